@@ -1,0 +1,102 @@
+#include "shell/StartUp.h"
+
+#include "shared/InstallSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <memory>
+#include <unistd.h>
+
+namespace velmo {
+namespace {
+
+std::unique_ptr<QLockFile> g_lock;
+
+const QString kLinkName = QStringLiteral("Velmo心理档案管理系统2.0");
+
+QString lockPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(QStringLiteral("HVelmoClient-%1.lock").arg(getuid()));
+}
+
+// Exec= of a desktop entry: quoted, with the characters the format reserves escaped.
+QString execQuote(const QString &path)
+{
+    QString out;
+    for (const QChar ch : path) {
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('$') || ch == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    out.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString oneLine(QString s)
+{
+    return s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+void writeLauncher(const QString &path)
+{
+    const QString exe = QCoreApplication::applicationFilePath();
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
+                                        "Terminal=false\nCategories=Office;\n")
+                             .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exe),
+                                  oneLine(QFileInfo(exe).absolutePath()));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(text.toUtf8());
+    if (f.commit())
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+} // namespace
+
+bool acquireSingleInstance()
+{
+    g_lock = std::make_unique<QLockFile>(lockPath());
+    // Only a lock whose process is gone counts as stale, however old it is.
+    g_lock->setStaleLockTime(0);
+    if (g_lock->tryLock(0))
+        return true;
+    if (g_lock->error() == QLockFile::LockFailedError && g_lock->removeStaleLockFile() && g_lock->tryLock(0))
+        return true;
+    g_lock.reset();
+    return false;
+}
+
+void releaseSingleInstance()
+{
+    g_lock.reset();
+}
+
+QString desktopLauncherPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).filePath(kLinkName + QStringLiteral(".desktop"));
+}
+
+QString menuLauncherPath()
+{
+    // The menu launcher's name has a blank before its extension, as the old start-menu link had.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation)).filePath(kLinkName + QStringLiteral(" .desktop"));
+}
+
+void refreshLaunchers()
+{
+    writeLauncher(desktopLauncherPath());
+    writeLauncher(menuLauncherPath());
+}
+
+} // namespace velmo

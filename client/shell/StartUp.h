@@ -1,0 +1,21 @@
+#pragma once
+// Process-wide pieces of the client's start: the single-instance lock, the
+// launchers on the desktop and in the applications menu, and the program's
+// default error reporting.
+#include <QString>
+
+namespace velmo {
+
+// Takes the per-user lock "HVelmoClient"; false when another copy holds it.
+// A copy that crashed leaves a stale lock that the next start takes over.
+bool acquireSingleInstance();
+void releaseSingleInstance();
+
+// Writes both launchers for the running executable, replacing any old ones.
+// Failures are ignored, as the old shell links were.
+void refreshLaunchers();
+// The two launcher paths (desktop first), for tests.
+QString desktopLauncherPath();
+QString menuLauncherPath();
+
+} // namespace velmo

@@ -1,0 +1,8 @@
+#include "shell/YDengLu.h"
+
+THDengLu *HDengLu = nullptr;
+
+THDengLu::THDengLu(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("HDengLu"));
+}

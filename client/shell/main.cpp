@@ -1,0 +1,40 @@
+// The records client. Start-up is the creation of its permanent objects in
+// a fixed order; the main window's show runs the login.
+#include "categories/YDangAnLeiBie.h"
+#include "operators/YGongXiXinXi.h"
+#include "shared/DataModule.h"
+#include "shell/YDaoRu.h"
+#include "shell/YDengLu.h"
+#include "shell/YVelmoClien.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "VelmoClien needs a graphical desktop, and none was found (DISPLAY is not set).\n"
+                             "Start it from a desktop session, or on a machine without a screen run it under a virtual one:\n"
+                             "  xvfb-run -a ./VelmoClien\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VelmoClien"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmo心理档案管理系统2.0"));
+
+    HVelmoClient = new THVelmoClient;
+    if (HVelmoClient->refusedSecondCopy())
+        return 0;
+    TData = new TTData(&app);
+    TData->DataModuleCreate();
+    HDengLu = new THDengLu(HVelmoClient);
+    HGongXiXinXi = new THGongXiXinXi(HVelmoClient);
+    HDaoRu = new THDaoRu(HVelmoClient);
+    HDangAnLeiBie = new THDangAnLeiBie(HVelmoClient);
+
+    HVelmoClient->showMaximized();
+    const int rc = app.exec();
+    delete HVelmoClient;
+    return rc;
+}

@@ -1,0 +1,58 @@
+#include "shared/DataModule.h"
+
+#include "shared/InstallSettings.h"
+#include "shared/MessageBox.h"
+#include "shared/Schema.h"
+
+TTData *TData = nullptr;
+
+TTData::TTData(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("TData"));
+}
+
+TTData::~TTData()
+{
+    if (TData == this)
+        TData = nullptr;
+}
+
+void TTData::DataModuleCreate()
+{
+    open(velmo::InstallSettings::current().connectionSpec());
+    if (!m_openError.isEmpty())
+        velmo::Msg::error(nullptr, m_openError);
+}
+
+void TTData::open(const velmo::ConnectionSpec &spec)
+{
+    close();
+    m_spec = spec;
+    m_openError.clear();
+    try {
+        auto conn = velmo::openConnection(spec);
+        velmo::ensureSchema(*conn);
+        m_conn = std::move(conn);
+    } catch (const velmo::DbError &e) {
+        m_openError = e.message();
+    }
+}
+
+std::unique_ptr<velmo::Connection> TTData::openAnother() const
+{
+    return velmo::openConnection(m_spec);
+}
+
+void TTData::close()
+{
+    m_conn.reset();
+}
+
+namespace velmo {
+Connection &db()
+{
+    if (!TData || !TData->Adata())
+        throw DbError(TData && !TData->openError().isEmpty() ? TData->openError() : QStringLiteral("数据库未连接"));
+    return *TData->Adata();
+}
+} // namespace velmo

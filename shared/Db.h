@@ -1,0 +1,108 @@
+#pragma once
+// The data layer: one small interface over the two engines we support, an
+// encrypted SQLite file (the default) and a PostgreSQL server. Every value
+// that comes from a user or another row is a bound '?' parameter.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <stdexcept>
+
+namespace velmo {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// Thrown by every failing statement; what() and message() carry the engine's text.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A parameter is a QString (text), a QByteArray (binary), an integer type,
+// or a null QVariant.
+using Params = QVariantList;
+
+// One result row. Column names are matched without regard to case, as the
+// old programs wrote "id", "pid" and "caption" in places.
+class Row {
+public:
+    void set(const QString &column, const QVariant &value)
+    {
+        m_values.insert(column.toLower(), value);
+        m_byPosition.append(value);
+    }
+    // The value of the n-th column of the result, from 0.
+    QVariant at(int n) const { return m_byPosition.value(n); }
+    int size() const { return int(m_byPosition.size()); }
+    bool has(const QString &column) const { return m_values.contains(column.toLower()); }
+    bool isNull(const QString &column) const;
+    // Every value read through its text form; null and missing read as "".
+    QString text(const QString &column) const;
+    qint64 integer(const QString &column) const;
+    QByteArray blob(const QString &column) const;
+    QVariant value(const QString &column) const { return m_values.value(column.toLower()); }
+
+private:
+    QHash<QString, QVariant> m_values;
+    QVector<QVariant> m_byPosition;
+};
+using Rows = QVector<Row>;
+
+struct ConnectionSpec {
+    Engine engine = Engine::SQLite;
+    QString sqlitePath;   // SQLite: the database file
+    QString password;     // SQLite: the encryption key; PostgreSQL: the server password
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString database = QStringLiteral("velmo");
+    QString user = QStringLiteral("velmo");
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual Engine engine() const = 0;
+    virtual Rows query(const QString &sql, const Params &params = {}) = 0;
+    // Returns the number of rows changed.
+    virtual qint64 exec(const QString &sql, const Params &params = {}) = 0;
+    // Runs an INSERT and returns the auto-numbered key of the new row.
+    virtual qint64 insertReturningId(const QString &sql, const Params &params, const QString &idColumn) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // The case-insensitive LIKE of the engine (SQLite's LIKE already is).
+    QString likeOp() const { return engine() == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
+    // Convenience: the first row or an empty Row; `found` tells which.
+    Row first(const QString &sql, const Params &params = {}, bool *found = nullptr);
+    // The first column of the first row as an integer, 0 when there is none.
+    qint64 scalar(const QString &sql, const Params &params = {});
+};
+
+// Opens (and for SQLite creates) the database; throws DbError with a readable text.
+std::unique_ptr<Connection> openConnection(const ConnectionSpec &spec);
+
+// Begin on construction; roll back on destruction unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+} // namespace velmo

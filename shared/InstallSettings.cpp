@@ -1,0 +1,74 @@
+#include "shared/InstallSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <optional>
+
+namespace velmo {
+namespace {
+std::optional<InstallSettings> g_current;
+
+QString appDir()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+} // namespace
+
+QString InstallSettings::filePath()
+{
+    const QByteArray env = qgetenv("VELMO_CONF");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QDir(appDir()).filePath(QStringLiteral("Velmo.conf"));
+}
+
+InstallSettings InstallSettings::load(const QString &path)
+{
+    InstallSettings s;
+    QSettings f(path, QSettings::IniFormat);
+    const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
+    s.engine = (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
+    s.databasePassword = f.value(QStringLiteral("Database/Password"), s.databasePassword).toString();
+    s.sqlitePath = f.value(QStringLiteral("Database/SqlitePath"), s.sqlitePath).toString();
+    s.pgHost = f.value(QStringLiteral("Database/Host"), s.pgHost).toString();
+    s.pgPort = f.value(QStringLiteral("Database/Port"), s.pgPort).toInt();
+    s.pgDatabase = f.value(QStringLiteral("Database/Name"), s.pgDatabase).toString();
+    s.pgUser = f.value(QStringLiteral("Database/User"), s.pgUser).toString();
+    const QByteArray key = QByteArray::fromHex(f.value(QStringLiteral("Login/XorKey")).toByteArray());
+    if (key.size() == 8)
+        s.xorKey = key;
+    s.presetPassword = f.value(QStringLiteral("Login/PresetPassword"), s.presetPassword).toString();
+    s.webAddress = f.value(QStringLiteral("Client/WebAddress"), s.webAddress).toString();
+    s.shortcutDescription = f.value(QStringLiteral("Client/ShortcutDescription"), s.shortcutDescription).toString();
+    s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
+    s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
+    return s;
+}
+
+const InstallSettings &InstallSettings::current()
+{
+    if (!g_current)
+        g_current = load();
+    return *g_current;
+}
+
+void InstallSettings::setCurrent(const InstallSettings &s)
+{
+    g_current = s;
+}
+
+ConnectionSpec InstallSettings::connectionSpec() const
+{
+    ConnectionSpec spec;
+    spec.engine = engine;
+    spec.password = databasePassword;
+    spec.sqlitePath = sqlitePath.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("Data/Adata.db")) : sqlitePath;
+    spec.host = pgHost;
+    spec.port = pgPort;
+    spec.database = pgDatabase;
+    spec.user = pgUser;
+    return spec;
+}
+
+} // namespace velmo

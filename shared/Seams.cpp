@@ -1,0 +1,90 @@
+#include "shared/Seams.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QProcess>
+
+namespace velmo {
+namespace {
+
+// A second process under an end-to-end test must not open windows on the
+// tester's desktop: these variables make it record or answer instead.
+bool recordOpen(const QUrl &url)
+{
+    const QByteArray log = qgetenv("VELMO_TEST_OPEN_LOG");
+    if (log.isEmpty())
+        return false;
+    QFile f(QString::fromLocal8Bit(log));
+    if (f.open(QIODevice::Append))
+        f.write((url.isLocalFile() ? url.toLocalFile() : url.toString()).toUtf8() + '\n');
+    return true;
+}
+
+} // namespace
+
+Shell::Hooks &Shell::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+bool Shell::openUrl(const QUrl &url)
+{
+    if (hooks().openUrl)
+        return hooks().openUrl(url);
+    if (recordOpen(url))
+        return true;
+    return QDesktopServices::openUrl(url);
+}
+
+QString Shell::generatorPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tessaro"));
+}
+
+bool Shell::startGenerator()
+{
+    if (hooks().startGenerator)
+        return hooks().startGenerator();
+    return QProcess::startDetached(generatorPath(), {}, QDir::currentPath());
+}
+
+QString Shell::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    if (hooks().getOpenFileName)
+        return hooks().getOpenFileName(caption, filter);
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString Shell::getSaveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &defaultSuffix)
+{
+    if (hooks().getSaveFileName)
+        return hooks().getSaveFileName(caption, filter, defaultSuffix);
+    const QByteArray answer = qgetenv("VELMO_TEST_SAVE_NAME");
+    if (!answer.isEmpty())
+        return QString::fromLocal8Bit(answer);
+    QFileDialog dlg(parent, caption, QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QString> Shell::getText(QWidget *parent, const QString &caption, const QString &prompt, QLineEdit::EchoMode echo)
+{
+    if (hooks().getText)
+        return hooks().getText(caption, prompt, echo);
+    bool ok = false;
+    const QString t = QInputDialog::getText(parent, caption, prompt, echo, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return t;
+}
+
+} // namespace velmo

@@ -1,0 +1,42 @@
+#pragma once
+// The programs' outside effects that a test must be able to stand in for:
+// opening a file or web address, starting the generator, file dialogs and
+// input boxes. Each defaults to the real thing; a test sets a hook.
+#include <QLineEdit>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velmo {
+
+struct Shell {
+    // "open": a document, the help file or a web page, in the user's program for it.
+    static bool openUrl(const QUrl &url);
+    static bool openFile(const QString &path) { return openUrl(QUrl::fromLocalFile(path)); }
+    // Starts the document generator from this program's own folder, detached,
+    // in the current working directory. False when it could not be started.
+    static bool startGenerator();
+    static QString generatorPath();
+
+    static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter);
+    // defaultSuffix without the dot; empty for none.
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &defaultSuffix);
+    // An input box; nullopt when cancelled.
+    static std::optional<QString> getText(QWidget *parent, const QString &caption, const QString &prompt,
+                                          QLineEdit::EchoMode echo = QLineEdit::Normal);
+
+    struct Hooks {
+        std::function<bool(const QUrl &)> openUrl;
+        std::function<bool()> startGenerator;
+        std::function<QString(const QString &caption, const QString &filter)> getOpenFileName;
+        std::function<QString(const QString &caption, const QString &filter, const QString &suffix)> getSaveFileName;
+        std::function<std::optional<QString>(const QString &caption, const QString &prompt, QLineEdit::EchoMode)> getText;
+    };
+    // Tests set these; an empty hook means the real behaviour.
+    static Hooks &hooks();
+};
+
+} // namespace velmo

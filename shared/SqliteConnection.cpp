@@ -1,0 +1,191 @@
+// The embedded engine: an SQLite file encrypted by SQLCipher with the
+// database password as its key, so the file is unreadable without it.
+#include "shared/Db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlcipher/sqlite3.h>
+
+namespace velmo {
+namespace {
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const ConnectionSpec &spec)
+    {
+        const QFileInfo fi(spec.sqlitePath);
+        QDir().mkpath(fi.absolutePath());
+        const bool existed = fi.exists();
+        if (!existed) {
+            // Create the file ourselves so that it is private from its first byte.
+            QFile f(spec.sqlitePath);
+            if (!f.open(QIODevice::WriteOnly))
+                throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(spec.sqlitePath, f.errorString()));
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.close();
+        }
+        const QByteArray path = QFile::encodeName(spec.sqlitePath);
+        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+            const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+            close();
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(spec.sqlitePath, msg));
+        }
+        const QByteArray key = spec.password.toUtf8();
+        sqlite3_key(m_db, key.constData(), int(key.size()));
+        sqlite3_busy_timeout(m_db, 10000);
+        try {
+            // The first read proves the key; a wrong one reads as "not a database".
+            query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
+            query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
+        } catch (const DbError &e) {
+            close();
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(spec.sqlitePath, e.message()));
+        }
+        for (const char *suffix : {"-wal", "-shm"}) {
+            QFile side(spec.sqlitePath + QLatin1String(suffix));
+            if (side.exists())
+                side.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    ~SqliteConnection() override { close(); }
+
+    Engine engine() const override { return Engine::SQLite; }
+
+    Rows query(const QString &sql, const Params &params) override
+    {
+        Stmt st(this, sql, params);
+        Rows rows;
+        for (;;) {
+            const int rc = sqlite3_step(st.s);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail(sql);
+            Row row;
+            const int n = sqlite3_column_count(st.s);
+            for (int i = 0; i < n; ++i)
+                row.set(QString::fromUtf8(sqlite3_column_name(st.s, i)), columnValue(st.s, i));
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    qint64 exec(const QString &sql, const Params &params) override
+    {
+        Stmt st(this, sql, params);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(sql);
+        return sqlite3_changes(m_db);
+    }
+
+    qint64 insertReturningId(const QString &sql, const Params &params, const QString &) override
+    {
+        exec(sql, params);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    void begin() override
+    {
+        exec(QStringLiteral("BEGIN IMMEDIATE"), {});
+        m_inTx = true;
+    }
+    void commit() override
+    {
+        exec(QStringLiteral("COMMIT"), {});
+        m_inTx = false;
+    }
+    void rollback() override
+    {
+        m_inTx = false;
+        if (!sqlite3_get_autocommit(m_db))
+            exec(QStringLiteral("ROLLBACK"), {});
+    }
+    bool inTransaction() const override { return m_inTx; }
+
+private:
+    struct Stmt {
+        sqlite3_stmt *s = nullptr;
+        Stmt(SqliteConnection *c, const QString &sql, const Params &params)
+        {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(c->m_db, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK)
+                c->fail(sql);
+            if (sqlite3_bind_parameter_count(s) != params.size()) {
+                sqlite3_finalize(s);
+                s = nullptr;
+                throw DbError(QStringLiteral("参数个数不符：%1").arg(sql));
+            }
+            for (int i = 0; i < params.size(); ++i) {
+                const QVariant &v = params.at(i);
+                int rc;
+                if (v.isNull()) {
+                    rc = sqlite3_bind_null(s, i + 1);
+                } else if (v.typeId() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    rc = sqlite3_bind_blob64(s, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
+                           || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
+                    rc = sqlite3_bind_int64(s, i + 1, v.toLongLong());
+                } else if (v.typeId() == QMetaType::Double) {
+                    rc = sqlite3_bind_double(s, i + 1, v.toDouble());
+                } else {
+                    const QByteArray t = v.toString().toUtf8();
+                    rc = sqlite3_bind_text64(s, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                }
+                if (rc != SQLITE_OK)
+                    c->fail(sql);
+            }
+        }
+        ~Stmt() { sqlite3_finalize(s); }
+    };
+
+    static QVariant columnValue(sqlite3_stmt *s, int i)
+    {
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(s, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(s, i));
+        case SQLITE_BLOB: {
+            const void *p = sqlite3_column_blob(s, i);
+            return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, i)));
+        }
+        default: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+            return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(s, i)));
+        }
+        }
+    }
+
+    [[noreturn]] void fail(const QString &)
+    {
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    void close()
+    {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+    bool m_inTx = false;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> openSqlite(const ConnectionSpec &spec)
+{
+    return std::make_unique<SqliteConnection>(spec);
+}
+
+} // namespace velmo

@@ -1,0 +1,57 @@
+#pragma once
+// Table 005: the counselling records. The list is ordered by the record
+// number I_BianBho as text (ties by ID), and ID orders records by age.
+#include "shared/tables/RowWriter.h"
+
+namespace velmo::RecordTable {
+
+const QStringList &columns();           // every writable column (not ID)
+QString pageColumn(int page);           // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
+
+// The records a list shows: all of them, search conditions joined by AND,
+// or one category id. Values are always bound as parameters.
+class Filter {
+public:
+    static Filter all() { return Filter(); }
+    static Filter category(const QString &categoryId);
+    // Adds "column contains text": the pattern "%text%", wildcards typed by the user keep their meaning.
+    Filter &contains(const QString &column, const QString &text);
+    // Adds "column equals text".
+    Filter &equals(const QString &column, const QString &text);
+    bool isEmpty() const { return m_clauses.isEmpty(); }
+    QString where(const Connection &c) const; // "" or " WHERE ..."
+    const Params &params() const { return m_params; }
+
+private:
+    struct Clause {
+        QString column;
+        bool like;
+    };
+    QList<Clause> m_clauses;
+    Params m_params;
+};
+
+qint64 countAll(Connection &c);
+qint64 count(Connection &c, const Filter &f);
+// The rows of ranks rankHigh down to max(1, rankHigh - pageSize + 1), where
+// ranks count the matching records by record number ascending from 1;
+// returned highest rank first. `total` is the number of matching records (as
+// counted for the list). Only those rows are read.
+Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize);
+
+Row byId(Connection &c, qint64 id, bool *found);
+Row byNumber(Connection &c, const QString &number, bool *found); // the first with that number
+// One page column (1..4) of the first record with that number.
+QString pageText(Connection &c, const QString &number, int page, bool *found);
+qint64 countByDate(Connection &c, const QString &dateText);
+bool numberExists(Connection &c, const QString &number);
+bool isEmpty(Connection &c);
+qint64 maxId(Connection &c);            // 0 when empty
+// The ID of the first record filed under the category id, 0 when none.
+qint64 firstIdByCategory(Connection &c, const QString &categoryId);
+
+qint64 insert(Connection &c, const Fields &f); // returns the new ID
+void update(Connection &c, qint64 id, const Fields &f);
+qint64 remove(Connection &c, qint64 id);
+
+} // namespace velmo::RecordTable

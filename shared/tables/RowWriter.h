@@ -1,0 +1,51 @@
+#pragma once
+// Builds INSERT and UPDATE statements for one table from a column -> value
+// map. Column names must be among the table's own; values are parameters.
+#include "shared/Db.h"
+
+#include <QMap>
+#include <QStringList>
+
+namespace velmo {
+
+using Fields = QMap<QString, QVariant>;
+
+inline void checkColumns(const Fields &f, const QStringList &allowed)
+{
+    for (auto it = f.constBegin(); it != f.constEnd(); ++it)
+        if (!allowed.contains(it.key(), Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("未知的列：%1").arg(it.key()));
+}
+
+inline qint64 insertFields(Connection &c, const QString &table, const Fields &f, const QStringList &allowed, const QString &idColumn)
+{
+    checkColumns(f, allowed);
+    QStringList cols, marks;
+    Params p;
+    for (auto it = f.constBegin(); it != f.constEnd(); ++it) {
+        cols << it.key();
+        marks << QStringLiteral("?");
+        p << it.value();
+    }
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    return c.insertReturningId(sql, p, idColumn);
+}
+
+inline qint64 updateFields(Connection &c, const QString &table, const Fields &f, const QStringList &allowed,
+                           const QString &keyColumn, const QVariant &key)
+{
+    checkColumns(f, allowed);
+    if (f.isEmpty())
+        return 0;
+    QStringList sets;
+    Params p;
+    for (auto it = f.constBegin(); it != f.constEnd(); ++it) {
+        sets << it.key() + QStringLiteral(" = ?");
+        p << it.value();
+    }
+    p << key;
+    return c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QLatin1String(", ")), keyColumn), p);
+}
+
+} // namespace velmo

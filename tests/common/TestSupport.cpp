@@ -1,0 +1,115 @@
+#include "common/TestSupport.h"
+
+#include "shared/DataModule.h"
+#include "shared/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace velmo::test {
+namespace {
+
+ConnectionSpec pgServerSpec(const QString &database)
+{
+    ConnectionSpec s;
+    s.engine = Engine::PostgreSQL;
+    s.host = qEnvironmentVariable("VELMO_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariable("VELMO_TEST_PG_PORT", QStringLiteral("5432")).toInt();
+    s.user = qEnvironmentVariable("VELMO_TEST_PG_USER", QStringLiteral("velmo"));
+    s.password = qEnvironmentVariable("VELMO_TEST_PG_PASSWORD");
+    s.database = database;
+    return s;
+}
+
+} // namespace
+
+Engine engineUnderTest()
+{
+    return qEnvironmentVariable("VELMO_TEST_ENGINE").toLower().startsWith(QLatin1String("postgres")) ? Engine::PostgreSQL
+                                                                                                      : Engine::SQLite;
+}
+
+bool postgresAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("VELMO_TEST_PG_PORT");
+}
+
+TestDb::TestDb(const QString &name)
+{
+    try {
+        if (engineUnderTest() == Engine::PostgreSQL) {
+            if (!postgresAvailable()) {
+                m_error = QStringLiteral("no PostgreSQL test server (VELMO_TEST_PG_PORT is not set)");
+                return;
+            }
+            QString base = (name.isEmpty() ? QCoreApplication::applicationName() : name).toLower();
+            base.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+            m_pgName = QStringLiteral("t_%1_%2").arg(base.left(30)).arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+            auto admin = openConnection(pgServerSpec(qEnvironmentVariable("VELMO_TEST_PG_ADMIN_DB", QStringLiteral("postgres"))));
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgName));
+            m_spec = pgServerSpec(m_pgName);
+        } else {
+            m_dir = std::make_unique<QTemporaryDir>();
+            m_spec.engine = Engine::SQLite;
+            m_spec.sqlitePath = m_dir->filePath(QStringLiteral("Data/Adata.db"));
+            m_spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
+        }
+        auto c = openConnection(m_spec);
+        ensureSchema(*c);
+        m_ok = true;
+    } catch (const DbError &e) {
+        m_error = e.message();
+    }
+}
+
+TestDb::~TestDb()
+{
+    if (TData && TData->spec().database == m_spec.database && TData->spec().sqlitePath == m_spec.sqlitePath)
+        TData->close();
+    if (!m_pgName.isEmpty()) {
+        try {
+            auto admin = openConnection(pgServerSpec(qEnvironmentVariable("VELMO_TEST_PG_ADMIN_DB", QStringLiteral("postgres"))));
+            admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
+        } catch (const DbError &) {
+        }
+    }
+}
+
+std::unique_ptr<Connection> TestDb::connect() const
+{
+    return openConnection(m_spec);
+}
+
+void TestDb::installDataModule()
+{
+    if (!TData)
+        TData = new TTData(QCoreApplication::instance());
+    TData->open(m_spec);
+}
+
+ScriptedResponder::ScriptedResponder()
+{
+    Msg::setResponder([this](const MsgCall &call) {
+        m_calls.append(call);
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        return call.yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    });
+}
+
+ScriptedResponder::~ScriptedResponder()
+{
+    Msg::setResponder({});
+}
+
+QStringList ScriptedResponder::texts() const
+{
+    QStringList t;
+    for (const MsgCall &c : m_calls)
+        t << c.text;
+    return t;
+}
+
+} // namespace velmo::test

@@ -1,0 +1,66 @@
+#pragma once
+// What every test shares: a fresh database per test on the engine CTest
+// chose, and the scripted responder that answers message boxes.
+#include "shared/Db.h"
+#include "shared/MessageBox.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace velmo::test {
+
+// The engine of this run: VELMO_TEST_ENGINE=postgresql or sqlite (default).
+Engine engineUnderTest();
+bool postgresAvailable();
+
+// A fresh, empty database with the full schema. SQLite: a new encrypted file
+// in a temporary folder; PostgreSQL: a new database on the test server.
+class TestDb {
+public:
+    explicit TestDb(const QString &name = QString());
+    ~TestDb();
+    const ConnectionSpec &spec() const { return m_spec; }
+    // A new connection of its own (the schema is already there).
+    std::unique_ptr<Connection> connect() const;
+    // Opens the global data module TData on this database.
+    void installDataModule();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+private:
+    ConnectionSpec m_spec;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_pgName;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// Skips the current test function when the engine is PostgreSQL and no server is named.
+#define VELMO_REQUIRE_DB(db)                                                                                           \
+    do {                                                                                                               \
+        if (!(db).ok())                                                                                                \
+            QSKIP(qPrintable((db).error()));                                                                           \
+    } while (0)
+
+// Answers every message box from a queue (Yes / Ok when the queue is empty)
+// and records what was shown. Installed for its lifetime.
+class ScriptedResponder {
+public:
+    ScriptedResponder();
+    ~ScriptedResponder();
+    void answer(MsgAnswer a) { m_answers.append(a); }
+    void answerNo() { answer(MsgAnswer::No); }
+    void answerYes() { answer(MsgAnswer::Yes); }
+    const QList<MsgCall> &calls() const { return m_calls; }
+    QStringList texts() const;
+    QString last() const { return m_calls.isEmpty() ? QString() : m_calls.last().text; }
+    void clear() { m_calls.clear(); }
+
+private:
+    QList<MsgAnswer> m_answers;
+    QList<MsgCall> m_calls;
+};
+
+} // namespace velmo::test
