@@ -1,4 +1,5 @@
-list(APPEND VELMO_CLIENT_SOURCES
-  client/operators/YCaoZuoYuanGongXiangXi.h client/operators/YCaoZuoYuanGongXiangXi.cpp
-  client/operators/YGongXiXinXi.h client/operators/YGongXiXinXi.cpp
-)
+# Every source of this area; main.cpp is the client's entry, built on its own.
+file(GLOB_RECURSE _area_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/client/operators/*.cpp ${CMAKE_SOURCE_DIR}/client/operators/*.h ${CMAKE_SOURCE_DIR}/client/operators/*.qrc)
+list(FILTER _area_sources EXCLUDE REGEX "/client/shell/main\\.cpp$")
+list(APPEND VELMO_CLIENT_SOURCES ${_area_sources})

@@ -1,6 +1,5 @@
-list(APPEND VELMO_CLIENT_SOURCES
-  client/shell/StartUp.h client/shell/StartUp.cpp
-  client/shell/YVelmoClien.h client/shell/YVelmoClien.cpp
-  client/shell/YDengLu.h client/shell/YDengLu.cpp
-  client/shell/YDaoRu.h client/shell/YDaoRu.cpp
-)
+# Every source of this area; main.cpp is the client's entry, built on its own.
+file(GLOB_RECURSE _area_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/client/shell/*.cpp ${CMAKE_SOURCE_DIR}/client/shell/*.h ${CMAKE_SOURCE_DIR}/client/shell/*.qrc)
+list(FILTER _area_sources EXCLUDE REGEX "/client/shell/main\\.cpp$")
+list(APPEND VELMO_CLIENT_SOURCES ${_area_sources})

@@ -1,0 +1,104 @@
+#include "categories/DirTreeBuilder.h"
+
+#include "shared/DataModule.h"
+#include "shared/tables/DirTable.h"
+#include "shell/YVelmoClien.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QTreeWidget>
+#include <functional>
+
+namespace dirtree {
+namespace {
+
+QIcon iconFor(int index)
+{
+    if (HVelmoClient && index >= 0 && index < HVelmoClient->Imag_ShuXing.size())
+        return HVelmoClient->Imag_ShuXing.at(index);
+    QStyle *s = QApplication::style();
+    switch (index) {
+    case 0: return s->standardIcon(QStyle::SP_DirClosedIcon);
+    case 2: return s->standardIcon(QStyle::SP_DirOpenIcon);
+    default: return s->standardIcon(QStyle::SP_FileIcon);
+    }
+}
+
+void refreshIcon(QTreeWidgetItem *node)
+{
+    if (node)
+        node->setIcon(0, iconFor(IconIndex(node)));
+}
+
+void refreshAll(QTreeWidget *view)
+{
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *n) {
+        refreshIcon(n);
+        for (int i = 0; i < n->childCount(); ++i)
+            walk(n->child(i));
+    };
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        walk(view->topLevelItem(i));
+}
+
+} // namespace
+
+int IconIndex(const QTreeWidgetItem *node)
+{
+    if (node->isExpanded())
+        return 2;
+    return node->childCount() > 0 ? 0 : 1;
+}
+
+QTreeWidgetItem *AddNode(QTreeWidget *view, QTreeWidgetItem *parent, const velmo::Row &row)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(view);
+    node->setText(0, row.text(QStringLiteral("Caption")));
+    node->setData(0, IdRole, row.text(QStringLiteral("ID")));
+    refreshIcon(node);
+    refreshIcon(parent);
+    return node;
+}
+
+QTreeWidgetItem *SearchNode(QTreeWidget *view, const QString &txts)
+{
+    QTreeWidgetItemIterator it(view);
+    while (*it) {
+        if ((*it)->data(0, IdRole).toString() == txts)
+            return *it;
+        ++it;
+    }
+    return nullptr;
+}
+
+void BuildDirTree(QTreeWidget *view)
+{
+    view->setUpdatesEnabled(false);
+    view->clear();
+    struct Resume {
+        QTreeWidget *v;
+        ~Resume() { v->setUpdatesEnabled(true); }
+    } resume{view};
+    const velmo::Rows rows = velmo::DirTable::allById(velmo::db());
+    for (const velmo::Row &row : rows) {
+        const QString pid = row.text(QStringLiteral("PID"));
+        if (pid == QLatin1String("0")) {
+            AddNode(view, nullptr, row);
+        } else if (QTreeWidgetItem *parent = SearchNode(view, pid)) {
+            AddNode(view, parent, row);
+        }
+    }
+    refreshAll(view);
+}
+
+void InstallIconRule(QTreeWidget *view)
+{
+    QObject::connect(view, &QTreeWidget::itemExpanded, view, [](QTreeWidgetItem *n) { refreshIcon(n); });
+    QObject::connect(view, &QTreeWidget::itemCollapsed, view, [](QTreeWidgetItem *n) { refreshIcon(n); });
+    QObject::connect(view, &QTreeWidget::currentItemChanged, view, [](QTreeWidgetItem *cur, QTreeWidgetItem *) {
+        if (cur)
+            cur->setExpanded(true);
+    });
+}
+
+} // namespace dirtree
