@@ -1,0 +1,280 @@
+// The data layer on both engines: schema, encryption, parameters, transactions.
+#include "common/TestSupport.h"
+#include "shared/Schema.h"
+#include "shared/tables/CompanyTable.h"
+#include "shared/tables/DirTable.h"
+#include "shared/tables/OperatorTable.h"
+#include "shared/tables/RecordTable.h"
+#include "shared/tables/TempRecordTable.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace velmo;
+using velmo::test::TestDb;
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void schemaHasEveryTable();
+    void schemaIsCreatedOnceAndKept();
+    void sqliteFileIsUnreadableWithoutKey();
+    void textRoundTripsThroughParameters_data();
+    void textRoundTripsThroughParameters();
+    void searchPatternsKeepTypedWildcards();
+    void failedTransactionLeavesRowAsItWas();
+    void blobsAndNulls();
+    void loginNameMatchesWithoutRegardToCase();
+    void pageReturnsTheRanksOfTheList_data();
+    void pageReturnsTheRanksOfTheList();
+    void tempTableKeepsAppendOrder();
+};
+
+void TstDatabase::schemaHasEveryTable()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    // Every column the programs use can be named in a statement on an empty table.
+    const QList<QPair<QString, QStringList>> tables = {
+        {tbl::Company, CompanyTable::columns()},   {tbl::Operator, OperatorTable::columns()},
+        {tbl::Record, QStringList(RecordTable::columns()) << QStringLiteral("ID")}, {tbl::TempRecord, TempRecordTable::columns()},
+        {tbl::Dir, {QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption")}}};
+    for (const auto &t : tables) {
+        const Rows rows = c->query(QStringLiteral("SELECT %1 FROM %2").arg(t.second.join(QLatin1String(", ")), t.first));
+        QVERIFY2(rows.isEmpty(), qPrintable(t.first));
+    }
+    // The record key is given by the database and grows.
+    const qint64 a = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")}});
+    const qint64 b = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("2017081802")}});
+    QVERIFY(a >= 1);
+    QCOMPARE(b, a + 1);
+    QCOMPARE(RecordTable::maxId(*c), b);
+}
+
+void TstDatabase::schemaIsCreatedOnceAndKept()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        DirTable::insert(*c, 1, 0, QStringLiteral("个体咨询"));
+    }
+    auto c = db.connect();
+    ensureSchema(*c); // a second start must not recreate or empty anything
+    bool found = false;
+    QCOMPARE(DirTable::byId(*c, 1, &found).text(QStringLiteral("caption")), QStringLiteral("个体咨询"));
+    QVERIFY(found);
+    if (c->engine() == Engine::SQLite) {
+        const auto perms = QFile::permissions(db.spec().sqlitePath);
+        QVERIFY(perms & QFileDevice::ReadOwner);
+        QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+    }
+}
+
+void TstDatabase::sqliteFileIsUnreadableWithoutKey()
+{
+    if (test::engineUnderTest() != Engine::SQLite)
+        QSKIP("the file encryption belongs to the embedded engine");
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("张秘密")}});
+    }
+    QFile f(db.spec().sqlitePath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.startsWith("SQLite format 3"));
+    QVERIFY(!bytes.contains(QStringLiteral("张秘密").toUtf8()));
+
+    ConnectionSpec wrong = db.spec();
+    wrong.password = QStringLiteral("not the key");
+    QVERIFY_THROWS_EXCEPTION(DbError, openConnection(wrong));
+
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (!sqlite3.isEmpty()) {
+        QProcess p;
+        p.start(sqlite3, {db.spec().sqlitePath, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
+        QVERIFY(p.waitForFinished());
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("not a database")));
+    }
+}
+
+void TstDatabase::textRoundTripsThroughParameters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quote") << QStringLiteral("O'Brien");
+    QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE Dir; --");
+    QTest::newRow("percent") << QStringLiteral("100%");
+    QTest::newRow("chinese") << QStringLiteral("来访者情况简要叙述：焦虑、失眠");
+    QTest::newRow("blanks and breaks") << QStringLiteral("  两端空白\r\n第二行\n\t ");
+    QTest::newRow("question mark") << QStringLiteral("为什么?是'?'");
+}
+
+void TstDatabase::textRoundTripsThroughParameters()
+{
+    QFETCH(QString, text);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), text}, {QStringLiteral("C_JianYaoXuShu"), text}});
+    bool found = false;
+    const Row r = RecordTable::byNumber(*c, text, &found);
+    QVERIFY(found);
+    QCOMPARE(r.integer(QStringLiteral("ID")), id);
+    QCOMPARE(r.text(QStringLiteral("C_JianYaoXuShu")), text);
+    QCOMPARE(r.text(QStringLiteral("c_jianyaoxushu")), text);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Dir")), 0);
+}
+
+void TstDatabase::searchPatternsKeepTypedWildcards()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    for (const QString &name : {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王_五"), QStringLiteral("Anna")})
+        RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), name}});
+    RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QVariant()}});
+    auto count = [&](const QString &text) {
+        RecordTable::Filter f;
+        f.contains(QStringLiteral("C_XingMing"), text);
+        return RecordTable::count(*c, f);
+    };
+    QCOMPARE(count(QStringLiteral("三")), 1);
+    QCOMPARE(count(QStringLiteral("%")), 4);   // a typed wildcard keeps its meaning; null never matches
+    QCOMPARE(count(QStringLiteral("_")), 4);
+    QCOMPARE(count(QStringLiteral("anna")), 1); // Latin letters without regard to case
+    QCOMPARE(count(QStringLiteral("'")), 0);
+    RecordTable::Filter age;
+    age.equals(QStringLiteral("C_XingMing"), QStringLiteral("张"));
+    QCOMPARE(RecordTable::count(*c, age), 0);
+}
+
+void TstDatabase::failedTransactionLeavesRowAsItWas()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("原名")}});
+    try {
+        Transaction tx(*c);
+        RecordTable::update(*c, id, {{QStringLiteral("C_XingMing"), QStringLiteral("新名")}});
+        c->exec(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        tx.commit();
+        QFAIL("the statement should have failed");
+    } catch (const DbError &e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+    QVERIFY(!c->inTransaction());
+    bool found = false;
+    QCOMPARE(RecordTable::byId(*c, id, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("原名"));
+    // The connection stays usable after the rollback.
+    Transaction tx(*c);
+    RecordTable::update(*c, id, {{QStringLiteral("C_XingMing"), QStringLiteral("新名")}});
+    tx.commit();
+    QCOMPARE(RecordTable::byId(*c, id, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("新名"));
+}
+
+void TstDatabase::blobsAndNulls()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    QByteArray photo;
+    for (int i = 0; i < 70000; ++i)
+        photo.append(char(i % 256));
+    OperatorTable::insert(*c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")}, {QStringLiteral("V_XiangPian"), photo}});
+    OperatorTable::insert(*c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002")}, {QStringLiteral("V_XiangPian"), QVariant()}});
+    bool found = false;
+    QCOMPARE(OperatorTable::byNumber(*c, QStringLiteral("CZ001"), &found).blob(QStringLiteral("V_XiangPian")), photo);
+    const Row second = OperatorTable::byNumber(*c, QStringLiteral("CZ002"), &found);
+    QVERIFY(second.isNull(QStringLiteral("V_XiangPian")));
+    // A page column never written reads as empty text.
+    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页")}});
+    const Row r = RecordTable::byId(*c, id, &found);
+    QVERIFY(r.isNull(QStringLiteral("C_ZiXunJiLu2")));
+    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu2")), QString());
+}
+
+void TstDatabase::loginNameMatchesWithoutRegardToCase()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    OperatorTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("Admin")}});
+    OperatorTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("d'Arc")}});
+    QCOMPARE(OperatorTable::byName(*c, QStringLiteral("ADMIN")).size(), 1);
+    QCOMPARE(OperatorTable::byName(*c, QStringLiteral("D'ARC")).size(), 1);
+    QCOMPARE(OperatorTable::byName(*c, QStringLiteral("Adm")).size(), 0);
+}
+
+void TstDatabase::pageReturnsTheRanksOfTheList_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("rankHigh");
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<int>("expectedLow");
+    QTest::newRow("65/30 page 1") << 65 << 65 << 30 << 36;
+    QTest::newRow("65/30 page 2") << 65 << 35 << 30 << 6;
+    QTest::newRow("65/30 last page") << 65 << 5 << 30 << 1;
+    QTest::newRow("60/30 page 2") << 60 << 30 << 30 << 1;
+    QTest::newRow("single page") << 7 << 7 << 30 << 1;
+    QTest::newRow("page size 1") << 9 << 4 << 1 << 4;
+}
+
+void TstDatabase::pageReturnsTheRanksOfTheList()
+{
+    QFETCH(int, total);
+    QFETCH(int, rankHigh);
+    QFETCH(int, pageSize);
+    QFETCH(int, expectedLow);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    // Numbers go in shuffled; rank r is the r-th number in text order. "10" sorts before "9".
+    QStringList numbers;
+    for (int i = 1; i <= total; ++i)
+        numbers << QStringLiteral("2017%1").arg(i);
+    std::sort(numbers.begin(), numbers.end());
+    QStringList shuffled = numbers;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + shuffled.size() / 3, shuffled.end());
+    Transaction tx(*c);
+    for (const QString &n : shuffled)
+        RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), n}, {QStringLiteral("C_XingMing"), QStringLiteral("客")}});
+    tx.commit();
+    const Rows rows = RecordTable::page(*c, RecordTable::Filter::all(), total, rankHigh, pageSize);
+    QCOMPARE(rows.size(), rankHigh - expectedLow + 1);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i].text(QStringLiteral("I_BianBho")), numbers.at(rankHigh - 1 - i));
+    // The same ranks through a filter that every record meets.
+    RecordTable::Filter f;
+    f.contains(QStringLiteral("C_XingMing"), QStringLiteral("客"));
+    const Rows filtered = RecordTable::page(*c, f, total, rankHigh, pageSize);
+    QCOMPARE(filtered.size(), rows.size());
+    QCOMPARE(filtered.first().text(QStringLiteral("I_BianBho")), rows.first().text(QStringLiteral("I_BianBho")));
+}
+
+void TstDatabase::tempTableKeepsAppendOrder()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    TempRecordTable::append(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("old")}});
+    TempRecordTable::clear(*c);
+    const QStringList order = {QStringLiteral("2017081803 "), QStringLiteral("2017081801"), QStringLiteral("2017081802")};
+    for (const QString &n : order)
+        TempRecordTable::append(*c, {{QStringLiteral("I_BianBho"), n}});
+    QStringList got;
+    for (const Row &r : TempRecordTable::all(*c))
+        got << r.text(QStringLiteral("I_BianBho"));
+    QCOMPARE(got, order);
+    bool found = false;
+    QCOMPARE(TempRecordTable::first(*c, &found).text(QStringLiteral("I_BianBho")), order.first());
+}
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,145 @@
+// PeiZhi.ini with profile-string behaviour, the installation settings, and
+// the fixed date and time formats.
+#include "shared/InstallSettings.h"
+#include "shared/ProfileIni.h"
+#include "shared/TextFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmo;
+
+class TstSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void writesReachTheFileAtOnce();
+    void otherKeysAndSectionsAreKept();
+    void missingFileAndKeyReadEmpty();
+    void valuesKeepTheirBlanksAndCharacters_data();
+    void valuesKeepTheirBlanksAndCharacters();
+    void installSettingsDefaultsAndFile();
+    void datesIgnoreTheLocale();
+};
+
+void TstSettings::writesReachTheFileAtOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PeiZhi.ini"));
+    QVERIFY(!ProfileIni::exists(path));
+    QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("004"), path));
+    QVERIFY(ProfileIni::exists(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("[CanShu]")));
+    QVERIFY(text.contains(QStringLiteral("GongNeng=004")));
+}
+
+void TstSettings::otherKeysAndSectionsAreKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PeiZhi.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; kept comment\r\n[DengLuXinZi]\r\nZhangHao=admin\r\n\r\n[CanShu]\r\nGongNeng=002\r\nShuJuID=2017081801\r\n[Other]\r\nx=1\r\n");
+    f.close();
+    QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("006"), path));
+    QVERIFY(ProfileIni::write(QStringLiteral("DengLuXinZi"), QStringLiteral("NewKey"), QStringLiteral("v"), path));
+    QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), path), QStringLiteral("006"));
+    QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), path), QStringLiteral("2017081801"));
+    QCOMPARE(ProfileIni::read(QStringLiteral("DengLuXinZi"), QStringLiteral("ZhangHao"), path), QStringLiteral("admin"));
+    QCOMPARE(ProfileIni::read(QStringLiteral("DengLuXinZi"), QStringLiteral("NewKey"), path), QStringLiteral("v"));
+    QCOMPARE(ProfileIni::read(QStringLiteral("Other"), QStringLiteral("x"), path), QStringLiteral("1"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("; kept comment"));
+}
+
+void TstSettings::missingFileAndKeyReadEmpty()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PeiZhi.ini"));
+    QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), path), QString());
+    QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QString(), path));
+    QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), path), QString());
+    QCOMPARE(ProfileIni::read(QStringLiteral("NoSection"), QStringLiteral("GongNeng"), path), QString());
+    // The default path is the working directory, not the program's folder.
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QCOMPARE(QFileInfo(ProfileIni::defaultPath()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    QDir::setCurrent(old);
+}
+
+void TstSettings::valuesKeepTheirBlanksAndCharacters_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("admin");
+    QTest::newRow("blanks around") << QStringLiteral("  管理员 ");
+    QTest::newRow("equals and semicolon") << QStringLiteral("a=b;c");
+    QTest::newRow("brackets") << QStringLiteral("[CanShu]");
+    QTest::newRow("empty") << QString();
+}
+
+void TstSettings::valuesKeepTheirBlanksAndCharacters()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PeiZhi.ini"));
+    QVERIFY(ProfileIni::write(QStringLiteral("DengLuXinZi"), QStringLiteral("ZhangHao"), value, path));
+    QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("004"), path));
+    QCOMPARE(ProfileIni::read(QStringLiteral("DengLuXinZi"), QStringLiteral("ZhangHao"), path), value);
+    QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), path), QStringLiteral("004"));
+    // A line break cannot make a key of its own.
+    QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), QStringLiteral("1\nGongNeng=007"), path));
+    QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), path), QStringLiteral("004"));
+}
+
+void TstSettings::installSettingsDefaultsAndFile()
+{
+    QTemporaryDir dir;
+    const InstallSettings defaults = InstallSettings::load(dir.filePath(QStringLiteral("missing.conf")));
+    QCOMPARE(defaults.databasePassword, QStringLiteral("!*^5tqRwZe(+mPaV~="));
+    QCOMPARE(defaults.engine, Engine::SQLite);
+    QCOMPARE(defaults.xorKey.size(), 8);
+    QVERIFY(defaults.presetPassword.isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("Velmo.conf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Database]\nEngine=postgresql\nHost=db.local\nPort=6543\nName=records\nUser=clinic\nPassword=s3cret\n"
+            "[Login]\nXorKey=0102030405060708\n[Print]\nPdfFile=/tmp/out.pdf\n");
+    f.close();
+    const InstallSettings s = InstallSettings::load(path);
+    QCOMPARE(s.engine, Engine::PostgreSQL);
+    const ConnectionSpec spec = s.connectionSpec();
+    QCOMPARE(spec.host, QStringLiteral("db.local"));
+    QCOMPARE(spec.port, 6543);
+    QCOMPARE(spec.database, QStringLiteral("records"));
+    QCOMPARE(spec.user, QStringLiteral("clinic"));
+    QCOMPARE(spec.password, QStringLiteral("s3cret"));
+    QCOMPARE(s.xorKey, QByteArray::fromHex("0102030405060708"));
+    QCOMPARE(s.printPdfFile, QStringLiteral("/tmp/out.pdf"));
+    // The SQLite file sits beside the executable, not in the working directory.
+    QCOMPARE(QFileInfo(defaults.connectionSpec().sqlitePath).absolutePath(),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data")));
+}
+
+void TstSettings::datesIgnoreTheLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const QDateTime dt(QDate(2017, 8, 18), QTime(14, 5, 9));
+    QCOMPARE(formatDate(dt.date()), QStringLiteral("2017-08-18"));
+    QCOMPARE(formatTime(dt.time()), QStringLiteral("14:05:09"));
+    QCOMPARE(formatDateTime(dt), QStringLiteral("2017-08-18 14:05:09"));
+    QCOMPARE(dateStamp(dt.date()), QStringLiteral("20170818"));
+    QCOMPARE(parseDate(QStringLiteral("2017-08-18")), QDate(2017, 8, 18));
+    QVERIFY(!parseDate(QStringLiteral("18.08.2017")).isValid());
+    Clock::setFixed(dt);
+    QCOMPARE(Clock::today(), QDate(2017, 8, 18));
+    Clock::setFixed(QDateTime());
+    QLocale::setDefault(QLocale::c());
+}
+
+QTEST_GUILESS_MAIN(TstSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,141 @@
+// The client's start: one copy per user, the database found beside the
+// program whatever the working directory, and the launchers.
+#include "shell/StartUp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void secondCopyIsRefused();
+    void databaseIsFoundBesideTheProgram();
+    void launchersAreRewrittenWithTheirNames();
+
+private:
+    QProcessEnvironment envFor(const QString &runtimeDir) const;
+    QTemporaryDir m_home;
+    QString m_client;
+};
+
+void TstStartup::initTestCase()
+{
+    m_client = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien"));
+    QVERIFY(QFile::exists(m_client));
+}
+
+QProcessEnvironment TstStartup::envFor(const QString &runtimeDir) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+    return env;
+}
+
+void TstStartup::secondCopyIsRefused()
+{
+    QTemporaryDir runtime, work;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile conf(work.filePath(QStringLiteral("Velmo.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("[Database]\nSqlitePath=%1\n").arg(work.filePath(QStringLiteral("Data/Adata.db"))).toUtf8());
+    conf.close();
+    QProcessEnvironment env = envFor(runtime.path());
+    env.insert(QStringLiteral("VELMO_CONF"), conf.fileName());
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(work.path());
+    first.start(m_client, {});
+    QVERIFY(first.waitForStarted());
+    // The first copy holds the lock once its main window exists.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime.path()).entryList({QStringLiteral("HVelmoClient*")}, QDir::Files).isEmpty(), 20000);
+
+    QProcess second;
+    const QString log = work.filePath(QStringLiteral("messages.log"));
+    QProcessEnvironment env2 = env;
+    env2.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), log);
+    second.setProcessEnvironment(env2);
+    second.setWorkingDirectory(work.path());
+    second.start(m_client, {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("您好\t当前系统已运行"));
+    QCOMPARE(first.state(), QProcess::Running); // the first copy is not disturbed
+
+    // A copy that died without cleaning up does not lock the user out.
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QProcess third;
+    third.setProcessEnvironment(env2);
+    third.setWorkingDirectory(work.path());
+    third.start(m_client, {});
+    QVERIFY(third.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(third.state(), QProcess::Running);
+    third.kill();
+    third.waitForFinished();
+}
+
+void TstStartup::databaseIsFoundBesideTheProgram()
+{
+    // A private copy of the program, started from another folder.
+    QTemporaryDir app, elsewhere, runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString exe = app.filePath(QStringLiteral("VelmoClien"));
+    QVERIFY(QFile::copy(m_client, exe));
+    QProcess p;
+    QProcessEnvironment env = envFor(runtime.path());
+    env.remove(QStringLiteral("VELMO_CONF"));
+    env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), elsewhere.filePath(QStringLiteral("messages.log")));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(elsewhere.path());
+    p.start(exe, {});
+    QVERIFY(p.waitForStarted());
+    const QString db = app.filePath(QStringLiteral("Data/Adata.db"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db) && QFileInfo(db).size() > 0, 20000);
+    QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("Data/Adata.db"))));
+    p.kill();
+    p.waitForFinished();
+}
+
+void TstStartup::launchersAreRewrittenWithTheirNames()
+{
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral(".local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")).toUtf8());
+    const QString desktop = velmo::desktopLauncherPath();
+    const QString menu = velmo::menuLauncherPath();
+    QVERIFY(desktop.endsWith(QStringLiteral("/Velmo心理档案管理系统2.0.desktop")));
+    QVERIFY(menu.endsWith(QStringLiteral("/Velmo心理档案管理系统2.0 .desktop")));
+    QVERIFY(desktop.startsWith(m_home.path()));
+    QVERIFY(menu.startsWith(m_home.path()));
+    QFile old(desktop);
+    QDir().mkpath(QFileInfo(desktop).absolutePath());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("stale");
+    old.close();
+    velmo::refreshLaunchers();
+    velmo::refreshLaunchers();
+    for (const QString &path : {desktop, menu}) {
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]")));
+        QVERIFY(text.contains(QStringLiteral("Exec=\"%1\"").arg(QCoreApplication::applicationFilePath())));
+        QVERIFY(text.contains(QStringLiteral("Path=%1").arg(QCoreApplication::applicationDirPath())));
+    }
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
