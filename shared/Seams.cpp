@@ -46,11 +46,13 @@ QString Shell::generatorPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tessaro"));
 }
 
-bool Shell::startGenerator()
+bool Shell::startGenerator(qint64 *pid)
 {
+    if (pid)
+        *pid = 0;
     if (hooks().startGenerator)
         return hooks().startGenerator();
-    return QProcess::startDetached(generatorPath(), {}, QDir::currentPath());
+    return QProcess::startDetached(generatorPath(), {}, QDir::currentPath(), pid);
 }
 
 QString Shell::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)

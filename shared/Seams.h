@@ -17,8 +17,9 @@ struct Shell {
     static bool openUrl(const QUrl &url);
     static bool openFile(const QString &path) { return openUrl(QUrl::fromLocalFile(path)); }
     // Starts the document generator from this program's own folder, detached,
-    // in the current working directory. False when it could not be started.
-    static bool startGenerator();
+    // in the current working directory. False when it could not be started;
+    // *pid receives the process id when known (0 otherwise).
+    static bool startGenerator(qint64 *pid = nullptr);
     static QString generatorPath();
 
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter);
