@@ -5,12 +5,15 @@
 #include "shell/YVelmoClien.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QStyle>
 #include <QTreeWidget>
 #include <functional>
 
-namespace dirtree {
-namespace {
+namespace dirtree
+{
+namespace
+{
 
 QIcon iconFor(int index)
 {
@@ -18,9 +21,12 @@ QIcon iconFor(int index)
         return HVelmoClient->Imag_ShuXing.at(index);
     QStyle *s = QApplication::style();
     switch (index) {
-    case 0: return s->standardIcon(QStyle::SP_DirClosedIcon);
-    case 2: return s->standardIcon(QStyle::SP_DirOpenIcon);
-    default: return s->standardIcon(QStyle::SP_FileIcon);
+    case 0:
+        return s->standardIcon(QStyle::SP_DirClosedIcon);
+    case 2:
+        return s->standardIcon(QStyle::SP_DirOpenIcon);
+    default:
+        return s->standardIcon(QStyle::SP_FileIcon);
     }
 }
 
@@ -45,9 +51,11 @@ void refreshAll(QTreeWidget *view)
 
 int IconIndex(const QTreeWidgetItem *node)
 {
-    if (node->isExpanded())
-        return 2;
-    return node->childCount() > 0 ? 0 : 1;
+    // A view keeps the expanded flag of a node without children (selecting a
+    // node expands it), but such a node has nothing open to show.
+    if (node->childCount() == 0)
+        return 1;
+    return node->isExpanded() ? 2 : 0;
 }
 
 QTreeWidgetItem *AddNode(QTreeWidget *view, QTreeWidgetItem *parent, const velmo::Row &row)
@@ -80,13 +88,20 @@ void BuildDirTree(QTreeWidget *view)
         ~Resume() { v->setUpdatesEnabled(true); }
     } resume{view};
     const velmo::Rows rows = velmo::DirTable::allById(velmo::db());
+    // The nodes made so far by id text: the same answer SearchNode gives on
+    // this view (ids are unique), without a scan of the view for every row.
+    QHash<QString, QTreeWidgetItem *> made;
+    made.reserve(rows.size());
     for (const velmo::Row &row : rows) {
         const QString pid = row.text(QStringLiteral("PID"));
+        QTreeWidgetItem *node = nullptr;
         if (pid == QLatin1String("0")) {
-            AddNode(view, nullptr, row);
-        } else if (QTreeWidgetItem *parent = SearchNode(view, pid)) {
-            AddNode(view, parent, row);
+            node = AddNode(view, nullptr, row);
+        } else if (QTreeWidgetItem *parent = made.value(pid)) {
+            node = AddNode(view, parent, row);
         }
+        if (node && !made.contains(node->data(0, IdRole).toString()))
+            made.insert(node->data(0, IdRole).toString(), node);
     }
     refreshAll(view);
 }

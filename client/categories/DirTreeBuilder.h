@@ -7,11 +7,13 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace velmo {
+namespace velmo
+{
 class Row;
 }
 
-namespace dirtree {
+namespace dirtree
+{
 
 // The role under which a node keeps its category id as text (for example "12").
 constexpr int IdRole = 0x0100; // Qt::UserRole

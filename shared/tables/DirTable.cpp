@@ -12,6 +12,13 @@ Rows children(Connection &c, qint64 pid)
     return c.query(QStringLiteral("SELECT * FROM Dir WHERE PID = ?"), {pid});
 }
 
+// The category window lists siblings in this order: an engine that moves an
+// updated row (PostgreSQL) would otherwise move a renamed category to the end.
+Rows childrenById(Connection &c, qint64 pid)
+{
+    return c.query(QStringLiteral("SELECT * FROM Dir WHERE PID = ? ORDER BY ID"), {pid});
+}
+
 Row byCaption(Connection &c, const QString &caption, bool *found)
 {
     return c.first(QStringLiteral("SELECT * FROM Dir WHERE Caption = ? ORDER BY ID LIMIT 1"), {caption}, found);

@@ -7,6 +7,7 @@ namespace velmo::DirTable {
 
 Rows allById(Connection &c);                              // "select * from Dir order by id"
 Rows children(Connection &c, qint64 pid);                 // no ordering requested
+Rows childrenById(Connection &c, qint64 pid);             // the children of a category in id order
 Row byCaption(Connection &c, const QString &caption, bool *found); // the first with that caption
 Row byId(Connection &c, qint64 id, bool *found);
 qint64 maxId(Connection &c);                              // 0 for an empty table
