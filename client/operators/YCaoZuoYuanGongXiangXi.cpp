@@ -1,9 +1,445 @@
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 
+#include "operators/Passwords.h"
+#include "operators/opart/DefaultPhoto.h"
+#include "shared/DataModule.h"
+#include "shared/MessageBox.h"
+#include "shared/Seams.h"
+#include "shared/TextFormat.h"
+#include "shared/tables/OperatorTable.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 THCaoZuoYuanGongXiangXi *HCaoZuoYuanGongXiangXi = nullptr;
+
+using namespace velmo;
+
+namespace
+{
+
+const QString kNumber = QStringLiteral("CZ001");
+
+bool isEnter(const QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int k = static_cast<const QKeyEvent *>(e)->key();
+    return k == Qt::Key_Return || k == Qt::Key_Enter;
+}
+
+QLabel *fieldLabel(const QString &text, bool required)
+{
+    auto *l = new QLabel(text);
+    if (required)
+        l->setStyleSheet(QStringLiteral("QLabel { color: #c0392b; }"));
+    return l;
+}
+
+QComboBox *freeTextCombo(const QString &name, const QStringList &items = {})
+{
+    auto *c = new QComboBox;
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    c->clearEditText();
+    return c;
+}
+
+bool isJpeg(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    return reader.format() == "jpeg" || reader.format() == "jpg";
+}
+
+} // namespace
 
 THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("HCaoZuoYuanGongXiangXi"));
     setWindowTitle(QStringLiteral("操作员工详细"));
+    setFixedSize(528, 420);
+
+    ShiWo = new QMenu(this);
+    ShiWo->setObjectName(QStringLiteral("ShiWo"));
+    SJ_ChaXun = ShiWo->addAction(QStringLiteral("查询员工"));
+    SJ_ChaXun->setObjectName(QStringLiteral("SJ_ChaXun"));
+    SJ_XianShi = ShiWo->addAction(QStringLiteral("显示数据"));
+    SJ_XianShi->setObjectName(QStringLiteral("SJ_XianShi"));
+    SJ_QingKong = ShiWo->addAction(QStringLiteral("清空数据"));
+    SJ_QingKong->setObjectName(QStringLiteral("SJ_QingKong"));
+    connect(SJ_ChaXun, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::chaXun);
+    connect(SJ_XianShi, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::xianShi);
+    connect(SJ_QingKong, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::qingKong);
+
+    // Created in the order Tab (and Enter) walks through them.
+    YongHuBianHao = new QLineEdit(kNumber);
+    YongHuBianHao->setObjectName(QStringLiteral("YongHuBianHao"));
+    YongHuBianHao->setEnabled(false);
+    YongHuMing = new QLineEdit;
+    YongHuMing->setObjectName(QStringLiteral("YongHuMing"));
+    JianMa = new QLineEdit;
+    JianMa->setObjectName(QStringLiteral("JianMa"));
+    GuanLiMiMa = new QLineEdit;
+    GuanLiMiMa->setObjectName(QStringLiteral("GuanLiMiMa"));
+    GuanLiMiMa->setEchoMode(QLineEdit::Password);
+    ZhaoHui = new QLineEdit;
+    ZhaoHui->setObjectName(QStringLiteral("ZhaoHui"));
+    ZhaoHui->setEchoMode(QLineEdit::Password);
+    XingBie = freeTextCombo(QStringLiteral("XingBie"), {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("无指定")});
+    ShenFenZheng = freeTextCombo(QStringLiteral("ShenFenZheng"));
+    DiZhi = freeTextCombo(QStringLiteral("DiZhi"));
+    LianXiFangShi = new QPlainTextEdit;
+    LianXiFangShi->setObjectName(QStringLiteral("LianXiFangShi"));
+    LianXiFangShi->setTabChangesFocus(true);
+    BeiZhu = new QPlainTextEdit;
+    BeiZhu->setObjectName(QStringLiteral("BeiZhu"));
+    BeiZhu->setTabChangesFocus(true);
+    BeiZhu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ChuangJianRiQi = new QDateEdit;
+    ChuangJianRiQi->setObjectName(QStringLiteral("ChuangJianRiQi"));
+    ChuangJianRiQi->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    ChuangJianRiQi->setCalendarPopup(true);
+    ChuangJianRiQi->setDate(Clock::today());
+    // Masked boxes share the "*" of the login window.
+    const QString mask = QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
+    GuanLiMiMa->setStyleSheet(mask);
+    ZhaoHui->setStyleSheet(mask);
+
+    XiangPian = new QLabel;
+    XiangPian->setObjectName(QStringLiteral("XiangPian"));
+    XiangPian->setScaledContents(true);
+    XiangPian->setCursor(Qt::PointingHandCursor);
+    XiangPian->setFixedSize(120, 150);
+    XiangPian->setFrameShape(QFrame::StyledPanel);
+    DaoRuTuPian = new QPushButton(QStringLiteral("导入图片"));
+    DaoRuTuPian->setObjectName(QStringLiteral("DaoRuTuPian"));
+    BaoCun = new QPushButton(QStringLiteral("保存"));
+    BaoCun->setObjectName(QStringLiteral("BaoCun"));
+    TuiChu = new QPushButton(QStringLiteral("退出"));
+    TuiChu->setObjectName(QStringLiteral("TuiChu"));
+    for (QPushButton *b : {DaoRuTuPian, BaoCun, TuiChu})
+        b->setAutoDefault(false);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    int row = 0;
+    auto add = [&](const QString &label, bool required, QWidget *w, int span = 1) {
+        grid->addWidget(fieldLabel(label, required), row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(w, row, 1, 1, span);
+        ++row;
+    };
+    add(QStringLiteral("用户编号"), true, YongHuBianHao);
+    add(QStringLiteral("用  户  名"), true, YongHuMing);
+    add(QStringLiteral("简码"), false, JianMa);
+    add(QStringLiteral("管理密码"), true, GuanLiMiMa);
+    add(QStringLiteral("找回"), true, ZhaoHui);
+    add(QStringLiteral("性别"), false, XingBie);
+    add(QStringLiteral("身份证号"), false, ShenFenZheng, 2);
+    add(QStringLiteral("地址"), false, DiZhi, 2);
+    add(QStringLiteral("联系方式"), false, LianXiFangShi, 2);
+    add(QStringLiteral("备注"), false, BeiZhu, 2);
+    add(QStringLiteral("创建日期"), false, ChuangJianRiQi);
+    LianXiFangShi->setFixedHeight(46);
+    BeiZhu->setFixedHeight(56);
+
+    auto *photoBox = new QGroupBox(QStringLiteral("相片 "));
+    auto *photoLayout = new QVBoxLayout(photoBox);
+    photoLayout->addWidget(XiangPian, 0, Qt::AlignHCenter);
+    photoLayout->addWidget(DaoRuTuPian, 0, Qt::AlignHCenter);
+    grid->addWidget(photoBox, 0, 2, 6, 1, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BaoCun);
+    buttons->addWidget(TuiChu);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 12, 14, 12);
+    outer->addLayout(grid);
+    outer->addStretch();
+    outer->addLayout(buttons);
+
+    connect(BaoCun, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::BaoCunClick);
+    connect(TuiChu, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::TuiChuClick);
+    connect(DaoRuTuPian, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::DaoRuTuPianClick);
+
+    // A new operator always gets a photo.
+    setPhoto(opart::defaultPhotoJpeg());
+
+    // Key preview: Enter is seen before the control that has the focus.
+    const auto children = findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->installEventFilter(this);
+}
+
+void THCaoZuoYuanGongXiangXi::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    if (Var_GongNeng == QLatin1String("1")) {
+        prepareAdd();
+    } else if (Var_GongNeng == QLatin1String("2")) {
+        SJ_ChaXun->trigger();
+        if (m_lookupFailed)
+            return;
+        if (m_found) {
+            SJ_XianShi->trigger();
+            YongHuBianHao->setEnabled(false);
+            YongHuMing->setFocus();
+            setWindowTitle(QStringLiteral("操作员工修改"));
+        } else {
+            Msg::warn(this, QStringLiteral("当前操作员工不存在或已删除，系统自动进入添加"));
+            Var_GongNeng = QStringLiteral("1");
+            setWindowTitle(QStringLiteral("操作员工添加"));
+            prepareAdd();
+        }
+    }
+}
+
+void THCaoZuoYuanGongXiangXi::prepareAdd()
+{
+    SJ_QingKong->trigger();
+    ChuangJianRiQi->setDate(Clock::today());
+    YongHuMing->setFocus();
+}
+
+void THCaoZuoYuanGongXiangXi::chaXun()
+{
+    m_found = false;
+    m_lookupFailed = false;
+    m_row = Row();
+    try {
+        m_row = OperatorTable::byNumber(db(), YongHuBianHao->text().trimmed(), &m_found);
+    } catch (const DbError &e) {
+        m_lookupFailed = true;
+        Msg::error(this, e.message());
+    }
+}
+
+void THCaoZuoYuanGongXiangXi::xianShi()
+{
+    YongHuMing->setText(m_row.text(QStringLiteral("C_XingMing")));
+    JianMa->setText(m_row.text(QStringLiteral("C_JianMa")));
+    LianXiFangShi->setPlainText(m_row.text(QStringLiteral("C_LianXiFangShi")));
+    XingBie->setEditText(m_row.text(QStringLiteral("C_XingBie")));
+    ShenFenZheng->setEditText(m_row.text(QStringLiteral("C_ShenFenZheng")));
+    DiZhi->setEditText(m_row.text(QStringLiteral("C_Dizhi")));
+    BeiZhu->setPlainText(m_row.text(QStringLiteral("C_BeiZhu")));
+    // The password and the recovery phrase are stored as hashes: neither can
+    // be shown, so both boxes stay empty and an empty box keeps what is stored.
+    GuanLiMiMa->clear();
+    ZhaoHui->clear();
+    if (hasStoredPhrase())
+        ZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
+    GuanLiMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
+    const QString date = m_row.text(QStringLiteral("D_RiQi"));
+    if (!date.isEmpty()) {
+        const QDate d = parseDate(date);
+        if (d.isValid())
+            ChuangJianRiQi->setDate(d);
+    }
+    setPhoto(m_row.isNull(QStringLiteral("V_XiangPian")) ? QByteArray() : m_row.blob(QStringLiteral("V_XiangPian")));
+}
+
+void THCaoZuoYuanGongXiangXi::qingKong()
+{
+    TuiChu->setVisible(true);
+    YongHuMing->clear();
+    JianMa->clear();
+    GuanLiMiMa->clear();
+    XingBie->setCurrentIndex(-1);
+    XingBie->clearEditText();
+    LianXiFangShi->clear();
+    ShenFenZheng->clearEditText();
+    DiZhi->clearEditText();
+    BeiZhu->clear();
+    ChuangJianRiQi->setDate(Clock::today());
+}
+
+bool THCaoZuoYuanGongXiangXi::hasStoredPhrase() const
+{
+    return m_found && !m_row.text(QStringLiteral("C_WeiXin")).isEmpty();
+}
+
+void THCaoZuoYuanGongXiangXi::setPhoto(const QByteArray &jpeg)
+{
+    // Stored bytes that cannot be shown are still kept, so that saving the
+    // operator does not throw the photo away.
+    m_photo = jpeg;
+    QImage img;
+    if (jpeg.isEmpty() || !img.loadFromData(jpeg))
+        XiangPian->clear();
+    else
+        XiangPian->setPixmap(QPixmap::fromImage(img));
+}
+
+void THCaoZuoYuanGongXiangXi::DaoRuTuPianClick()
+{
+    const QString file = Shell::getOpenFileName(this, QStringLiteral("导入图片"), QStringLiteral("图片(*.jpg)"));
+    if (file.isEmpty())
+        return;
+    QFile f(file);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    QImage img;
+    if (bytes.isEmpty() || !img.loadFromData(bytes)) {
+        Msg::warn(this, QStringLiteral("所选文件不是可以读取的图片，相片没有改变"));
+        return;
+    }
+    // The photo column holds JPEG bytes; a picture of another kind behind a
+    // .jpg name is stored as JPEG.
+    if (!isJpeg(bytes)) {
+        QByteArray converted;
+        QBuffer buf(&converted);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.save(&buf, "JPG", 90)) {
+            Msg::warn(this, QStringLiteral("所选文件不是可以读取的图片，相片没有改变"));
+            return;
+        }
+        bytes = converted;
+    }
+    setPhoto(bytes);
+}
+
+void THCaoZuoYuanGongXiangXi::BaoCunClick()
+{
+    if (YongHuMing->text().trimmed().isEmpty()) {
+        Msg::warn(this, QStringLiteral("请输入员工姓名"));
+        YongHuMing->setFocus();
+        return;
+    }
+    const bool modify = Var_GongNeng == QLatin1String("2");
+    // In modify mode an empty recovery box keeps the stored phrase.
+    if (ZhaoHui->text().trimmed().isEmpty() && !(modify && hasStoredPhrase())) {
+        Msg::warn(this, QStringLiteral("请输入找回密码"));
+        ZhaoHui->setFocus();
+        return;
+    }
+    SJ_ChaXun->trigger();
+    if (m_lookupFailed)
+        return;
+
+    Fields f;
+    f.insert(QStringLiteral("I_YuanGongID"), YongHuBianHao->text().trimmed());
+    f.insert(QStringLiteral("C_XingMing"), YongHuMing->text().trimmed());
+    f.insert(QStringLiteral("C_JianMa"), JianMa->text().trimmed());
+    f.insert(QStringLiteral("C_XingBie"), XingBie->currentText().trimmed());
+    f.insert(QStringLiteral("C_LianXiFangShi"), LianXiFangShi->toPlainText().trimmed());
+    f.insert(QStringLiteral("C_ShenFenZheng"), ShenFenZheng->currentText().trimmed());
+    f.insert(QStringLiteral("C_Dizhi"), DiZhi->currentText().trimmed());
+    f.insert(QStringLiteral("C_BeiZhu"), BeiZhu->toPlainText());
+    f.insert(QStringLiteral("D_RiQi"), formatDate(ChuangJianRiQi->date()));
+    f.insert(QStringLiteral("V_XiangPian"), m_photo.isEmpty() ? QVariant() : QVariant(m_photo));
+
+    if (!modify) {
+        if (GuanLiMiMa->text().isEmpty()) {
+            Msg::warn(this, QStringLiteral("请输入管理密码"));
+            GuanLiMiMa->setFocus();
+            return;
+        }
+        if (m_found) {
+            Msg::warn(this, QStringLiteral("当前员工编号已存在"));
+            return;
+        }
+        if (Msg::show(this, QStringLiteral("是否添加当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)
+            return;
+        try {
+            // Hashing is slow on purpose: it is done before the transaction opens.
+            f.insert(QStringLiteral("C_MiMa"), Passwords::hash(GuanLiMiMa->text()));
+            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(ZhaoHui->text().trimmed()));
+            Connection &c = db();
+            Transaction tx(c);
+            OperatorTable::insert(c, f);
+            tx.commit();
+        } catch (const std::exception &) {
+            Msg::info(this, QStringLiteral("操作员工添加失败"));
+            return;
+        }
+        Msg::info(this, QStringLiteral("操作员工添加成功！"));
+        accept();
+        return;
+    }
+
+    if (!m_found)
+        return;
+    if (Msg::show(this, QStringLiteral("是否修改当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)
+        return;
+    try {
+        if (!GuanLiMiMa->text().isEmpty())
+            f.insert(QStringLiteral("C_MiMa"), Passwords::hash(GuanLiMiMa->text()));
+        const QString storedPhrase = m_row.text(QStringLiteral("C_WeiXin"));
+        if (!ZhaoHui->text().trimmed().isEmpty())
+            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(ZhaoHui->text().trimmed()));
+        else if (!Passwords::isHash(storedPhrase))
+            // A phrase kept as plain text by the old program is hashed now.
+            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(storedPhrase.trimmed()));
+        Connection &c = db();
+        Transaction tx(c);
+        OperatorTable::update(c, m_row.integer(QStringLiteral("RowKey")), f);
+        tx.commit();
+    } catch (const std::exception &) {
+        Msg::info(this, QStringLiteral("操作员工修改失败"));
+        return;
+    }
+    Msg::info(this, QStringLiteral("操作员工修改成功！"));
+    accept();
+}
+
+void THCaoZuoYuanGongXiangXi::TuiChuClick()
+{
+    reject();
+}
+
+void THCaoZuoYuanGongXiangXi::keyPressEvent(QKeyEvent *e)
+{
+    if (isEnter(e)) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool THCaoZuoYuanGongXiangXi::eventFilter(QObject *watched, QEvent *e)
+{
+    if (isEnter(e)) {
+        // Multi-line boxes keep Enter for a new line; everywhere else it moves on.
+        if (qobject_cast<QPlainTextEdit *>(watched) || (watched->parent() && qobject_cast<QPlainTextEdit *>(watched->parent())))
+            return QDialog::eventFilter(watched, e);
+        const bool inDatePicker = watched == ChuangJianRiQi || watched->parent() == ChuangJianRiQi;
+        focusNextChild();
+        if (inDatePicker)
+            BaoCunClick();
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonPress && watched == XiangPian &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        DaoRuTuPianClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }

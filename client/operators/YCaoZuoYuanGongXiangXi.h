@@ -1,12 +1,77 @@
 #pragma once
+// The operator window: creates (mode "1") or edits (mode "2") the operator
+// account "CZ001" of table 003. Opened modally by the login window and by the
+// main window, a new instance each time.
+#include "shared/Db.h"
+
+#include <QByteArray>
 #include <QDialog>
 
-// The operator window.
-class THCaoZuoYuanGongXiangXi : public QDialog {
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+class THCaoZuoYuanGongXiangXi : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit THCaoZuoYuanGongXiangXi(QWidget *parent = nullptr);
-    QString Var_GongNeng; // "1" add, "2" modify
+    QString Var_GongNeng; // "1" add, "2" modify; set before the window is shown
+
+    // Handlers.
+    void BaoCunClick();      // "保存", and Enter in the date picker
+    void TuiChuClick();      // "退出"
+    void DaoRuTuPianClick(); // "导入图片", and a click on the picture
+
+    // The JPEG bytes the picture box holds; empty when it shows no photo.
+    QByteArray photoJpeg() const { return m_photo; }
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+  private:
+    // The window's internal commands, items of the menu ShiWo that no control shows.
+    void chaXun();
+    void xianShi();
+    void qingKong();
+    void prepareAdd();
+    void setPhoto(const QByteArray &jpeg);
+    bool hasStoredPhrase() const;
+
+    QMenu *ShiWo = nullptr;
+    QAction *SJ_ChaXun = nullptr;   // 查询员工
+    QAction *SJ_XianShi = nullptr;  // 显示数据
+    QAction *SJ_QingKong = nullptr; // 清空数据
+
+    QLineEdit *YongHuBianHao = nullptr;
+    QLineEdit *YongHuMing = nullptr;
+    QLineEdit *JianMa = nullptr;
+    QLineEdit *GuanLiMiMa = nullptr;
+    QComboBox *XingBie = nullptr;
+    QPlainTextEdit *LianXiFangShi = nullptr;
+    QComboBox *ShenFenZheng = nullptr;
+    QComboBox *DiZhi = nullptr;
+    QPlainTextEdit *BeiZhu = nullptr;
+    QLineEdit *ZhaoHui = nullptr;
+    QDateEdit *ChuangJianRiQi = nullptr;
+    QLabel *XiangPian = nullptr;
+    QPushButton *DaoRuTuPian = nullptr;
+    QPushButton *BaoCun = nullptr;
+    QPushButton *TuiChu = nullptr;
+
+    // The operator that SJ_ChaXun found (the data module's operator query of old).
+    velmo::Row m_row;
+    bool m_found = false;
+    bool m_lookupFailed = false;
+    bool m_prepared = false;
+    QByteArray m_photo;
 };
 
 extern THCaoZuoYuanGongXiangXi *HCaoZuoYuanGongXiangXi;
