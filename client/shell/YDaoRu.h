@@ -1,11 +1,60 @@
 #pragma once
 #include <QDialog>
 
-// The exit screen.
-class THDaoRu : public QDialog {
+class QLabel;
+class QPropertyAnimation;
+class QTimer;
+
+// The exit screen: the last thing the client shows. It counts down from 8 in
+// one-second steps and then ends the program; "直接退出" ends it at once.
+class THDaoRu : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit THDaoRu(QWidget *parent = nullptr);
+
+    // The countdown, stopped until the main window's exit sequence starts it.
+    QTimer *ZiDong = nullptr;
+    QLabel *DaoJiShi = nullptr;     // the number counting down
+    QLabel *ZhiJieTuiChu = nullptr; // "直接退出"
+
+    // Shows 8 and starts the countdown.
+    void startCountdown();
+    // One tick of the countdown; the eighth ends the program.
+    void ZiDongTimer();
+    void ZhiJieTuiChuClick();
+    bool isEnding() const { return m_ending; }
+    // The fades last 1000 ms; tests may shorten them.
+    void setFadeDuration(int ms);
+
+  signals:
+    // The program is being ended from here (before the fade-out and the quit).
+    void ending();
+
+  public slots:
+    // Escape does not hide the screen: only the countdown or "直接退出" end it.
+    void reject() override {}
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+  private:
+    void endProgram();
+    void finishEnding();
+
+    bool m_ending = false;
+    QPropertyAnimation *m_fade = nullptr;
 };
 
 extern THDaoRu *HDaoRu;
+
+// Unit state: the ticks so far and the number shown.
+namespace YDaoRu
+{
+extern int s;
+extern int s1;
+} // namespace YDaoRu

@@ -1,9 +1,58 @@
 #include "shell/YVelmoClien.h"
 
+#include "categories/YDangAnLeiBie.h"
+#include "operators/YCaoZuoYuanGongXiangXi.h"
+#include "operators/YGongXiXinXi.h"
+#include "records/YDangAnGuanLi.h"
+#include "shared/Db.h"
+#include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
+#include "shared/Seams.h"
+#include "shared/TextFormat.h"
 #include "shell/StartUp.h"
+#include "shell/YDaoRu.h"
+#include "shell/YDengLu.h"
+#include "shell/art/Art.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <exception>
 
 THVelmoClient *HVelmoClient = nullptr;
+
+namespace
+{
+
+const QString kRecordsCaption = QStringLiteral("咨询档案系统");
+const QString kExitQuestion = QStringLiteral("是否退出Velmo心理档案管理系统，请注意保存相关信息");
+
+// Creating a window may fail on the database; the error is shown and the
+// main window stays in use.
+template <class F> bool guarded(QWidget *parent, F &&f)
+{
+    try {
+        f();
+        return true;
+    } catch (const velmo::DbError &e) {
+        velmo::Msg::error(parent, e.message());
+    } catch (const std::exception &e) {
+        velmo::Msg::error(parent, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+} // namespace
 
 THVelmoClient::THVelmoClient(QWidget *parent) : QMainWindow(parent)
 {
@@ -14,4 +63,332 @@ THVelmoClient::THVelmoClient(QWidget *parent) : QMainWindow(parent)
         m_refused = true;
         return;
     }
+    setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
+    Imag_ShuXing = {velmo::art::icon(velmo::art::Icon::FolderClosed), velmo::art::icon(velmo::art::Icon::Leaf),
+                    velmo::art::icon(velmo::art::Icon::FolderOpen)};
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_fade->setDuration(1000);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (m_leaving)
+            hide();
+    });
+    buildUi();
+}
+
+THVelmoClient::~THVelmoClient()
+{
+    if (HVelmoClient == this)
+        HVelmoClient = nullptr;
+}
+
+QToolButton *THVelmoClient::addNavEntry(QWidget *column, const QString &name, const QString &caption, velmo::art::Icon icon,
+                                        void (THVelmoClient::*handler)())
+{
+    // One button carries both the icon and the caption below it, so either
+    // of them does the same thing.
+    auto *b = new QToolButton(column);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setIcon(velmo::art::icon(icon));
+    b->setIconSize(QSize(40, 40));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setFixedSize(101, 76);
+    b->setFont(velmo::art::uiFont(13));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, handler);
+    column->layout()->addWidget(b);
+    return b;
+}
+
+void THVelmoClient::buildUi()
+{
+    using velmo::art::PictureBox;
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Panel1"));
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Top band: banner with the web-page icon at its right end, and below it
+    // the strip with the date line.
+    auto *top = new QWidget(central);
+    top->setObjectName(QStringLiteral("TopBand"));
+    top->setFixedHeight(111);
+    auto *topLay = new QVBoxLayout(top);
+    topLay->setContentsMargins(0, 0, 0, 0);
+    topLay->setSpacing(0);
+    auto *banner = new PictureBox(velmo::art::paintBanner, top);
+    banner->setObjectName(QStringLiteral("Banner"));
+    banner->setFixedHeight(111 - 35);
+    auto *bannerLay = new QHBoxLayout(banner);
+    bannerLay->setContentsMargins(0, 0, 20, 0);
+    bannerLay->addStretch();
+    auto *web = new QToolButton(banner);
+    web->setObjectName(QStringLiteral("WangYe"));
+    web->setIcon(velmo::art::icon(velmo::art::Icon::Web));
+    web->setIconSize(QSize(44, 44));
+    web->setAutoRaise(true);
+    web->setCursor(Qt::PointingHandCursor);
+    web->setFocusPolicy(Qt::NoFocus);
+    web->setToolTip(QStringLiteral("访问产品网页"));
+    web->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px; }"
+                                      "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
+    connect(web, &QToolButton::clicked, this, &THVelmoClient::WangYeClick);
+    bannerLay->addWidget(web);
+    topLay->addWidget(banner);
+
+    auto *strip = new PictureBox(velmo::art::paintDateStrip, top);
+    strip->setObjectName(QStringLiteral("DateStrip"));
+    strip->setFixedHeight(35);
+    auto *stripLay = new QHBoxLayout(strip);
+    stripLay->setContentsMargins(20, 0, 20, 0);
+    m_dateLine = new QLabel(strip);
+    m_dateLine->setObjectName(QStringLiteral("RiQi"));
+    m_dateLine->setFont(velmo::art::uiFont(15, true));
+    m_dateLine->setStyleSheet(QStringLiteral("color: #c0392b; background: transparent;"));
+    stripLay->addWidget(m_dateLine);
+    stripLay->addStretch();
+    topLay->addWidget(strip);
+    outer->addWidget(top);
+
+    // Navigation column and the work area.
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    auto *nav = new PictureBox(velmo::art::paintNavColumn, central);
+    nav->setObjectName(QStringLiteral("DaoHang"));
+    nav->setFixedWidth(109);
+    nav->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; color: #24576b; padding-top: 4px; }"
+                                      "QToolButton:hover { background: rgba(63, 127, 150, 38); }"
+                                      "QToolButton:pressed { background: rgba(63, 127, 150, 80); }"));
+    auto *navLay = new QVBoxLayout(nav);
+    navLay->setContentsMargins(4, 10, 4, 10);
+    navLay->setSpacing(4);
+    using velmo::art::Icon;
+    addNavEntry(nav, QStringLiteral("Nav_ZiXunDangAn"), kRecordsCaption, Icon::Records, &THVelmoClient::ZiXunDangAnClick);
+    addNavEntry(nav, QStringLiteral("Nav_DangAnLeiBie"), QStringLiteral("档案类别管理"), Icon::Categories,
+                &THVelmoClient::DangAnLeiBieClick);
+    addNavEntry(nav, QStringLiteral("Nav_CaoZuoYuanGong"), QStringLiteral("操作员工管理"), Icon::Operators,
+                &THVelmoClient::CaoZuoYuanGongClick);
+    addNavEntry(nav, QStringLiteral("Nav_GongSiXinXi"), QStringLiteral("公司基本信息"), Icon::Company,
+                &THVelmoClient::GongSiXinXiClick);
+    addNavEntry(nav, QStringLiteral("Nav_ShiYongShuoMing"), QStringLiteral("软件使用说明"), Icon::Help,
+                &THVelmoClient::ShiYongShuoMingClick);
+    addNavEntry(nav, QStringLiteral("Nav_TuiChu"), QStringLiteral("退出"), Icon::Exit, &THVelmoClient::TuiChuClick);
+    navLay->addStretch();
+    middle->addWidget(nav);
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    PageControl1->tabBar()->setFont(velmo::art::uiFont(14));
+    auto *welcome = new PictureBox(velmo::art::paintWelcome);
+    welcome->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(welcome, QStringLiteral("欢迎使用"));
+    // Hosted windows get a close button on their tab that asks the window
+    // itself to close; the welcome tab has none and is never closed.
+    PageControl1->setTabsClosable(true);
+    PageControl1->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    PageControl1->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    connect(PageControl1, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (index > 0)
+            if (QWidget *w = PageControl1->widget(index))
+                w->close();
+    });
+    middle->addWidget(PageControl1, 1);
+    outer->addLayout(middle, 1);
+
+    auto *bottom = new PictureBox(velmo::art::paintBottomBar, central);
+    bottom->setObjectName(QStringLiteral("BottomBar"));
+    bottom->setFixedHeight(31);
+    outer->addWidget(bottom);
+
+    setCentralWidget(central);
+    // Where no window manager maximises the window, it still fits the screen.
+    if (QScreen *sc = screen())
+        resize(sc->availableGeometry().size().boundedTo(QSize(1600, 1000)));
+}
+
+QString THVelmoClient::dateLineFor(const QDate &day)
+{
+    static const char16_t *const names[] = {u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六", u"星期日"};
+    const QString weekday = day.isValid() ? QString::fromUtf16(names[day.dayOfWeek() - 1]) : QString();
+    return QStringLiteral("今天是：%1年%2月%3日    %4")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(weekday);
+}
+
+QString THVelmoClient::dateLine() const
+{
+    return m_dateLine ? m_dateLine->text() : QString();
+}
+
+QString THVelmoClient::helpFilePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("使用说明书.html"));
+}
+
+void THVelmoClient::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    // The login runs modally; start it once the window is on the screen,
+    // not from inside the show itself.
+    if (!m_showQueued && !m_refused) {
+        m_showQueued = true;
+        QMetaObject::invokeMethod(this, &THVelmoClient::FormShow, Qt::QueuedConnection);
+    }
+}
+
+void THVelmoClient::FormShow()
+{
+    if (m_showDone)
+        return;
+    m_showDone = true;
+    // Written once; the line is not updated while the program runs.
+    m_dateLine->setText(dateLineFor(velmo::Clock::today()));
+    if (!HDengLu)
+        return;
+    m_inLogin = true;
+    const int result = HDengLu->exec();
+    m_inLogin = false;
+    if (result == QDialog::Accepted)
+        return;
+    // Without a login the program ends; the login window has already told
+    // the application so. Nothing may ask the exit question any more, and
+    // should the application still be running, it ends here.
+    m_leaving = true;
+    if (auto *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+QWidget *THVelmoClient::PageAddForm(QWidget *mform, const TFormClass &TmFormClass)
+{
+    Q_UNUSED(mform);
+    QWidget *w = nullptr;
+    if (!guarded(this, [&] { w = TmFormClass(); }) || !w)
+        return nullptr;
+    // The tab owns the window from here; when the window frees itself the tab
+    // widget drops its tab.
+    const int index = PageControl1->addTab(w, w->windowTitle());
+    connect(w, &QWidget::windowTitleChanged, PageControl1, [tabs = PageControl1, w](const QString &title) {
+        const int i = tabs->indexOf(w);
+        if (i >= 0)
+            tabs->setTabText(i, title);
+    });
+    w->setVisible(true);
+    PageControl1->setCurrentIndex(PageControl1->count() - 1);
+    Q_UNUSED(index);
+    return w;
+}
+
+void THVelmoClient::ZiXunDangAnClick()
+{
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        if (PageControl1->tabText(i) == kRecordsCaption) {
+            PageControl1->setCurrentIndex(i);
+            return;
+        }
+    }
+    PageAddForm(nullptr, formClass<THDangAnGuanLi>());
+}
+
+void THVelmoClient::DangAnLeiBieClick()
+{
+    // The global names the window that is open; afterwards it names the
+    // start-up instance again rather than a destroyed one.
+    THDangAnLeiBie *const previous = HDangAnLeiBie;
+    QPointer<THDangAnLeiBie> w;
+    if (!guarded(this, [&] { w = new THDangAnLeiBie(this); }))
+        return;
+    HDangAnLeiBie = w;
+    w->exec();
+    delete w.data();
+    HDangAnLeiBie = previous;
+}
+
+void THVelmoClient::CaoZuoYuanGongClick()
+{
+    QPointer<THCaoZuoYuanGongXiangXi> w;
+    if (!guarded(this, [&] { w = new THCaoZuoYuanGongXiangXi(this); }))
+        return;
+    w->Var_GongNeng = QStringLiteral("2");
+    w->exec();
+    delete w.data();
+}
+
+void THVelmoClient::GongSiXinXiClick()
+{
+    if (HGongXiXinXi) {
+        HGongXiXinXi->exec();
+        return;
+    }
+    QPointer<THGongXiXinXi> w;
+    if (!guarded(this, [&] { w = new THGongXiXinXi(this); }))
+        return;
+    w->exec();
+    delete w.data();
+}
+
+void THVelmoClient::ShiYongShuoMingClick()
+{
+    // A missing document or viewer fails quietly.
+    velmo::Shell::openFile(helpFilePath());
+}
+
+void THVelmoClient::WangYeClick()
+{
+    velmo::Shell::openUrl(QUrl::fromUserInput(velmo::InstallSettings::current().webAddress));
+}
+
+void THVelmoClient::TuiChuClick()
+{
+    ExitSequence();
+}
+
+bool THVelmoClient::ExitSequence()
+{
+    if (m_leaving)
+        return true;
+    if (!velmo::Msg::ask(this, kExitQuestion))
+        return false;
+    m_leaving = true;
+    shrinkAway();
+    if (HDaoRu) {
+        HDaoRu->startCountdown();
+        HDaoRu->exec();
+    } else {
+        QCoreApplication::quit();
+    }
+    return true;
+}
+
+void THVelmoClient::shrinkAway()
+{
+    // The window fades away while the exit screen fades in; a window of no
+    // size would keep its frame on X11, so it is hidden instead.
+    if (!isVisible())
+        return;
+    m_fade->stop();
+    m_fade->setStartValue(windowOpacity());
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+}
+
+void THVelmoClient::closeEvent(QCloseEvent *e)
+{
+    // While the login window is up, or once the exit was confirmed, a close
+    // is the program ending: no second question.
+    if (m_inLogin || m_leaving || m_refused) {
+        e->accept();
+        return;
+    }
+    if (ExitSequence())
+        e->accept();
+    else
+        e->ignore();
 }

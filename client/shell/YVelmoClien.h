@@ -1,26 +1,95 @@
 #pragma once
+#include <QDate>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 
-// The client's main window: the frame of the whole client.
-class THVelmoClient : public QMainWindow {
+class QLabel;
+class QPropertyAnimation;
+class QTabWidget;
+class QToolButton;
+namespace velmo::art
+{
+enum class Icon;
+}
+
+// The client's main window: the frame of the whole client. A fixed
+// navigation column on the left and a tabbed work area; the records window
+// is hosted as a tab, the other windows open as modal dialogs.
+class THVelmoClient : public QMainWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit THVelmoClient(QWidget *parent = nullptr);
+    ~THVelmoClient() override;
 
     // True when another copy was already running; the program then ends.
     bool refusedSecondCopy() const { return m_refused; }
 
     // The login identity, filled at login.
-    QString I_YuanGongID, C_XingMing, C_MingCheng, C_JianCheng, I_DianHua, I_ChuanZhen, C_Email, C_LianXiRen, C_QQ,
-        C_DiZhi, C_JianJie;
+    QString I_YuanGongID, C_XingMing, C_MingCheng, C_JianCheng, I_DianHua, I_ChuanZhen, C_Email, C_LianXiRen, C_QQ, C_DiZhi,
+        C_JianJie;
     // The icons of the records window's category trees: 0 a category with
     // subcategories, 1 one without, 2 an expanded one.
     QList<QIcon> Imag_ShuXing;
 
-private:
+    // The work area; its first tab "欢迎使用" is never closed.
+    QTabWidget *PageControl1 = nullptr;
+
+    // A window class that PageAddForm can host: it makes a new window.
+    using TFormClass = std::function<QWidget *()>;
+    template <class T> static TFormClass formClass()
+    {
+        return [] { return static_cast<QWidget *>(new T); };
+    }
+    // Hosts a new window of the class as the last tab, captioned with the
+    // window's caption, and brings that tab to the front. `mform` is the
+    // caller's window variable and is left as it was. Returns the new window,
+    // or nullptr when it could not be created (the error has been shown).
+    QWidget *PageAddForm(QWidget *mform, const TFormClass &TmFormClass);
+
+    // The show handler: writes the date line and runs the login. Runs once.
+    void FormShow();
+
+    // The navigation entries and the web-page icon.
+    void ZiXunDangAnClick();     // 咨询档案系统
+    void DangAnLeiBieClick();    // 档案类别管理
+    void CaoZuoYuanGongClick();  // 操作员工管理
+    void GongSiXinXiClick();     // 公司基本信息
+    void ShiYongShuoMingClick(); // 软件使用说明
+    void TuiChuClick();          // 退出
+    void WangYeClick();
+
+    // The one way out: the exit question and, on Yes, the exit screen, whose
+    // countdown ends the program. True when the user chose to leave.
+    bool ExitSequence();
+
+    // "今天是：2017年08月18日    星期五", whatever the locale.
+    static QString dateLineFor(const QDate &day);
+    QString dateLine() const;
+    // The full path of the help document beside the programs.
+    static QString helpFilePath();
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+  private:
+    void buildUi();
+    QToolButton *addNavEntry(QWidget *column, const QString &name, const QString &caption, velmo::art::Icon icon,
+                             void (THVelmoClient::*handler)());
+    void shrinkAway();
+
     bool m_refused = false;
+    bool m_showQueued = false;
+    bool m_showDone = false;
+    // The login window is up: a close now is the program ending from there.
+    bool m_inLogin = false;
+    // The program is on its way out; closing must not ask again.
+    bool m_leaving = false;
+    QLabel *m_dateLine = nullptr;
+    QPropertyAnimation *m_fade = nullptr;
 };
 
 extern THVelmoClient *HVelmoClient;

@@ -6,14 +6,15 @@
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
+#include "shell/art/Art.h"
 
 #include <QApplication>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "VelmoClien needs a graphical desktop, and none was found (DISPLAY is not set).\n"
                              "Start it from a desktop session, or on a machine without a screen run it under a virtual one:\n"
                              "  xvfb-run -a ./VelmoClien\n");
@@ -22,6 +23,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VelmoClien"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmo心理档案管理系统2.0"));
+    QApplication::setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
+    // Chinese text in Simplified Chinese glyphs wherever the default font has
+    // none, whatever the machine's language settings.
+    QFont font = QApplication::font();
+    font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")});
+    QApplication::setFont(font);
 
     HVelmoClient = new THVelmoClient;
     if (HVelmoClient->refusedSecondCopy())
