@@ -27,7 +27,8 @@ QTreeWidgetItem *AddNode(QTreeWidget *view, QTreeWidgetItem *parent, const velmo
 // The first node, in the view's own order, whose id text equals `txts`; null when none.
 QTreeWidgetItem *SearchNode(QTreeWidget *view, const QString &txts);
 // Installs the icon rule on a view: 0 with children, 1 without, 2 while
-// expanded; and expands a node when it is selected.
+// expanded (a node without children is never shown as expanded); and expands
+// a node when it is selected.
 void InstallIconRule(QTreeWidget *view);
 // The icon index the rule gives a node now.
 int IconIndex(const QTreeWidgetItem *node);

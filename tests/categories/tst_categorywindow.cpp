@@ -119,13 +119,13 @@ class TstCategoryWindow : public QObject
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("expectedRows");
         QTest::newRow("sibling of a first-level category, twice") << 3 << "btnAdd"
-                                                                  << "1/0/A 2/1/B 3/0/C 4/0/  new  5/0/  new  ";
+                                                                  << "1/0/A 2/1/B 3/0/C 4/0/  new   5/0/  new  ";
         QTest::newRow("sibling of a deeper category") << 2 << "btnAdd"
-                                                      << "1/0/A 2/1/B 3/0/C 4/1/  new  5/1/  new  ";
+                                                      << "1/0/A 2/1/B 3/0/C 4/1/  new   5/1/  new  ";
         QTest::newRow("child of the root") << 0 << "btnAddChild"
-                                           << "1/0/A 2/1/B 3/0/C 4/0/  new  5/0/  new  ";
+                                           << "1/0/A 2/1/B 3/0/C 4/0/  new   5/0/  new  ";
         QTest::newRow("child of a category") << 1 << "btnAddChild"
-                                             << "1/0/A 2/1/B 3/0/C 4/1/  new  5/1/  new  ";
+                                             << "1/0/A 2/1/B 3/0/C 4/1/  new   5/1/  new  ";
     }
     void add()
     {
@@ -205,7 +205,7 @@ class TstCategoryWindow : public QObject
             QCOMPARE(nodeByIndex(tree(), 2)->text(0), expectedRows.section(QLatin1Char('/'), -1));
     }
 
-    void delete_data()
+    void remove_data()
     {
         QTest::addColumn<QString>("rows");
         QTest::addColumn<int>("selected"); // -1: never selected
@@ -222,7 +222,7 @@ class TstCategoryWindow : public QObject
         QTest::newRow("root without categories")
             << "" << 0 << true << QStringList{"你确认要删除\"目录\"吗?", "禁止删除根节点！"} << "";
     }
-    void delete_()
+    void remove()
     {
         QFETCH(QString, rows);
         QFETCH(int, selected);

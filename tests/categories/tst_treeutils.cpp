@@ -9,6 +9,41 @@
 using namespace cattest;
 using velmo::test::TestDb;
 
+namespace
+{
+// A real connection whose closing waits for the test: the fill has read
+// everything by then but not yet handed it over. `read` tells the test.
+class HeldOnClose : public velmo::Connection
+{
+  public:
+    HeldOnClose(std::unique_ptr<velmo::Connection> c, QSemaphore &read, QSemaphore &gate)
+        : m_c(std::move(c)), m_read(read), m_gate(gate)
+    {
+    }
+    ~HeldOnClose() override
+    {
+        m_read.release();
+        m_gate.acquire();
+    }
+    velmo::Engine engine() const override { return m_c->engine(); }
+    velmo::Rows query(const QString &sql, const velmo::Params &p) override { return m_c->query(sql, p); }
+    qint64 exec(const QString &sql, const velmo::Params &p) override { return m_c->exec(sql, p); }
+    qint64 insertReturningId(const QString &sql, const velmo::Params &p, const QString &id) override
+    {
+        return m_c->insertReturningId(sql, p, id);
+    }
+    void begin() override { m_c->begin(); }
+    void commit() override { m_c->commit(); }
+    void rollback() override { m_c->rollback(); }
+    bool inTransaction() const override { return m_c->inTransaction(); }
+
+  private:
+    std::unique_ptr<velmo::Connection> m_c;
+    QSemaphore &m_read;
+    QSemaphore &m_gate;
+};
+} // namespace
+
 class TstTreeUtils : public QObject
 {
     Q_OBJECT
@@ -93,20 +128,18 @@ class TstTreeUtils : public QObject
         QCOMPARE(outline(m_view.get()), QStringLiteral("0:目录"));
     }
 
-    // The older of two overlapping fills finishes last and must not replace
-    // the newer result.
+    // The older of two overlapping fills finishes last, with rows read
+    // before a change, and must not replace the newer result.
     void olderFillIsDropped()
     {
-        TestDb other(QStringLiteral("tst_treeutils_other"));
-        VELMO_REQUIRE_DB(other);
-        seed(*other.connect(), QStringLiteral("1/0/stale"));
-        seed(conn(), QStringLiteral("1/0/fresh"));
-        QSemaphore gate;
-        m_utils->FillConn = [&] {
-            gate.acquire();
-            return other.connect();
+        seed(conn(), QStringLiteral("1/0/stale"));
+        QSemaphore read, gate;
+        m_utils->FillConn = [&]() -> std::unique_ptr<velmo::Connection> {
+            return std::make_unique<HeldOnClose>(m_db->connect(), read, gate);
         };
         m_utils->FillTree();
+        read.acquire();
+        velmo::DirTable::rename(conn(), 1, QStringLiteral("fresh"));
         m_utils->FillConn = {};
         fillAndWait();
         QCOMPARE(outline(m_view.get()), lines("0:目录|  1:fresh"));
@@ -136,19 +169,18 @@ class TstTreeUtils : public QObject
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // A category added while a fill is under way stays in the view, even
-    // though that fill may have read the table before the insert.
+    // A category added while a fill is under way stays in the view, though
+    // that fill read the table before the insert.
     void insertDuringFillIsKept()
     {
         seed(conn(), QStringLiteral("1/0/A"));
-        QSemaphore gate;
-        int opened = 0;
-        m_utils->FillConn = [&] {
-            if (++opened == 1)
-                gate.acquire();
-            return m_db->connect();
+        QSemaphore read, gate;
+        m_utils->FillConn = [&]() -> std::unique_ptr<velmo::Connection> {
+            return std::make_unique<HeldOnClose>(m_db->connect(), read, gate);
         };
         m_utils->FillTree();
+        read.acquire();
+        m_utils->FillConn = {};
         QVERIFY(m_utils->AddNode(QStringLiteral("B")));
         gate.release();
         QTRY_COMPARE_WITH_TIMEOUT(TTreeFill::running(), 0, 20000);
