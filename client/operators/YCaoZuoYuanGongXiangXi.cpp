@@ -92,7 +92,6 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     connect(SJ_XianShi, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::xianShi);
     connect(SJ_QingKong, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::qingKong);
 
-    // Created in the order Tab (and Enter) walks through them.
     YongHuBianHao = new QLineEdit(kNumber);
     YongHuBianHao->setObjectName(QStringLiteral("YongHuBianHao"));
     YongHuBianHao->setEnabled(false);
@@ -130,7 +129,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     XiangPian->setObjectName(QStringLiteral("XiangPian"));
     XiangPian->setScaledContents(true);
     XiangPian->setCursor(Qt::PointingHandCursor);
-    XiangPian->setFixedSize(120, 150);
+    XiangPian->setFixedSize(112, 140);
     XiangPian->setFrameShape(QFrame::StyledPanel);
     DaoRuTuPian = new QPushButton(QStringLiteral("导入图片"));
     DaoRuTuPian->setObjectName(QStringLiteral("DaoRuTuPian"));
@@ -143,7 +142,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(5);
     int row = 0;
     auto add = [&](const QString &label, bool required, QWidget *w, int span = 1) {
         grid->addWidget(fieldLabel(label, required), row, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -160,26 +159,36 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     add(QStringLiteral("地址"), false, DiZhi, 2);
     add(QStringLiteral("联系方式"), false, LianXiFangShi, 2);
     add(QStringLiteral("备注"), false, BeiZhu, 2);
-    add(QStringLiteral("创建日期"), false, ChuangJianRiQi);
-    LianXiFangShi->setFixedHeight(46);
-    BeiZhu->setFixedHeight(56);
+    LianXiFangShi->setFixedHeight(44);
+    BeiZhu->setFixedHeight(54);
 
     auto *photoBox = new QGroupBox(QStringLiteral("相片 "));
     auto *photoLayout = new QVBoxLayout(photoBox);
+    photoLayout->setContentsMargins(8, 4, 8, 6);
+    photoLayout->setSpacing(4);
     photoLayout->addWidget(XiangPian, 0, Qt::AlignHCenter);
     photoLayout->addWidget(DaoRuTuPian, 0, Qt::AlignHCenter);
     grid->addWidget(photoBox, 0, 2, 6, 1, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BaoCun);
-    buttons->addWidget(TuiChu);
+    // The creation date shares the last line with the buttons: Enter there saves.
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(fieldLabel(QStringLiteral("创建日期"), false));
+    bottom->addWidget(ChuangJianRiQi);
+    bottom->addStretch();
+    bottom->addWidget(BaoCun);
+    bottom->addWidget(TuiChu);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(14, 12, 14, 12);
+    outer->setContentsMargins(12, 10, 12, 10);
     outer->addLayout(grid);
     outer->addStretch();
-    outer->addLayout(buttons);
+    outer->addLayout(bottom);
+
+    // Tab and Enter walk the boxes top to bottom, the creation date last.
+    QWidget *order[] = {YongHuMing,    JianMa, GuanLiMiMa,     ZhaoHui, XingBie, ShenFenZheng, DiZhi,
+                        LianXiFangShi, BeiZhu, ChuangJianRiQi, BaoCun,  TuiChu,  DaoRuTuPian};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 
     connect(BaoCun, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::BaoCunClick);
     connect(TuiChu, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::TuiChuClick);
@@ -334,6 +343,8 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         return;
     }
     const bool modify = Var_GongNeng == QLatin1String("2");
+    if (!modify && Var_GongNeng != QLatin1String("1"))
+        return;
     // In modify mode an empty recovery box keeps the stored phrase.
     if (ZhaoHui->text().trimmed().isEmpty() && !(modify && hasStoredPhrase())) {
         Msg::warn(this, QStringLiteral("请输入找回密码"));

@@ -435,8 +435,12 @@ void THDengLu::closeEvent(QCloseEvent *e)
 {
     // Closed from outside (window manager, keyboard shortcut): that is a way
     // out without a login, so it ends the program like the exit button.
+    if (!isVisible()) {
+        e->accept();
+        return;
+    }
     e->ignore();
-    if (isVisible() && !m_closing)
+    if (!m_closing)
         reject();
 }
 
