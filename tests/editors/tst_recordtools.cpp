@@ -143,7 +143,6 @@ void TstRecordTools::numberProposalSkipsTakenNumbers()
     addRecord(*c, QStringLiteral("2017081803"), QStringLiteral("2017-08-18"));
     QCOMPARE(proposeNumber(*c, QDate(2017, 8, 18), QStringLiteral("2017-08-18")), QStringLiteral("2017081804"));
     // A hundred a day: the proposal grows a digit instead of repeating the stamp.
-    QList<velmo::Params> rows;
     for (int i = 1; i <= 99; ++i)
         addRecord(*c, QStringLiteral("20200101%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2020-01-01"));
     QCOMPARE(proposeNumber(*c, QDate(2020, 1, 1), QStringLiteral("2020-01-01")), QStringLiteral("20200101100"));

@@ -1,13 +1,20 @@
 #pragma once
 // The new-record editor: the page `PageControl3` (tab "新建档案") of the
 // records window, a paper form on which a counsellor writes one new record.
-#include <QTabWidget>
+// The record text spans up to four pages, one shown at a time; a write
+// stores the fields and the page shown.
+#include "records/editor/RecordEditorBase.h"
+
+#include "shared/tables/RowWriter.h"
+
+#include <optional>
 
 class RecordsHost;
 
-class TNewRecordEditor : public QTabWidget {
+class TNewRecordEditor : public TRecordEditorBase
+{
     Q_OBJECT
-public:
+  public:
     explicit TNewRecordEditor(RecordsHost *host, QWidget *parent = nullptr);
 
     // Toolbar "新建档案": always opens on a fresh record, page 1.
@@ -18,6 +25,54 @@ public:
     // Hides the editor's category picker.
     void hidePicker();
 
-private:
-    RecordsHost *m_host;
+    // Initialisation and the proposals.
+    void SW_XJDAChuShi();
+    void SW_SCZongBianHao();
+    void SW_SCZiBianHao();
+    void CalendarPicker2Change();
+    // Category picker.
+    void SpeedButton2Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    // "保存", "退出", "增页", page buttons 1..4.
+    void SpeedButton13Click();
+    void SpeedButton9Click();
+    void SpeedButton32Click();
+    void SpeedButton28Click() { switchPage(1); }
+    void SpeedButton29Click() { switchPage(2); }
+    void SpeedButton30Click() { switchPage(3); }
+    void SpeedButton31Click() { switchPage(4); }
+    // "统一格式" and the capacity check of the page shown ("档案检测").
+    void SpeedButton11Click();
+    bool AJianCe();
+    // The automatic adjustment of the paper.
+    void SW_ZiDongDiaoZheng() { adjustPaper(); }
+    // "打印": handed over to printing.
+    void SpeedButton12Click();
+
+    // The page shown, 1..4 (the marker `Label36`).
+    int currentPage() const;
+
+  protected:
+    QString &categoryId() override;
+    bool enterCheck() override { return AJianCe(); }
+
+  private:
+    enum class Write { Updated, Inserted, Taken, Declined, Failed };
+
+    // SW_TianJiaData with the number and the time of the write: the columns
+    // a write sets, the page shown into the column of the marker.
+    velmo::Fields SW_TianJiaData() const;
+    bool validate();
+    // Writes the record: the linked row when it exists, else a new row (after
+    // `question`, when one is given). Shows the messages for a taken number
+    // and a failure; a failure leaves the link and every field as they were.
+    Write writeRecord(const QString &question);
+    // Text of page n of the linked row; empty for a record never stored;
+    // nothing when it cannot be read (the page then stays as it is).
+    std::optional<QString> storedPage(int page);
+    void setPage(int page);
+    void showPage(int page, const QString &text);
+    void switchPage(int page);
+    void leave();
 };

@@ -1,0 +1,303 @@
+#include "records/editor/RecordEditorBase.h"
+
+#include "categories/DirTreeBuilder.h"
+#include "records/RecordsHost.h"
+#include "shared/DataModule.h"
+#include "shared/MessageBox.h"
+#include "shared/tables/DirTable.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace
+{
+
+constexpr int kSheetTop = 10;
+constexpr int kSheetBottom = 20;
+constexpr int kWideLeft = 20;
+
+QIcon swatch(const QColor &c)
+{
+    QPixmap pm(16, 12);
+    pm.fill(c);
+    QPainter p(&pm);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, 15, 11);
+    return QIcon(pm);
+}
+
+// Height a panel needs so its box shows the whole text.
+int neededPanelHeight(QTextEdit *box)
+{
+    const qreal h = box->document()->documentLayout()->documentSize().height();
+    return int(std::ceil(h)) + 2;
+}
+
+} // namespace
+
+TRecordEditorBase::TRecordEditorBase(RecordsHost *host, const PaperNames &paperNames, const EditorToolNames &toolNames,
+                                     const QString &objectName, const QString &tabCaption, QWidget *parent)
+    : QTabWidget(parent), m_host(host)
+{
+    setObjectName(objectName);
+    auto *page = new QWidget(this);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    m_scroll = new QScrollArea(page);
+    m_scroll->setObjectName(toolNames.scroll);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
+    m_scroll->setFrameStyle(QFrame::NoFrame);
+    m_scroll->setBackgroundRole(QPalette::Base);
+    {
+        QPalette p = m_scroll->palette();
+        p.setColor(QPalette::Base, QColor(0xe8, 0xe8, 0xe8));
+        m_scroll->setPalette(p);
+    }
+    m_scroll->verticalScrollBar()->setTracking(true);
+    m_sheet = new QWidget;
+    m_sheet->setObjectName(toolNames.scroll + QStringLiteral("Sheet"));
+    m_paper = new TRecordPaper(paperNames, m_sheet);
+    m_scroll->setWidget(m_sheet);
+    m_scroll->viewport()->installEventFilter(this);
+    v->addWidget(m_scroll, 1);
+
+    m_bar = new QWidget(page);
+    m_bar->setFixedHeight(26);
+    m_barLayout = new QHBoxLayout(m_bar);
+    m_barLayout->setContentsMargins(4, 0, 4, 0);
+    m_barLayout->setSpacing(4);
+    v->addWidget(m_bar);
+
+    m_spacing = new QComboBox(m_bar);
+    m_spacing->setObjectName(toolNames.spacing);
+    m_spacing->addItems({QStringLiteral("减小"), QStringLiteral("标准")});
+    m_spacing->setCurrentIndex(1);
+    m_spacing->setToolTip(QStringLiteral("行距"));
+
+    m_size = new QComboBox(m_bar);
+    m_size->setObjectName(toolNames.size);
+    for (int s = paperlayout::kMinSize; s <= paperlayout::kMaxSize; ++s)
+        m_size->addItem(QString::number(s));
+    m_size->setCurrentText(QStringLiteral("18"));
+    m_size->setToolTip(QStringLiteral("字号"));
+
+    m_colour = new QComboBox(m_bar);
+    m_colour->setObjectName(toolNames.colour);
+    m_colour->setToolTip(QStringLiteral("字体颜色"));
+    const QList<QPair<QString, QColor>> colours{
+        {QStringLiteral("黑色"), Qt::black},
+        {QStringLiteral("深红"), QColor(0x80, 0, 0)},
+        {QStringLiteral("绿色"), QColor(0, 0x80, 0)},
+        {QStringLiteral("橄榄"), QColor(0x80, 0x80, 0)},
+        {QStringLiteral("深蓝"), QColor(0, 0, 0x80)},
+        {QStringLiteral("紫色"), QColor(0x80, 0, 0x80)},
+        {QStringLiteral("青色"), QColor(0, 0x80, 0x80)},
+        {QStringLiteral("灰色"), QColor(0x80, 0x80, 0x80)},
+        {QStringLiteral("红色"), Qt::red},
+        {QStringLiteral("蓝色"), Qt::blue},
+    };
+    for (const auto &c : colours)
+        m_colour->addItem(swatch(c.second), c.first, c.second);
+    m_colour->setCurrentIndex(0);
+
+    m_unify = barButton(toolNames.unify, QStringLiteral("统一格式"));
+    m_unify->setToolTip(QStringLiteral("统一格式"));
+    for (int i = 0; i < 4; ++i)
+        m_pageButtons[std::size_t(i)] = barButton(toolNames.pages[std::size_t(i)], QString::number(i + 1));
+    m_marker = new QLabel(m_bar);
+    m_marker->setObjectName(toolNames.marker);
+
+    connect(m_spacing, &QComboBox::currentTextChanged, this, [this] { spacingChanged(); });
+    connect(m_size, &QComboBox::currentTextChanged, this, [this] { sizeChanged(); });
+    connect(m_colour, &QComboBox::currentIndexChanged, this, [this] { colourChanged(); });
+    for (QTextEdit *box : m_paper->boxes)
+        connect(box, &QTextEdit::textChanged, this, [this] { adjustPaper(); });
+    connect(m_paper, &TRecordPaper::recordEnter, this, [this](bool *accept) { *accept = enterCheck(); });
+    connect(m_paper->categoryButton, &QToolButton::clicked, this, [this] { openPicker(); });
+    connect(m_paper->pickerSelect, &QToolButton::clicked, this, [this] { takeCategory(); });
+    connect(m_paper->pickerTree, &QTreeWidget::itemDoubleClicked, this, [this] { takeCategory(); });
+    connect(m_paper->pickerClose, &QToolButton::clicked, m_paper->picker, &QWidget::hide);
+    dirtree::InstallIconRule(m_paper->pickerTree);
+    m_paper->datePicker->installEventFilter(this);
+    for (QWidget *w : m_paper->particulars)
+        if (qobject_cast<QComboBox *>(w))
+            w->installEventFilter(this);
+
+    addTab(page, tabCaption);
+    layoutSheet();
+}
+
+QToolButton *TRecordEditorBase::barButton(const QString &name, const QString &text)
+{
+    auto *b = new QToolButton(m_bar);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QLabel *TRecordEditorBase::barLabel(const QString &text)
+{
+    return new QLabel(text, m_bar);
+}
+
+QWidget *TRecordEditorBase::messageParent() const
+{
+    return m_host ? m_host->window() : const_cast<TRecordEditorBase *>(this);
+}
+
+QString TRecordEditorBase::sizeChoice() const
+{
+    return m_size->currentText();
+}
+
+QString TRecordEditorBase::spacingChoice() const
+{
+    return m_spacing->currentText();
+}
+
+void TRecordEditorBase::adjustPaper()
+{
+    const auto h = paperlayout::panelHeights(spacingChoice(), sizeChoice().toInt(), recordtools::displayLineCount(narrative()),
+                                             recordtools::displayLineCount(record()), recordtools::displayLineCount(appendix()));
+    if (!h)
+        return;
+    // The table is the paper's measure; a face whose lines run taller than the
+    // table's still shows its last line, and the record's last line stays
+    // clear of the appendix that covers the record panel's foot.
+    const int n = qMax(h->narrative, neededPanelHeight(narrative()));
+    const int r = qMax(h->record, neededPanelHeight(record()) + paperlayout::kOverlap);
+    const int a = qMax(h->appendix, neededPanelHeight(appendix()));
+    m_paper->setHeights(n, r, a, paperlayout::paperHeight(n, r, a));
+    layoutSheet();
+}
+
+void TRecordEditorBase::applySpacing()
+{
+    recordtools::applySpacingChoice(narrative(), record(), spacingChoice());
+}
+
+void TRecordEditorBase::spacingChanged()
+{
+    applySpacing();
+}
+
+void TRecordEditorBase::sizeChanged()
+{
+    const int size = sizeChoice().toInt();
+    recordtools::setBoxPointSize(narrative(), size);
+    recordtools::setBoxPointSize(record(), size);
+    adjustPaper();
+}
+
+void TRecordEditorBase::colourChanged()
+{
+    m_paper->setBoxColour(m_colour->currentData().value<QColor>());
+}
+
+void TRecordEditorBase::unify()
+{
+    recordtools::unifyFormat(narrative(), record(), appendix(), sizeChoice(), spacingChoice());
+}
+
+bool TRecordEditorBase::capacity(recordtools::CheckOp op)
+{
+    adjustPaper();
+    return recordtools::capacityCheck(record(), m_scroll, narrative(), sizeChoice(), op, messageParent());
+}
+
+void TRecordEditorBase::scrollTo(int y)
+{
+    m_scroll->verticalScrollBar()->setValue(y);
+}
+
+void TRecordEditorBase::layoutSheet()
+{
+    const int viewW = m_scroll->viewport()->width();
+    const int paperW = m_paper->width();
+    const int left = paperW < viewW ? (viewW - paperW) / 2 : kWideLeft;
+    m_paper->move(left, kSheetTop);
+    m_sheet->resize(qMax(viewW, left + paperW + kWideLeft), kSheetTop + m_paper->height() + kSheetBottom);
+}
+
+void TRecordEditorBase::centrePaper()
+{
+    layoutSheet();
+}
+
+void TRecordEditorBase::openPicker()
+{
+    QWidget *picker = m_paper->picker;
+    picker->show();
+    picker->raise();
+    try {
+        dirtree::BuildDirTree(m_paper->pickerTree);
+    } catch (const velmo::DbError &e) {
+        velmo::Msg::error(messageParent(), e.message());
+    }
+    m_paper->pickerTree->setFocus();
+}
+
+void TRecordEditorBase::takeCategory()
+{
+    const QList<QTreeWidgetItem *> sel = m_paper->pickerTree->selectedItems();
+    if (sel.isEmpty())
+        return;
+    try {
+        bool found = false;
+        const velmo::Row row = velmo::DirTable::byCaption(velmo::db(), sel.first()->text(0).trimmed(), &found);
+        if (!found)
+            return;
+        categoryId() = row.text(QStringLiteral("ID"));
+        m_paper->category->setText(row.text(QStringLiteral("Caption")));
+        m_paper->picker->hide();
+    } catch (const velmo::DbError &e) {
+        velmo::Msg::error(messageParent(), e.message());
+    }
+}
+
+bool TRecordEditorBase::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onPaperField = watched != m_scroll->viewport() && event->type() == QEvent::Wheel;
+    if (watched == m_scroll->viewport() || onPaperField) {
+        switch (event->type()) {
+        case QEvent::Wheel: {
+            // One notch (120) moves the paper 120 px; wheel up scrolls up. Over
+            // the date picker and the drop-downs it scrolls too, rather than
+            // changing a visit date or a value in passing.
+            auto *we = static_cast<QWheelEvent *>(event);
+            QScrollBar *bar = m_scroll->verticalScrollBar();
+            bar->setValue(bar->value() - we->angleDelta().y());
+            we->accept();
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+            m_scroll->setFocus(Qt::MouseFocusReason);
+            break;
+        case QEvent::Resize:
+            layoutSheet();
+            break;
+        default:
+            break;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// What the two record editors share: the tab page with the scroll box that
+// holds the paper form, the bottom bar's formatting tools (spacing, size,
+// colour, "统一格式"), the page buttons and marker, the growth of the paper
+// with its text, the category picker and the scroll box's own behaviour.
+#include "records/editor/RecordPaper.h"
+#include "records/editor/RecordTools.h"
+
+#include <QTabWidget>
+#include <array>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class RecordsHost;
+
+struct EditorToolNames {
+    QString scroll, spacing, size, colour, unify, marker;
+    std::array<QString, 4> pages;
+};
+
+class TRecordEditorBase : public QTabWidget
+{
+    Q_OBJECT
+  public:
+    TRecordEditorBase(RecordsHost *host, const PaperNames &paperNames, const EditorToolNames &toolNames,
+                      const QString &objectName, const QString &tabCaption, QWidget *parent);
+
+    TRecordPaper *paper() const { return m_paper; }
+    QScrollArea *scrollBox() const { return m_scroll; }
+
+  protected:
+    // The bar's controls, created here; each editor lays out its own bar.
+    QWidget *m_bar = nullptr;
+    QHBoxLayout *m_barLayout = nullptr;
+    QComboBox *m_spacing = nullptr;
+    QComboBox *m_size = nullptr;
+    QComboBox *m_colour = nullptr;
+    QToolButton *m_unify = nullptr;
+    std::array<QToolButton *, 4> m_pageButtons{};
+    QLabel *m_marker = nullptr;
+    QToolButton *barButton(const QString &name, const QString &text);
+    QLabel *barLabel(const QString &text);
+
+    RecordsHost *m_host;
+    TRecordPaper *m_paper = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_sheet = nullptr; // the scroll box's content: the paper with a margin round it
+
+    QWidget *messageParent() const;
+    QTextEdit *narrative() const { return m_paper->narrative(); }
+    QTextEdit *record() const { return m_paper->record(); }
+    QTextEdit *appendix() const { return m_paper->appendix(); }
+    QString sizeChoice() const;
+    QString spacingChoice() const;
+
+    // The three panel heights and the paper height from the display lines
+    // (the automatic adjustment); never shorter than the boxes' text.
+    void adjustPaper();
+    // Spacing, size and colour choices changed.
+    void spacingChanged();
+    void sizeChanged();
+    void colourChanged();
+    // Format unification of the three boxes with this editor's choices.
+    void unify();
+    bool capacity(recordtools::CheckOp op);
+    // The narrative and record boxes get the spacing choice.
+    void applySpacing();
+    // Scroll position of the paper view.
+    void scrollTo(int y);
+    // Puts the paper in the middle of the view, or at 20 when it is wider.
+    void centrePaper();
+
+    // The category picker: fill and show, take the selected category.
+    void openPicker();
+    void takeCategory();
+    virtual QString &categoryId() = 0;
+    // Enter in the counselling-record box: the capacity check.
+    virtual bool enterCheck() = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void layoutSheet();
+};
