@@ -1,24 +1,459 @@
 #include "records/editor/RecordDetailEditor.h"
 
 #include "records/RecordsHost.h"
+#include "records/RecordsUnit.h"
+#include "shared/DataModule.h"
+#include "shared/MessageBox.h"
+#include "shared/TextFormat.h"
+#include "shared/tables/RecordTable.h"
 
-TRecordDetailEditor::TRecordDetailEditor(RecordsHost *host, QWidget *parent) : QTabWidget(parent), m_host(host)
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace YDangAnGuanLi;
+using velmo::Msg;
+
+namespace
 {
-    setObjectName(QStringLiteral("PageControl1"));
-    addTab(new QWidget(this), QStringLiteral("档案详细"));
+
+PaperNames detailPaperNames()
+{
+    PaperNames n;
+    n.paper = QStringLiteral("Panel10");
+    n.title = QStringLiteral("Edit9");
+    n.number = QStringLiteral("Edit10");
+    n.dateText = QStringLiteral("Edit11");
+    n.datePicker = QStringLiteral("CalendarPicker3");
+    n.category = QStringLiteral("Edit12");
+    n.categoryButton = QStringLiteral("SpeedButton5");
+    n.counsellor = QStringLiteral("Edit13");
+    n.particulars = {QStringLiteral("Edit14"),     QStringLiteral("ComboBox11"), QStringLiteral("Edit15"),
+                     QStringLiteral("ComboBox12"), QStringLiteral("Edit16"),     QStringLiteral("Edit17")};
+    n.panels = {QStringLiteral("Panel11"), QStringLiteral("Panel12"), QStringLiteral("Panel13")};
+    n.boxes = {QStringLiteral("RichEdit4"), QStringLiteral("RichEdit5"), QStringLiteral("RichEdit6")};
+    n.picker = QStringLiteral("Panel14");
+    n.pickerTree = QStringLiteral("TreeView4");
+    n.pickerSelect = QStringLiteral("SpeedButton8");
+    n.pickerClose = QStringLiteral("SpeedButton10");
+    return n;
 }
 
-void TRecordDetailEditor::ToolButton5Click(const QString &)
+EditorToolNames detailToolNames()
 {
-    m_host->showEditor(this);
+    EditorToolNames n;
+    n.scroll = QStringLiteral("ScrollBox2");
+    n.spacing = QStringLiteral("ComboBox10");
+    n.size = QStringLiteral("SpinEdit3");
+    n.colour = QStringLiteral("ColorBox3");
+    n.unify = QStringLiteral("SpeedButton20");
+    n.marker = QStringLiteral("Label38");
+    n.pages = {QStringLiteral("SpeedButton33"), QStringLiteral("SpeedButton34"), QStringLiteral("SpeedButton35"),
+               QStringLiteral("SpeedButton36")};
+    return n;
 }
 
-void TRecordDetailEditor::ToolButton3Click(const QString &)
+const QString kView = QStringLiteral("查看档案");
+const QString kModify = QStringLiteral("修改档案");
+const QString kNumberTaken = QStringLiteral("当前编号已被占用，请从新输入其它编号");
+
+} // namespace
+
+TRecordDetailEditor::TRecordDetailEditor(RecordsHost *host, QWidget *parent)
+    : TRecordEditorBase(host, detailPaperNames(), detailToolNames(), QStringLiteral("PageControl1"), QStringLiteral("档案详细"),
+                        parent)
 {
-    m_host->showEditor(this);
+    m_paper->number->setReadOnly(true);
+    m_marker->setText(QStringLiteral("第  1  页"));
+    for (QToolButton *b : m_pageButtons)
+        b->setEnabled(false);
+
+    m_barLayout->addWidget(m_spacing);
+    m_barLayout->addWidget(m_colour);
+    m_barLayout->addWidget(m_size);
+    m_barLayout->addWidget(m_unify);
+    for (QToolButton *b : m_pageButtons)
+        m_barLayout->addWidget(b);
+    m_barLayout->addSpacing(8);
+    m_barLayout->addWidget(m_marker);
+    m_barLayout->addStretch(1);
+    m_save = barButton(QStringLiteral("SpeedButton4"), QStringLiteral("保存"));
+    QToolButton *print = barButton(QStringLiteral("SpeedButton14"), QStringLiteral("打印"));
+    QToolButton *quit = barButton(QStringLiteral("SpeedButton3"), QStringLiteral("退出"));
+    for (QToolButton *b : {m_save, print, quit})
+        m_barLayout->addWidget(b);
+
+    connect(m_save, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton4Click);
+    connect(print, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton14Click);
+    connect(quit, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton3Click);
+    connect(m_unify, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton20Click);
+    connect(m_pageButtons[0], &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton33Click);
+    connect(m_pageButtons[1], &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton34Click);
+    connect(m_pageButtons[2], &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton35Click);
+    connect(m_pageButtons[3], &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton36Click);
+    connect(m_paper->datePicker, &QDateEdit::dateChanged, this, &TRecordDetailEditor::CalendarPicker3Change);
+}
+
+QString &TRecordDetailEditor::categoryId()
+{
+    return C_BuMenID1;
 }
 
 bool TRecordDetailEditor::isModifying() const
 {
-    return tabText(0) == QStringLiteral("修改档案");
+    return tabText(0) == kModify && !isHidden();
+}
+
+QString TRecordDetailEditor::pageMarker(int page)
+{
+    return QStringLiteral("第 %1 页").arg(page);
+}
+
+int TRecordDetailEditor::pageFromMarker(const QString &marker)
+{
+    for (int p = 1; p <= 4; ++p)
+        if (marker == pageMarker(p))
+            return p;
+    return 0;
+}
+
+int TRecordDetailEditor::currentPage() const
+{
+    const int p = pageFromMarker(m_marker->text());
+    return p ? p : 1;
+}
+
+std::array<QWidget *, 11> TRecordDetailEditor::modeControls() const
+{
+    const auto &pp = m_paper->particulars;
+    return {m_paper->categoryButton,
+            m_paper->counsellor,
+            pp[0],
+            pp[1],
+            pp[2],
+            pp[3],
+            pp[4],
+            pp[5],
+            narrative(),
+            record(),
+            appendix()};
+}
+
+// ---- Opening ----------------------------------------------------------------------
+
+bool TRecordDetailEditor::open(const QString &number, const QString &mode)
+{
+    try {
+        bool found = false;
+        const velmo::Row row = velmo::RecordTable::byNumber(velmo::db(), number.trimmed(), &found);
+        if (!found) {
+            Msg::warn(messageParent(), QStringLiteral("当前档案不存在或已删除"));
+            return false;
+        }
+        setTabText(0, mode);
+        for (int p = 1; p <= 4; ++p)
+            m_pageButtons[std::size_t(p - 1)]->setEnabled(mode == kModify ||
+                                                          !row.text(velmo::RecordTable::pageColumn(p)).isEmpty());
+        m_marker->setText(pageMarker(1));
+        m_paper->picker->hide();
+        SW_XianShiDangAnXiangXi(row);
+        SW_ZiDongDangAnPaiBan();
+        m_host->showEditor(this);
+        m_save->setVisible(mode == kModify);
+        scrollTo(0);
+        return true;
+    } catch (const velmo::DbError &e) {
+        Msg::error(messageParent(), e.message());
+        return false;
+    }
+}
+
+void TRecordDetailEditor::ToolButton5Click(const QString &number)
+{
+    if (!open(number, kView))
+        return;
+    applySpacing();
+    SW_GongNengQuanXian_False();
+}
+
+void TRecordDetailEditor::ToolButton3Click(const QString &number)
+{
+    if (!open(number, kModify))
+        return;
+    const int size = sizeChoice().toInt();
+    recordtools::setBoxPointSize(narrative(), size);
+    recordtools::setBoxPointSize(record(), size);
+    recordtools::setBoxPointSize(appendix(), 12);
+    applySpacing();
+    SW_ZiDongDangAnPaiBan();
+    SW_GongNengQuanXian_True();
+}
+
+void TRecordDetailEditor::SW_XianShiDangAnXiangXi(const velmo::Row &row)
+{
+    const auto t = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
+    m_paper->title->setText(t("C_MingCheng"));
+    m_paper->number->setText(t("I_BianBho"));
+    m_paper->dateText->setText(t("D_RiQi"));
+    if (const QDate d = velmo::parseDate(t("D_RiQi")); d.isValid()) {
+        QSignalBlocker block(m_paper->datePicker);
+        m_paper->datePicker->setDate(d);
+    }
+    m_paper->category->setText(t("C_LieBie"));
+    C_BuMenID1 = t("I_LeibieID");
+    m_paper->counsellor->setText(t("C_ZiXunShi"));
+    const auto &pp = m_paper->particulars;
+    TRecordPaper::setFieldText(pp[0], t("C_XingMing"));
+    TRecordPaper::setFieldText(pp[1], t("C_XingBie"));
+    TRecordPaper::setFieldText(pp[2], t("I_NianLing"));
+    TRecordPaper::setFieldText(pp[3], t("C_XueLi"));
+    TRecordPaper::setFieldText(pp[4], t("C_ZhiYe"));
+    TRecordPaper::setFieldText(pp[5], t("C_DianHua"));
+    recordtools::setBoxText(narrative(), t("C_JianYaoXuShu"));
+    recordtools::setBoxText(record(), t("C_ZiXunJiLu1"));
+    recordtools::setBoxText(appendix(), t("C_FuLu1"));
+    ID = t("ID");
+}
+
+void TRecordDetailEditor::SW_GongNengQuanXian_True()
+{
+    for (QWidget *w : modeControls())
+        w->setEnabled(true);
+}
+
+void TRecordDetailEditor::SW_GongNengQuanXian_False()
+{
+    for (QWidget *w : modeControls()) {
+        w->setEnabled(false);
+        // Read-only text stays black and readable rather than greyed out.
+        QPalette p = w->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            p.setColor(group, QPalette::Text, Qt::black);
+            p.setColor(group, QPalette::WindowText, Qt::black);
+            p.setColor(group, QPalette::ButtonText, Qt::black);
+        }
+        w->setPalette(p);
+    }
+}
+
+// ---- Date and category -------------------------------------------------------------
+
+void TRecordDetailEditor::CalendarPicker3Change()
+{
+    m_paper->dateText->setText(velmo::formatDate(m_paper->datePicker->date()));
+    try {
+        N10();
+    } catch (const velmo::DbError &e) {
+        Msg::error(messageParent(), e.message());
+    }
+}
+
+void TRecordDetailEditor::N10()
+{
+    const QDate date = m_paper->datePicker->date();
+    mystamp = velmo::dateStamp(date);
+    m_paper->number->setText(recordtools::proposeNumber(velmo::db(), date, m_paper->dateText->text()));
+}
+
+void TRecordDetailEditor::SpeedButton5Click()
+{
+    openPicker();
+}
+
+void TRecordDetailEditor::SpeedButton8Click()
+{
+    takeCategory();
+}
+
+void TRecordDetailEditor::SpeedButton10Click()
+{
+    m_paper->picker->hide();
+}
+
+// ---- Validation and writing ----------------------------------------------------------
+
+bool TRecordDetailEditor::validate()
+{
+    QWidget *p = messageParent();
+    if (m_paper->number->text().isEmpty()) {
+        Msg::warn(p, QStringLiteral("请输入编号"));
+        return false;
+    }
+    if (m_paper->title->text().isEmpty()) {
+        Msg::warn(p, QStringLiteral("请输入标题名称"));
+        m_paper->title->setFocus();
+        return false;
+    }
+    if (m_paper->category->text().isEmpty()) {
+        Msg::warn(p, QStringLiteral("请选择种类"));
+        SpeedButton5Click();
+        return false;
+    }
+    if (m_paper->counsellor->text().isEmpty()) {
+        Msg::warn(p, QStringLiteral("请输入咨询师"));
+        m_paper->counsellor->setFocus();
+        return false;
+    }
+    return true;
+}
+
+velmo::Fields TRecordDetailEditor::fields() const
+{
+    const auto &pp = m_paper->particulars;
+    const QDateTime now = velmo::Clock::now();
+    velmo::Fields f;
+    f.insert(QStringLiteral("C_MingCheng"), m_paper->title->text().trimmed());
+    f.insert(QStringLiteral("I_BianBho"), m_paper->number->text());
+    f.insert(QStringLiteral("D_RiQi"), m_paper->dateText->text());
+    f.insert(QStringLiteral("C_LieBie"), m_paper->category->text().trimmed());
+    f.insert(QStringLiteral("I_LeibieID"), C_BuMenID1.trimmed());
+    f.insert(QStringLiteral("C_ZiXunShi"), m_paper->counsellor->text().trimmed());
+    f.insert(QStringLiteral("C_XingMing"), TRecordPaper::fieldText(pp[0]).trimmed());
+    f.insert(QStringLiteral("C_XingBie"), TRecordPaper::fieldText(pp[1]).trimmed());
+    f.insert(QStringLiteral("I_NianLing"), TRecordPaper::fieldText(pp[2]).trimmed());
+    f.insert(QStringLiteral("C_XueLi"), TRecordPaper::fieldText(pp[3]).trimmed());
+    f.insert(QStringLiteral("C_ZhiYe"), TRecordPaper::fieldText(pp[4]).trimmed());
+    f.insert(QStringLiteral("C_DianHua"), TRecordPaper::fieldText(pp[5]).trimmed());
+    f.insert(QStringLiteral("C_JianYaoXuShu"), recordtools::boxText(narrative()));
+    f.insert(velmo::RecordTable::pageColumn(currentPage()), recordtools::boxText(record()));
+    f.insert(QStringLiteral("C_FuLu1"), recordtools::boxText(appendix()));
+    f.insert(QStringLiteral("T_ShiJian"), velmo::formatDateTime(now));
+    f.insert(QStringLiteral("T_XiuGaiShiJian"), velmo::formatDate(now.date()));
+    return f;
+}
+
+TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
+{
+    QWidget *p = messageParent();
+    try {
+        velmo::Connection &c = velmo::db();
+        bool linked = false;
+        if (!ID.isEmpty())
+            velmo::RecordTable::byId(c, ID.toLongLong(), &linked);
+        if (!linked)
+            return Write::Gone;
+        bool other = false;
+        const velmo::Row holder = velmo::RecordTable::byNumber(c, m_paper->number->text().trimmed(), &other);
+        if (other && holder.text(QStringLiteral("ID")) != ID) {
+            Msg::warn(p, kNumberTaken);
+            return Write::Taken;
+        }
+        if (ask && !Msg::ask(p, QStringLiteral("是否修改当前咨询档案")))
+            return Write::Declined;
+        velmo::Transaction tx(c);
+        velmo::RecordTable::update(c, ID.toLongLong(), fields());
+        tx.commit();
+        return Write::Updated;
+    } catch (const velmo::DbError &) {
+        Msg::warn(p, QStringLiteral("修改咨询档案失败"));
+        return Write::Failed;
+    }
+}
+
+void TRecordDetailEditor::SpeedButton4Click()
+{
+    if (!validate())
+        return;
+    unify();
+    if (!capacity(recordtools::CheckOp::DetailWrite))
+        return;
+    const Write w = writeRecord(true);
+    if (w == Write::Gone)
+        Msg::warn(messageParent(), QStringLiteral("当前咨询档案不存在或已删除"));
+    else if (w == Write::Updated)
+        Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
+}
+
+void TRecordDetailEditor::SpeedButton3Click()
+{
+    if (tabText(0) != kModify) {
+        m_paper->picker->hide();
+        m_host->showList(false);
+        return;
+    }
+    if (!Msg::ask(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"))) {
+        m_paper->picker->hide();
+        m_host->showList(true);
+        return;
+    }
+    if (!validate())
+        return;
+    unify();
+    if (!capacity(recordtools::CheckOp::DetailWrite))
+        return;
+    const Write w = writeRecord(false);
+    if (w == Write::Gone) {
+        Msg::warn(messageParent(), QStringLiteral("当前咨询档案不存在或已删除"));
+        return;
+    }
+    if (w != Write::Updated)
+        return;
+    Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
+    m_paper->picker->hide();
+    m_host->showList(true);
+}
+
+// ---- Pages ------------------------------------------------------------------------------
+
+void TRecordDetailEditor::loadPage(int page, int scrollExtra)
+{
+    try {
+        bool found = false;
+        const QString text = velmo::RecordTable::pageText(velmo::db(), m_paper->number->text(), page, &found);
+        if (found) {
+            recordtools::setBoxText(record(), text);
+            m_marker->setText(pageMarker(page));
+            scrollTo(narrative()->height() + scrollExtra);
+        } else {
+            Msg::info(messageParent(), QStringLiteral("当前咨询档案数据不存在"));
+        }
+    } catch (const velmo::DbError &e) {
+        Msg::error(messageParent(), e.message());
+    }
+    applySpacing();
+    SW_ZiDongDangAnPaiBan();
+}
+
+void TRecordDetailEditor::switchPage(int page)
+{
+    const QString mode = tabText(0);
+    if (mode == kView) {
+        loadPage(page, 0);
+        return;
+    }
+    if (mode != kModify)
+        return;
+    if (!Msg::ask(messageParent(), QStringLiteral("翻页前，是否保存当前咨询档案")))
+        return;
+    if (!validate())
+        return;
+    unify();
+    if (!capacity(recordtools::CheckOp::DetailWrite))
+        return;
+    const Write w = writeRecord(false);
+    if (w == Write::Updated || w == Write::Gone)
+        loadPage(page, 98);
+}
+
+// ---- Formatting and the capacity check -------------------------------------------------
+
+void TRecordDetailEditor::SpeedButton20Click()
+{
+    unify();
+    BJianCe();
+}
+
+bool TRecordDetailEditor::BJianCe()
+{
+    return capacity(recordtools::CheckOp::DetailCheck);
+}
+
+void TRecordDetailEditor::SpeedButton14Click()
+{
+    // Printing from the editor is wired by the print hand-off.
 }

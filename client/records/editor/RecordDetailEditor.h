@@ -1,22 +1,73 @@
 #pragma once
 // The record detail editor: the page `PageControl1` of the records window,
 // showing one stored record in view ("查看档案") or modify ("修改档案") mode.
-#include <QTabWidget>
+#include "records/editor/RecordEditorBase.h"
+
+#include "shared/Db.h"
+#include "shared/tables/RowWriter.h"
+
+#include <array>
 
 class RecordsHost;
 
-class TRecordDetailEditor : public QTabWidget {
+class TRecordDetailEditor : public TRecordEditorBase
+{
     Q_OBJECT
-public:
+  public:
     explicit TRecordDetailEditor(RecordsHost *host, QWidget *parent = nullptr);
 
     // Toolbar "查看档案" (and a double click on a list row): view mode.
     void ToolButton5Click(const QString &number);
     // Toolbar "修改档案": modify mode.
     void ToolButton3Click(const QString &number);
-    // The mode is the tab's caption: true while it reads "修改档案".
+    // The mode is the tab's caption: true while it reads "修改档案" and the
+    // editor is shown.
     bool isModifying() const;
 
-private:
-    RecordsHost *m_host;
+    void SW_XianShiDangAnXiangXi(const velmo::Row &row);
+    void SW_GongNengQuanXian_True();
+    void SW_GongNengQuanXian_False();
+    void CalendarPicker3Change();
+    void N10();
+    // Category picker.
+    void SpeedButton5Click();
+    void SpeedButton8Click();
+    void SpeedButton10Click();
+    // "保存", "退出", page buttons 1..4.
+    void SpeedButton4Click();
+    void SpeedButton3Click();
+    void SpeedButton33Click() { switchPage(1); }
+    void SpeedButton34Click() { switchPage(2); }
+    void SpeedButton35Click() { switchPage(3); }
+    void SpeedButton36Click() { switchPage(4); }
+    // "统一格式" and the capacity check of the page shown ("档案检测").
+    void SpeedButton20Click();
+    bool BJianCe();
+    // The automatic layout of the paper.
+    void SW_ZiDongDangAnPaiBan() { adjustPaper(); }
+    // "打印": handed over to printing.
+    void SpeedButton14Click();
+
+    // The page shown, 1..4 (the marker `Label38`, "第 n 页").
+    int currentPage() const;
+    static QString pageMarker(int page);
+    static int pageFromMarker(const QString &marker); // 0 when not a marker text
+
+  protected:
+    QString &categoryId() override;
+    bool enterCheck() override { return BJianCe(); }
+
+  private:
+    enum class Write { Updated, Gone, Taken, Declined, Failed };
+
+    bool open(const QString &number, const QString &mode);
+    bool validate();
+    velmo::Fields fields() const;
+    // The save's steps: linked row, number check, question, transaction.
+    Write writeRecord(bool ask);
+    void loadPage(int page, int scrollExtra);
+    void switchPage(int page);
+    std::array<QWidget *, 11> modeControls() const;
+
+    class QToolButton *m_save = nullptr;
 };
