@@ -1,8 +1,1074 @@
 #include "records/YDangAnGuanLi.h"
 
+#include "categories/DirTreeBuilder.h"
+#include "records/RecordsUnit.h"
+#include "records/editor/NewRecordEditor.h"
+#include "records/editor/RecordDetailEditor.h"
+#include "records/list/PageMath.h"
+#include "records/list/SearchConditions.h"
+#include "records/list/TextOrder.h"
+#include "shared/DataModule.h"
+#include "shared/MessageBox.h"
+#include "shared/TextFormat.h"
+#include "shared/tables/DirTable.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <algorithm>
+
+static void initRecordsArt()
+{
+    Q_INIT_RESOURCE(records_art);
+}
+
+using namespace YDangAnGuanLi;
+
+namespace
+{
+
+namespace RT = velmo::RecordTable;
+
+constexpr int kLeftWidth = 218;
+constexpr int kNavHeight = 98;
+constexpr int kIdRole = Qt::UserRole + 1;
+const QString kDraft = QStringLiteral("新建咨询档案草稿");
+const QString kEditing = QStringLiteral("当前档案正在编辑中，请先保存当前编辑档案");
+
+// The list's grid lines.
+class GridDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        p->save();
+        p->setPen(QColor(0xD4, 0xD4, 0xD4));
+        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
+    }
+};
+
+QIcon swatch(const QColor &c)
+{
+    QPixmap pm(14, 14);
+    pm.fill(c);
+    QPainter p(&pm);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, 13, 13);
+    return QIcon(pm);
+}
+
+QLineEdit *digitsOnly(QLineEdit *e)
+{
+    // Typed and pasted text alike: nothing but the digits 0 to 9. Nine digits
+    // keep every value within range of the paging arithmetic.
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), e));
+    return e;
+}
+
+QLineEdit *lineEdit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QPushButton *pushButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+template <typename F> void THDangAnGuanLi::guarded(F &&f)
+{
+    // Database failures reach the program's error box and the window goes on.
+    try {
+        f();
+    } catch (const velmo::DbError &e) {
+        velmo::Msg::error(this, e.message());
+    }
+}
+
 THDangAnGuanLi::THDangAnGuanLi(QWidget *parent) : QWidget(parent)
 {
+    initRecordsArt();
     setObjectName(QStringLiteral("HDangAnGuanLi"));
     setWindowTitle(QStringLiteral("咨询档案系统"));
     setAttribute(Qt::WA_DeleteOnClose);
+
+    // A draft lives in this window's editor only; a new window starts without one.
+    GongNeng.clear();
+    MM.clear();
+    BB.clear();
+
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(kLeftWidth);
+    buildLeft(Panel1);
+    root->addWidget(Panel1);
+
+    SpeedButton16 = new QToolButton(this);
+    SpeedButton16->setObjectName(QStringLiteral("SpeedButton16"));
+    SpeedButton16->setFixedWidth(6);
+    SpeedButton16->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    SpeedButton16->setAutoRaise(true);
+    SpeedButton16->setIcon(QIcon(QStringLiteral(":/images/左.bmp")));
+    SpeedButton16->setIconSize(QSize(6, 32));
+    connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
+    root->addWidget(SpeedButton16);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    buildRight(Panel2);
+    root->addWidget(Panel2, 1);
+
+    buildPicker();
+
+    DaoChu = new QMenu(this);
+    DaoChu->setObjectName(QStringLiteral("DaoChu"));
+    MenuItem3 = DaoChu->addAction(QStringLiteral("批量导出档案信息"));
+    MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+    connect(MenuItem3, &QAction::triggered, this, &THDangAnGuanLi::MenuItem3Click);
+
+    setLeftLayout(recordlist::LeftLayout::NavOnly);
+}
+
+THDangAnGuanLi::~THDangAnGuanLi() = default;
+
+// ---------------------------------------------------------------- building
+
+void THDangAnGuanLi::buildLeft(QWidget *panel)
+{
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    TreeView1 = new QTreeWidget(panel);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    new QTreeWidgetItem(TreeView1, {recordlist::kNodeNew});
+    auto *query = new QTreeWidgetItem(TreeView1, {recordlist::kNodeQuery});
+    for (const QString &s : {recordlist::kNodeSearch, recordlist::kNodeCategory, recordlist::kNodeAll})
+        new QTreeWidgetItem(query, {s});
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { TreeView1Change(); }); });
+    v->addWidget(TreeView1, 1);
+
+    Panel7 = buildSearchPanel();
+    Panel7->setParent(panel);
+    v->addWidget(Panel7, 1);
+
+    TreeView2 = new QTreeWidget(panel);
+    TreeView2->setObjectName(QStringLiteral("TreeView2"));
+    TreeView2->setHeaderHidden(true);
+    TreeView2->setSelectionMode(QAbstractItemView::SingleSelection);
+    dirtree::InstallIconRule(TreeView2);
+    connect(TreeView2, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { TreeView2Change(); }); });
+    v->addWidget(TreeView2, 1);
+}
+
+QWidget *THDangAnGuanLi::buildSearchPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel7"));
+    auto *outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto *group = new QGroupBox(QStringLiteral("档案搜索查询"), panel);
+    auto *g = new QGridLayout(group);
+    g->setHorizontalSpacing(4);
+
+    Edit1 = lineEdit(QStringLiteral("Edit1"), group);
+    Edit2 = lineEdit(QStringLiteral("Edit2"), group);
+    Edit19 = lineEdit(QStringLiteral("Edit19"), group);
+    ComboBox1 = new QComboBox(group);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    ComboBox2 = new QComboBox(group);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setEditable(true);
+    for (int age = 3; age <= 80; ++age)
+        ComboBox2->addItem(QString::number(age));
+    for (QComboBox *c : {ComboBox1, ComboBox2}) {
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    Edit3 = lineEdit(QStringLiteral("Edit3"), group);
+    SpeedButton17 = new QToolButton(group);
+    SpeedButton17->setObjectName(QStringLiteral("SpeedButton17"));
+    SpeedButton17->setText(QStringLiteral("…"));
+    connect(SpeedButton17, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton17Click(); }); });
+    Edit18 = lineEdit(QStringLiteral("Edit18"), group);
+    CalendarPicker1 = new QToolButton(group);
+    CalendarPicker1->setObjectName(QStringLiteral("CalendarPicker1"));
+    CalendarPicker1->setArrowType(Qt::DownArrow);
+    CalendarPicker1->setPopupMode(QToolButton::InstantPopup);
+    auto *dropDown = new QMenu(CalendarPicker1);
+    CalendarPicker1Calendar = new QCalendarWidget(dropDown);
+    CalendarPicker1Calendar->setObjectName(QStringLiteral("CalendarPicker1Calendar"));
+    CalendarPicker1Calendar->setSelectedDate(velmo::Clock::today());
+    auto *holder = new QWidgetAction(dropDown);
+    holder->setDefaultWidget(CalendarPicker1Calendar);
+    dropDown->addAction(holder);
+    CalendarPicker1->setMenu(dropDown);
+    const auto pickDate = [this, dropDown](QDate d) {
+        if (d.isValid())
+            Edit18->setText(velmo::formatDate(d));
+        dropDown->close();
+    };
+    connect(CalendarPicker1Calendar, &QCalendarWidget::clicked, this, pickDate);
+    connect(CalendarPicker1Calendar, &QCalendarWidget::activated, this, pickDate);
+
+    struct Field {
+        const char *label;
+        QWidget *w;
+        QWidget *extra;
+    };
+    const Field fields[] = {
+        {"姓    名", Edit1, nullptr},          {"编    号", Edit2, nullptr},     {"咨询师", Edit19, nullptr},
+        {"性     别", ComboBox1, nullptr},     {"年    龄", ComboBox2, nullptr}, {"种    类", Edit3, SpeedButton17},
+        {"时    间", Edit18, CalendarPicker1},
+    };
+    int row = 0;
+    for (const Field &f : fields) {
+        g->addWidget(new QLabel(QString::fromUtf8(f.label), group), row, 0);
+        if (f.extra) {
+            g->addWidget(f.w, row, 1);
+            g->addWidget(f.extra, row, 2);
+        } else {
+            g->addWidget(f.w, row, 1, 1, 2);
+        }
+        ++row;
+    }
+    outer->addWidget(group);
+
+    auto *buttons = new QHBoxLayout;
+    BtnChaXun = pushButton(QStringLiteral("BtnChaXun"), QStringLiteral("查询"), panel);
+    BtnChaXun->setToolTip(QStringLiteral("档案查询"));
+    BtnChongZhi = pushButton(QStringLiteral("BtnChongZhi"), QStringLiteral("重置"), panel);
+    BtnChongZhi->setToolTip(QStringLiteral("查询重置"));
+    buttons->addWidget(BtnChaXun);
+    buttons->addWidget(BtnChongZhi);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+    connect(BtnChaXun, &QPushButton::clicked, this, &THDangAnGuanLi::ChaXunClick);
+    connect(BtnChongZhi, &QPushButton::clicked, this, &THDangAnGuanLi::ChongZhiClick);
+
+    // Enter searches from every field but the counsellor's.
+    for (QLineEdit *e : {Edit1, Edit2, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
+        connect(e, &QLineEdit::returnPressed, this, &THDangAnGuanLi::ChaXunClick);
+    return panel;
+}
+
+void THDangAnGuanLi::buildRight(QWidget *panel)
+{
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    Panel6 = new QWidget(panel);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    auto *lv = new QVBoxLayout(Panel6);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    lv->addWidget(buildToolbar());
+
+    ListView1 = new QTreeWidget(Panel6);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setColumnCount(7);
+    ListView1->setHeaderLabels({QString(), QStringLiteral("序号"), QStringLiteral("编号"), QStringLiteral("姓名"),
+                                QStringLiteral("类型"), QStringLiteral("第一次来访时间"), QStringLiteral("咨询师")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setAlternatingRowColors(true);
+    ListView1->setItemDelegate(new GridDelegate(ListView1));
+    QPalette pal = ListView1->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::AlternateBase, QColor(248, 248, 255));
+    pal.setColor(QPalette::Text, Qt::black);
+    ListView1->setPalette(pal);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(21);
+    ListView1->setFont(font);
+    QHeaderView *header = ListView1->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const int widths[] = {38, 0, 148, 158, 0, 168, 118};
+    for (int c = 0; c < 7; ++c)
+        ListView1->setColumnWidth(c, widths[c]);
+    ListView1->setColumnHidden(1, true);
+    ListView1->installEventFilter(this);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int c) { ListView1ColumnClick(c); });
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_filling)
+            ListView1SelectItem();
+    });
+    connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+    connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
+        if (!m_filling && column == 0)
+            ListView1Click();
+    });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+
+    // The select-all box sits on the header above the check-box column.
+    CheckBox1 = new QCheckBox(header);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { CheckBox1Click(on); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { placeSelectAll(); });
+    connect(header, &QHeaderView::sectionResized, this, [this] { placeSelectAll(); });
+    lv->addWidget(ListView1, 1);
+    lv->addWidget(buildPager());
+    Panel6->installEventFilter(this);
+    buildBusyPanel();
+    v->addWidget(Panel6, 1);
+
+    PageControl3 = new TNewRecordEditor(this, panel);
+    PageControl1 = new TRecordDetailEditor(this, panel);
+    v->addWidget(PageControl3, 1);
+    v->addWidget(PageControl1, 1);
+    PageControl3->hide();
+    PageControl1->hide();
+}
+
+QWidget *THDangAnGuanLi::buildToolbar()
+{
+    auto *bar = new QFrame(Panel6);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setFrameShape(QFrame::StyledPanel);
+    auto *h = new QHBoxLayout(bar);
+    h->setContentsMargins(2, 2, 2, 2);
+    h->setSpacing(2);
+    QStyle *st = style();
+    const auto tool = [&](QToolButton *&b, const char *name, const char *text, QStyle::StandardPixmap icon) {
+        b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromUtf8(text));
+        b->setIcon(st->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        h->addWidget(b);
+    };
+    tool(ToolButton0, "ToolButton0", "刷新档案", QStyle::SP_BrowserReload);
+    tool(ToolButton2, "ToolButton2", "新建档案", QStyle::SP_FileIcon);
+    tool(ToolButton3, "ToolButton3", "修改档案", QStyle::SP_FileDialogContentsView);
+    tool(ToolButton4, "ToolButton4", "删除档案", QStyle::SP_TrashIcon);
+    tool(ToolButton5, "ToolButton5", "查看档案", QStyle::SP_FileDialogDetailedView);
+    tool(ToolButton7, "ToolButton7", "打印档案", QStyle::SP_DialogSaveButton);
+    tool(ToolButton6, "ToolButton6", "导出档案", QStyle::SP_DialogOpenButton);
+    h->addStretch(1);
+    tool(ToolButton13, "ToolButton13", "退出", QStyle::SP_DialogCloseButton);
+    for (QToolButton *b : {ToolButton3, ToolButton4, ToolButton5, ToolButton7, ToolButton6})
+        b->setEnabled(false);
+    connect(ToolButton0, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton0Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton2Click);
+    connect(ToolButton3, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton3Click);
+    connect(ToolButton4, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton4Click);
+    connect(ToolButton5, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton5Click);
+    connect(ToolButton7, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton7Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton6Click);
+    connect(ToolButton13, &QToolButton::clicked, this, &THDangAnGuanLi::ToolButton13Click);
+    return bar;
+}
+
+QWidget *THDangAnGuanLi::buildPager()
+{
+    Panel3 = new QFrame(Panel6);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *h = new QHBoxLayout(Panel3);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->setSpacing(4);
+
+    ColorBox2 = new QComboBox(Panel3);
+    ColorBox2->setObjectName(QStringLiteral("ColorBox2"));
+    const struct {
+        const char *name;
+        QColor color;
+    } colors[] = {
+        {"黑色", QColor(0, 0, 0)},       {"褐红色", QColor(128, 0, 0)},   {"绿色", QColor(0, 128, 0)},
+        {"橄榄色", QColor(128, 128, 0)}, {"藏青色", QColor(0, 0, 128)},   {"紫色", QColor(128, 0, 128)},
+        {"蓝绿色", QColor(0, 128, 128)}, {"灰色", QColor(128, 128, 128)}, {"银色", QColor(192, 192, 192)},
+        {"红色", QColor(255, 0, 0)},     {"亮绿色", QColor(0, 255, 0)},   {"黄色", QColor(255, 255, 0)},
+        {"蓝色", QColor(0, 0, 255)},     {"紫红色", QColor(255, 0, 255)}, {"浅蓝色", QColor(0, 255, 255)},
+        {"白色", QColor(255, 255, 255)},
+    };
+    for (const auto &c : colors)
+        ColorBox2->addItem(swatch(c.color), QString::fromUtf8(c.name), c.color);
+    connect(ColorBox2, &QComboBox::currentIndexChanged, this, [this](int i) {
+        QPalette pal = ListView1->palette();
+        pal.setColor(QPalette::Text, ColorBox2->itemData(i).value<QColor>());
+        ListView1->setPalette(pal);
+    });
+    h->addWidget(ColorBox2);
+
+    SpinEdit2 = new QSpinBox(Panel3);
+    SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
+    SpinEdit2->setRange(1, 200);
+    SpinEdit2->setValue(16);
+    connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int pt) {
+        QFont f = ListView1->font();
+        f.setPointSize(pt);
+        ListView1->setFont(f);
+    });
+    h->addWidget(SpinEdit2);
+
+    Label34 = new QLabel(QStringLiteral("系统提示："), Panel3);
+    Label34->setObjectName(QStringLiteral("Label34"));
+    Label34->setStyleSheet(QStringLiteral("color: red;"));
+    h->addWidget(Label34);
+    h->addStretch(1);
+
+    BtnShouYe = pushButton(QStringLiteral("BtnShouYe"), QStringLiteral("首页"), Panel3);
+    BtnShangYiYe = pushButton(QStringLiteral("BtnShangYiYe"), QStringLiteral("上一页"), Panel3);
+    BtnXiaYiYe = pushButton(QStringLiteral("BtnXiaYiYe"), QStringLiteral("下一页"), Panel3);
+    BtnWeiYe = pushButton(QStringLiteral("BtnWeiYe"), QStringLiteral("尾页"), Panel3);
+    for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe})
+        h->addWidget(b);
+    h->addWidget(new QLabel(QStringLiteral("    每页"), Panel3));
+    Edits = digitsOnly(lineEdit(QStringLiteral("Edits"), Panel3));
+    Edits->setText(QStringLiteral("30"));
+    Edits->setFixedWidth(48);
+    h->addWidget(Edits);
+    h->addWidget(new QLabel(QStringLiteral("条"), Panel3));
+    Edit = digitsOnly(lineEdit(QStringLiteral("Edit"), Panel3));
+    Edit->setText(QStringLiteral("1"));
+    Edit->setFixedWidth(48);
+    h->addWidget(Edit);
+    BtnTiaoZhuan = pushButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), Panel3);
+    h->addWidget(BtnTiaoZhuan);
+
+    connect(BtnShouYe, &QPushButton::clicked, this, [this] { guarded([this] { ShouYeClick(); }); });
+    connect(BtnShangYiYe, &QPushButton::clicked, this, [this] { guarded([this] { ShangYiYeClick(); }); });
+    connect(BtnXiaYiYe, &QPushButton::clicked, this, [this] { guarded([this] { XiaYiYeClick(); }); });
+    connect(BtnWeiYe, &QPushButton::clicked, this, [this] { guarded([this] { WeiYeClick(); }); });
+    connect(BtnTiaoZhuan, &QPushButton::clicked, this, [this] { guarded([this] { TiaoZhuanClick(); }); });
+    connect(Edits, &QLineEdit::textChanged, this, [this](const QString &t) { EditsChange(t); });
+    return Panel3;
+}
+
+void THDangAnGuanLi::buildPicker()
+{
+    Panel16 = new QFrame(this);
+    Panel16->setObjectName(QStringLiteral("Panel16"));
+    Panel16->setFrameShape(QFrame::Box);
+    Panel16->setAutoFillBackground(true);
+    Panel16->resize(kLeftWidth, 280);
+    auto *v = new QVBoxLayout(Panel16);
+    v->setContentsMargins(2, 2, 2, 2);
+    TreeView5 = new QTreeWidget(Panel16);
+    TreeView5->setObjectName(QStringLiteral("TreeView5"));
+    TreeView5->setHeaderHidden(true);
+    dirtree::InstallIconRule(TreeView5);
+    v->addWidget(TreeView5, 1);
+    auto *h = new QHBoxLayout;
+    SpeedButton18 = pushButton(QStringLiteral("SpeedButton18"), QStringLiteral("选择"), Panel16);
+    SpeedButton19 = pushButton(QStringLiteral("SpeedButton19"), QStringLiteral("放弃"), Panel16);
+    h->addWidget(SpeedButton18);
+    h->addWidget(SpeedButton19);
+    v->addLayout(h);
+    connect(SpeedButton18, &QPushButton::clicked, this, [this] { SpeedButton18Click(); });
+    connect(SpeedButton19, &QPushButton::clicked, this, [this] { SpeedButton19Click(); });
+    connect(TreeView5, &QTreeWidget::itemDoubleClicked, this, [this] { SpeedButton18Click(); });
+    Panel16->hide();
+}
+
+void THDangAnGuanLi::buildBusyPanel()
+{
+    Panel15 = new QFrame(Panel6);
+    Panel15->setObjectName(QStringLiteral("Panel15"));
+    Panel15->setFrameShape(QFrame::Box);
+    Panel15->setAutoFillBackground(true);
+    Panel15->setFixedSize(536, 316);
+    auto *v = new QVBoxLayout(Panel15);
+    v->addStretch(1);
+    auto *busy = new QProgressBar(Panel15);
+    busy->setObjectName(QStringLiteral("Animate1"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    v->addWidget(busy);
+    auto *label = new QLabel(QStringLiteral("系统导出数据正在选择中，请等待. . . . . . "), Panel15);
+    label->setAlignment(Qt::AlignCenter);
+    v->addWidget(label);
+    v->addStretch(1);
+    Panel15->hide();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void THDangAnGuanLi::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // A tab is shown again each time the user comes back to it; only the
+    // first showing sets the window up.
+    if (!m_shown && !e->spontaneous()) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void THDangAnGuanLi::FormShow()
+{
+    Xing_shu = 30;
+    {
+        const QSignalBlocker block(Edits);
+        Edits->setText(QStringLiteral("30"));
+    }
+    {
+        const QSignalBlocker block(TreeView1);
+        TreeView1->expandAll();
+        TreeView1->clearSelection();
+    }
+    MM.clear();
+    setLeftLayout(recordlist::LeftLayout::NavOnly);
+    showListArea();
+    guarded([this] { SW_ShuXing(); });
+    ToolButton0Click();
+}
+
+bool THDangAnGuanLi::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Resize) {
+        if (watched == ListView1)
+            placeColumns();
+        else if (watched == Panel6)
+            placeBusyPanel();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void THDangAnGuanLi::placeColumns()
+{
+    ListView1->setColumnWidth(4, qMax(40, ListView1->width() - 636));
+}
+
+void THDangAnGuanLi::placeSelectAll()
+{
+    QHeaderView *header = ListView1->header();
+    const QSize s = CheckBox1->sizeHint();
+    const int x = header->sectionViewportPosition(0) + (header->sectionSize(0) - s.width()) / 2;
+    CheckBox1->setGeometry(qMax(0, x), qMax(0, (header->height() - s.height()) / 2), s.width(), s.height());
+}
+
+void THDangAnGuanLi::placeBusyPanel()
+{
+    Panel15->move(Panel6->width() / 2 - 268, Panel6->height() / 2 - 158);
+}
+
+// ---------------------------------------------------------------- host
+
+void THDangAnGuanLi::showListArea()
+{
+    PageControl3->hide();
+    PageControl1->hide();
+    Panel6->show();
+}
+
+void THDangAnGuanLi::showList(bool refresh)
+{
+    showListArea();
+    if (refresh)
+        ToolButton0Click();
+}
+
+void THDangAnGuanLi::showEditor(QWidget *page)
+{
+    Panel16->hide();
+    Panel6->hide();
+    PageControl3->setVisible(page == PageControl3);
+    PageControl1->setVisible(page == PageControl1);
+    setLeftLayout(recordlist::LeftLayout::NavOnly);
+}
+
+void THDangAnGuanLi::setLeftLayout(recordlist::LeftLayout layout)
+{
+    using recordlist::LeftLayout;
+    if (layout == LeftLayout::Unchanged)
+        return;
+    if (layout == LeftLayout::NavOnly) {
+        TreeView1->setMinimumHeight(0);
+        TreeView1->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        TreeView1->setFixedHeight(kNavHeight);
+    }
+    if (layout != LeftLayout::Search)
+        Panel16->hide();
+    Panel7->setVisible(layout == LeftLayout::Search);
+    TreeView2->setVisible(layout == LeftLayout::Category);
+}
+
+// ---------------------------------------------------------------- list
+
+void THDangAnGuanLi::ToolButton0Click()
+{
+    guarded([this] {
+        BB.clear();
+        CheckBox1->setChecked(false);
+        for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit18})
+            e->clear();
+        ComboBox1->setEditText(QString());
+        ComboBox2->setEditText(QString());
+        TiaoJian = RT::Filter::all();
+        m_known.clear();
+        showCount(RT::countAll(velmo::db()), true);
+    });
+}
+
+void THDangAnGuanLi::showCount(qint64 n, bool zeroStatus)
+{
+    m_known.clear();
+    if (n <= 0) {
+        if (zeroStatus)
+            Label34->setText(recordlist::emptyStatus(Xing_shu));
+        clearList();
+        return;
+    }
+    const recordlist::PageMath m = recordlist::PageMath::of(n, Xing_shu);
+    Edit->setText(QStringLiteral("1"));
+    RowCount = n;
+    MaxPageCount = m.maxPageCount;
+    money = m.money;
+    PageCount = n;
+    Label34->setText(recordlist::countStatus(n, MaxPageCount, Xing_shu));
+    CL_SQL_TZ();
+}
+
+void THDangAnGuanLi::loadPage(qint64 page)
+{
+    const recordlist::PageMath m = recordlist::PageMath::of(RowCount, Xing_shu);
+    Edit->setText(QString::number(page));
+    PageCount = m.pageCountOf(page);
+    CL_SQL_TZ();
+}
+
+void THDangAnGuanLi::CL_SQL_TZ()
+{
+    const velmo::Rows rows = RT::page(velmo::db(), TiaoJian, RowCount, PageCount, Xing_shu, m_known);
+    fillList(rows);
+    m_known.clear();
+    if (!rows.isEmpty()) {
+        m_known << RT::rankKeyOf(rows.first(), PageCount) << RT::rankKeyOf(rows.last(), PageCount - rows.size() + 1);
+    }
+}
+
+void THDangAnGuanLi::fillList(const velmo::Rows &rows)
+{
+    m_filling = true;
+    ListView1->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    int n = 0;
+    for (const velmo::Row &r : rows) {
+        auto *it = new QTreeWidgetItem;
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, Qt::Unchecked);
+        it->setText(1, QString::number(++n));
+        it->setText(2, r.text(QStringLiteral("I_BianBho")));
+        it->setText(3, r.text(QStringLiteral("C_XingMing")));
+        it->setText(4, r.text(QStringLiteral("C_LieBie")));
+        it->setText(5, r.text(QStringLiteral("D_RiQi")));
+        it->setText(6, r.text(QStringLiteral("C_ZiXunShi")));
+        it->setData(0, kIdRole, r.integer(QStringLiteral("ID")));
+        items << it;
+    }
+    ListView1->addTopLevelItems(items);
+    ListView1->clearSelection();
+    ListView1->setCurrentItem(nullptr);
+    // A page comes with nothing checked, so nothing is there to export.
+    {
+        const QSignalBlocker block(CheckBox1);
+        CheckBox1->setChecked(false);
+    }
+    ToolButton6->setEnabled(false);
+    m_filling = false;
+    ListView1SelectItem();
+}
+
+void THDangAnGuanLi::clearList()
+{
+    fillList({});
+}
+
+qint64 THDangAnGuanLi::checkedCount() const
+{
+    qint64 c = 0;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        if (ListView1->topLevelItem(i)->checkState(0) == Qt::Checked)
+            ++c;
+    return c;
+}
+
+QString THDangAnGuanLi::selectedNumber() const
+{
+    const QList<QTreeWidgetItem *> sel = ListView1->selectedItems();
+    return sel.isEmpty() ? QString() : sel.first()->text(2);
+}
+
+void THDangAnGuanLi::ListView1SelectItem()
+{
+    const bool any = !ListView1->selectedItems().isEmpty();
+    for (QToolButton *b : {ToolButton3, ToolButton4, ToolButton5, ToolButton7})
+        b->setEnabled(any);
+}
+
+void THDangAnGuanLi::ListView1Click()
+{
+    if (m_filling)
+        return;
+    const qint64 c = checkedCount();
+    if (c > 0)
+        BB = QStringLiteral("1");
+    ToolButton6->setEnabled(c > 0);
+    if (BB == QLatin1String("1"))
+        Label34->setText(recordlist::selectedStatus(c));
+}
+
+void THDangAnGuanLi::ListView1DblClick()
+{
+    if (!ListView1->selectedItems().isEmpty())
+        ToolButton5Click();
+}
+
+void THDangAnGuanLi::CheckBox1Click(bool checked)
+{
+    m_filling = true;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        ListView1->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    m_filling = false;
+    const qint64 c = checked ? ListView1->topLevelItemCount() : 0;
+    ToolButton6->setEnabled(c > 0);
+    Label34->setText(recordlist::selectedStatus(c));
+}
+
+void THDangAnGuanLi::ListView1ColumnClick(int column)
+{
+    ColumnToSort = column;
+    QTreeWidgetItem *selected = ListView1->selectedItems().value(0);
+    m_filling = true;
+    QList<QTreeWidgetItem *> items;
+    while (ListView1->topLevelItemCount() > 0)
+        items << ListView1->takeTopLevelItem(0);
+    std::stable_sort(items.begin(), items.end(), [column](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return recordlist::listTextLess(a->text(column), b->text(column));
+    });
+    ListView1->addTopLevelItems(items);
+    if (selected) {
+        ListView1->setCurrentItem(selected);
+        selected->setSelected(true);
+    }
+    m_filling = false;
+    ListView1SelectItem();
+}
+
+// ---------------------------------------------------------------- search
+
+void THDangAnGuanLi::ChaXunClick()
+{
+    guarded([this] {
+        recordlist::SearchFields f;
+        f.name = Edit1->text();
+        f.number = Edit2->text();
+        f.counsellor = Edit19->text();
+        f.sex = ComboBox1->currentText();
+        f.age = ComboBox2->currentText();
+        f.category = Edit3->text();
+        f.date = Edit18->text();
+        TiaoJian = recordlist::searchFilter(f);
+        m_known.clear();
+        showCount(RT::count(velmo::db(), TiaoJian), false);
+    });
+}
+
+void THDangAnGuanLi::ChongZhiClick()
+{
+    if (!velmo::Msg::ask(this, QStringLiteral("是否重置查询信息")))
+        return;
+    for (QLineEdit *e : {Edit1, Edit2, Edit19, Edit3, Edit18})
+        e->clear();
+    ComboBox1->setEditText(QString());
+    ComboBox2->setEditText(QString());
+}
+
+void THDangAnGuanLi::SpeedButton17Click()
+{
+    const QPoint at = Edit3->mapTo(this, QPoint(0, Edit3->height()));
+    Panel16->move(qMax(0, qMin(at.x(), width() - Panel16->width())), qMax(0, qMin(at.y(), height() - Panel16->height())));
+    Panel16->show();
+    Panel16->raise();
+    dirtree::BuildDirTree(TreeView5);
+    TreeView5->setFocus();
+}
+
+void THDangAnGuanLi::SpeedButton18Click()
+{
+    const QList<QTreeWidgetItem *> sel = TreeView5->selectedItems();
+    if (sel.isEmpty())
+        return;
+    Edit3->setText(sel.first()->text(0).trimmed());
+    Panel16->hide();
+    Edit3->setFocus();
+}
+
+void THDangAnGuanLi::SpeedButton19Click()
+{
+    Panel16->hide();
+}
+
+void THDangAnGuanLi::SW_ShuXing()
+{
+    dirtree::BuildDirTree(TreeView2);
+}
+
+void THDangAnGuanLi::TreeView2Change()
+{
+    const QList<QTreeWidgetItem *> sel = TreeView2->selectedItems();
+    if (sel.isEmpty())
+        return;
+    bool found = false;
+    const velmo::Row dir = velmo::DirTable::byCaption(velmo::db(), sel.first()->text(0).trimmed(), &found);
+    if (!found) {
+        clearList();
+        return;
+    }
+    TiaoJian = RT::Filter::category(dir.text(QStringLiteral("ID")));
+    m_known.clear();
+    showCount(RT::count(velmo::db(), TiaoJian), false);
+}
+
+// ---------------------------------------------------------------- pager
+
+bool THDangAnGuanLi::pageBox(qint64 *page)
+{
+    if (Edit->text().isEmpty()) {
+        velmo::Msg::show(this, QStringLiteral("请输入页数"), velmo::MsgIcon::Error);
+        return false;
+    }
+    *page = Edit->text().toLongLong();
+    return true;
+}
+
+void THDangAnGuanLi::ShouYeClick()
+{
+    if (MaxPageCount > 1)
+        loadPage(1);
+}
+
+void THDangAnGuanLi::ShangYiYeClick()
+{
+    qint64 p = 0;
+    if (!pageBox(&p))
+        return;
+    if (p <= 1) {
+        velmo::Msg::info(this, QStringLiteral("当前已到最前一页"));
+        return;
+    }
+    // A page number typed beyond the last page steps back from the last page.
+    const qint64 q = qMin(p - 1, MaxPageCount);
+    if (q >= 1)
+        loadPage(q);
+}
+
+void THDangAnGuanLi::XiaYiYeClick()
+{
+    qint64 p = 0;
+    if (!pageBox(&p))
+        return;
+    if (p < MaxPageCount)
+        loadPage(p + 1);
+    else
+        velmo::Msg::info(this, QStringLiteral("当前已到最后一页"));
+}
+
+void THDangAnGuanLi::WeiYeClick()
+{
+    if (MaxPageCount > 1)
+        loadPage(MaxPageCount);
+}
+
+void THDangAnGuanLi::TiaoZhuanClick()
+{
+    qint64 p = 0;
+    if (!pageBox(&p))
+        return;
+    if (MaxPageCount <= 1)
+        return;
+    if (p <= MaxPageCount) {
+        loadPage(qMax<qint64>(1, p)); // page 0 is page 1
+        return;
+    }
+    velmo::Msg::warn(this, QStringLiteral("您输入的页数已大于最大页数"));
+    Edit->setText(QString::number(MaxPageCount));
+}
+
+void THDangAnGuanLi::EditsChange(const QString &text)
+{
+    const qint64 size = text.toLongLong();
+    if (text.isEmpty() || size <= 0)
+        return;
+    Xing_shu = size;
+    ToolButton0Click();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void THDangAnGuanLi::TreeView1Change()
+{
+    Panel16->hide();
+    const QList<QTreeWidgetItem *> sel = TreeView1->selectedItems();
+    if (sel.isEmpty())
+        return;
+    const QString s = sel.first()->text(0).trimmed();
+    if (s == MM)
+        return;
+    if (!PageControl1->isHidden() && PageControl1->isModifying()) {
+        velmo::Msg::info(this, kEditing);
+        return;
+    }
+    const bool editorShown = !PageControl3->isHidden();
+    const recordlist::NavigationStep step = recordlist::navigationStep(s, editorShown);
+    if (step.refuseEditing)
+        velmo::Msg::info(this, kEditing);
+    if (step.openEditor)
+        PageControl3->openFromNavigation();
+    if (step.rebuildCategories)
+        SW_ShuXing();
+    if (step.askDraft) {
+        const bool keep = velmo::Msg::show(this, QStringLiteral("当前新建咨询档案正在编辑中，是否存入草稿"), velmo::MsgIcon::None,
+                                           true) == velmo::MsgAnswer::Yes;
+        GongNeng = keep ? kDraft : QString();
+    }
+    if (step.showList)
+        showListArea();
+    setLeftLayout(step.left);
+    MM = s;
+    if (step.refresh)
+        ToolButton0Click();
+}
+
+void THDangAnGuanLi::SpeedButton16Click()
+{
+    if (Panel1->maximumWidth() == 1) {
+        Panel1->setFixedWidth(kLeftWidth);
+        SpeedButton16->setIcon(QIcon(QStringLiteral(":/images/左.bmp")));
+    } else {
+        Panel1->setFixedWidth(1);
+        SpeedButton16->setIcon(QIcon(QStringLiteral(":/images/右.bmp")));
+    }
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void THDangAnGuanLi::ToolButton2Click()
+{
+    guarded([this] { PageControl3->ToolButton2Click(); });
+}
+
+void THDangAnGuanLi::ToolButton3Click()
+{
+    if (ListView1->selectedItems().isEmpty())
+        return;
+    const QString number = selectedNumber();
+    guarded([&] { PageControl1->ToolButton3Click(number); });
+}
+
+void THDangAnGuanLi::ToolButton5Click()
+{
+    if (ListView1->selectedItems().isEmpty())
+        return;
+    const QString number = selectedNumber();
+    guarded([&] { PageControl1->ToolButton5Click(number); });
+}
+
+void THDangAnGuanLi::ToolButton4Click()
+{
+    QTreeWidgetItem *row = ListView1->selectedItems().value(0);
+    if (!row)
+        return;
+    const qint64 id = row->data(0, kIdRole).toLongLong();
+    const QString number = row->text(2);
+    const QString name = row->text(3);
+    if (!velmo::Msg::ask(this,
+                         QStringLiteral("是否确定删除编号为 %1（姓名：%2）的咨询档案\n提示：删除后无法恢复").arg(number, name)))
+        return;
+    bool gone = false;
+    try {
+        velmo::Connection &c = velmo::db();
+        velmo::Transaction tx(c);
+        bool found = false;
+        RT::byId(c, id, &found);
+        gone = !found || RT::remove(c, id) == 0;
+        tx.commit();
+    } catch (const velmo::DbError &e) {
+        velmo::Msg::warn(this, QStringLiteral("删除咨询档案失败\n%1").arg(e.message()));
+        return;
+    }
+    if (gone) {
+        velmo::Msg::warn(this, QStringLiteral("当前咨询档案不存在或已删除"));
+    } else {
+        // A kept draft that was linked to this row must not write to it again.
+        if (ID == QString::number(id))
+            ID.clear();
+        velmo::Msg::info(this, QStringLiteral("咨询档案删除成功"));
+    }
+    ToolButton0Click();
+}
+
+void THDangAnGuanLi::ToolButton7Click()
+{
+    // Printing from the list hands the selected record to the generator.
+}
+
+void THDangAnGuanLi::ToolButton6Click()
+{
+    MenuItem3->trigger();
+}
+
+void THDangAnGuanLi::MenuItem3Click()
+{
+    // The batch export hands the checked records to the generator.
+}
+
+void THDangAnGuanLi::ToolButton13Click()
+{
+    if (velmo::Msg::ask(this, QStringLiteral("是否确定退出") + windowTitle()))
+        close();
 }

@@ -1,9 +1,158 @@
 #pragma once
+// The records window "咨询档案系统", hosted as a tab of the main window: the
+// paged record list with its search panel and category filter on the left,
+// and on the right either the list area or one of the two editors.
+#include "records/RecordsHost.h"
+#include "records/list/NavigationRules.h"
+#include "shared/tables/RecordTable.h"
+
+#include <QList>
 #include <QWidget>
 
-// The records window, hosted as a tab of the main window.
-class THDangAnGuanLi : public QWidget {
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QCalendarWidget;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TNewRecordEditor;
+class TRecordDetailEditor;
+
+class THDangAnGuanLi : public QWidget, public RecordsHost
+{
     Q_OBJECT
-public:
+  public:
     explicit THDangAnGuanLi(QWidget *parent = nullptr);
+    ~THDangAnGuanLi() override;
+
+    // RecordsHost
+    void showList(bool refresh) override;
+    void showEditor(QWidget *page) override;
+    QWidget *window() override { return this; }
+    using QWidget::window;
+
+    // Paging state. The current page is the number in the page box `Edit`.
+    qint64 Xing_shu = 30;                // rows per page
+    qint64 RowCount = 0;                 // records matching the current filter
+    qint64 MaxPageCount = 0;             // pages
+    qint64 money = 0;                    // rows on the last page
+    qint64 PageCount = 0;                // highest rank of the current page
+    velmo::RecordTable::Filter TiaoJian; // the current filter
+    int ColumnToSort = -1;               // column of the last header click
+
+    // The record number of the selected row (column "编号"); empty when none.
+    QString selectedNumber() const;
+
+    // Left side
+    QWidget *Panel1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr; // navigation
+    QWidget *Panel7 = nullptr;        // search panel
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit19 = nullptr, *Edit3 = nullptr, *Edit18 = nullptr;
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
+    QToolButton *SpeedButton17 = nullptr;   // opens the category picker
+    QToolButton *CalendarPicker1 = nullptr; // date picker: a calendar that drops down
+    QCalendarWidget *CalendarPicker1Calendar = nullptr;
+    QPushButton *BtnChaXun = nullptr, *BtnChongZhi = nullptr;
+    QTreeWidget *TreeView2 = nullptr;     // category filter
+    QToolButton *SpeedButton16 = nullptr; // fold bar
+    // Right side
+    QWidget *Panel2 = nullptr;
+    QWidget *Panel6 = nullptr; // list area
+    QToolButton *ToolButton0 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr,
+                *ToolButton5 = nullptr, *ToolButton7 = nullptr, *ToolButton6 = nullptr, *ToolButton13 = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QWidget *Panel3 = nullptr; // pager
+    QComboBox *ColorBox2 = nullptr;
+    QSpinBox *SpinEdit2 = nullptr;
+    QLabel *Label34 = nullptr;
+    QPushButton *BtnShouYe = nullptr, *BtnShangYiYe = nullptr, *BtnXiaYiYe = nullptr, *BtnWeiYe = nullptr,
+                *BtnTiaoZhuan = nullptr;
+    QLineEdit *Edits = nullptr; // page size
+    QLineEdit *Edit = nullptr;  // page number
+    QFrame *Panel15 = nullptr;  // busy panel of the batch export
+    TNewRecordEditor *PageControl3 = nullptr;
+    TRecordDetailEditor *PageControl1 = nullptr;
+    // Floating category picker of the search panel
+    QFrame *Panel16 = nullptr;
+    QTreeWidget *TreeView5 = nullptr;
+    QPushButton *SpeedButton18 = nullptr, *SpeedButton19 = nullptr;
+    // Export menu, attached to no control
+    QMenu *DaoChu = nullptr;
+    QAction *MenuItem3 = nullptr;
+
+  public slots:
+    void ToolButton0Click();  // "刷新档案"
+    void ToolButton2Click();  // "新建档案"
+    void ToolButton3Click();  // "修改档案"
+    void ToolButton4Click();  // "删除档案"
+    void ToolButton5Click();  // "查看档案"
+    void ToolButton7Click();  // "打印档案"
+    void ToolButton6Click();  // "导出档案": runs MenuItem3
+    void MenuItem3Click();    // "批量导出档案信息"
+    void ToolButton13Click(); // "退出"
+    void ChaXunClick();       // "查询"
+    void ChongZhiClick();     // "重置"
+    void SW_ShuXing();        // "生成树形": rebuilds the category filter tree
+    void CL_SQL_TZ();         // loads the page PageCount names
+
+  private:
+    void FormShow();
+    void buildLeft(QWidget *panel);
+    QWidget *buildSearchPanel();
+    void buildRight(QWidget *panel);
+    QWidget *buildToolbar();
+    QWidget *buildPager();
+    void buildPicker();
+    void buildBusyPanel();
+
+    void TreeView1Change();
+    void TreeView2Change();
+    void SpeedButton16Click();
+    void SpeedButton17Click();
+    void SpeedButton18Click();
+    void SpeedButton19Click();
+    void ListView1SelectItem();
+    void ListView1Click();
+    void ListView1DblClick();
+    void ListView1ColumnClick(int column);
+    void CheckBox1Click(bool checked);
+    void EditsChange(const QString &text);
+    void ShouYeClick();
+    void ShangYiYeClick();
+    void XiaYiYeClick();
+    void WeiYeClick();
+    void TiaoZhuanClick();
+
+    // A fresh count for the current filter: page 1, or an empty list for none.
+    void showCount(qint64 n, bool zeroStatus);
+    void loadPage(qint64 page);
+    void fillList(const velmo::Rows &rows);
+    void clearList();
+    qint64 checkedCount() const;
+    bool pageBox(qint64 *page);
+    void showListArea();
+    void setLeftLayout(recordlist::LeftLayout layout);
+    void placeColumns();
+    void placeSelectAll();
+    void placeBusyPanel();
+    template <typename F> void guarded(F &&f);
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+  private:
+    bool m_shown = false;
+    bool m_filling = false; // programmatic changes to the list run no click handler
+    // Rows of known rank under the current filter and count, so that the
+    // pages next to the one shown are cut out from there.
+    QList<velmo::RecordTable::RankKey> m_known;
 };

@@ -62,30 +62,110 @@ qint64 countAll(Connection &c)
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Record));
 }
 
+Statement countStatement(const Connection &c, const Filter &f)
+{
+    return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params()};
+}
+
 qint64 count(Connection &c, const Filter &f)
 {
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params());
+    const Statement st = countStatement(c, f);
+    return c.scalar(st.sql, st.params);
+}
+
+RankKey rankKeyOf(const Row &row, qint64 rank)
+{
+    RankKey k;
+    k.rank = rank;
+    k.number = row.text(QStringLiteral("I_BianBho"));
+    k.id = row.integer(QStringLiteral("ID"));
+    k.hasNumber = !row.isNull(QStringLiteral("I_BianBho"));
+    return k;
+}
+
+namespace
+{
+
+// Where the database starts walking the list order to reach a page: from one
+// of its ends or from a row of known rank, and how many rows it passes over
+// before the page begins. The walk runs on the index (I_BianBho, ID), so its
+// cost is the number of rows passed over.
+struct PagePlan {
+    bool descending = true;
+    const RankKey *from = nullptr; // null: from the end
+    qint64 skip = 0;
+    qint64 rows = 0;
+};
+
+PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known)
+{
+    PagePlan plan;
+    const qint64 rankLow = qMax<qint64>(1, rankHigh - pageSize + 1);
+    plan.rows = rankHigh - rankLow + 1;
+    const qint64 fromTop = qMax<qint64>(0, total - rankHigh); // rows above the page in descending order
+    const qint64 fromBottom = rankLow - 1;                    // rows below it in ascending order
+    plan.descending = fromTop <= fromBottom;
+    plan.skip = plan.descending ? fromTop : fromBottom;
+    for (const RankKey &k : known) {
+        if (!k.hasNumber || k.rank < 1)
+            continue;
+        // The known row counts as passed over only when it is not on the page.
+        if (k.rank >= rankHigh && k.rank - rankHigh < plan.skip) {
+            plan = {true, &k, k.rank - rankHigh, plan.rows};
+        } else if (k.rank <= rankLow && rankLow - k.rank < plan.skip) {
+            plan = {false, &k, rankLow - k.rank, plan.rows};
+        }
+    }
+    return plan;
+}
+
+Statement statementFor(const Connection &c, const Filter &f, const PagePlan &plan)
+{
+    const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    QString where = f.where(c);
+    Params p = f.params();
+    if (plan.from) {
+        // Row values walk the index from the known row on, that row included.
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                 (plan.descending ? QStringLiteral("(I_BianBho, ID) <= (?, ?)") : QStringLiteral("(I_BianBho, ID) >= (?, ?)"));
+        p << plan.from->number << plan.from->id;
+    }
+    p << plan.rows << plan.skip;
+    // The inner part reads keys only, from the index; the outer part reads the
+    // page's own rows and puts them highest record number first.
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
+                       " ORDER BY I_BianBho DESC, ID DESC")
+            .arg(tbl::Record, where, dir);
+    return {sql, p};
+}
+
+} // namespace
+
+Statement pageStatement(const Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
+                        const QList<RankKey> &known)
+{
+    return statementFor(c, f, planPage(total, rankHigh, pageSize, known));
 }
 
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize)
 {
+    return page(c, f, total, rankHigh, pageSize, {});
+}
+
+Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known)
+{
     if (rankHigh < 1 || pageSize < 1)
         return {};
-    const qint64 rankLow = qMax<qint64>(1, rankHigh - pageSize + 1);
-    const qint64 rows = rankHigh - rankLow + 1;
-    // The index walks from whichever end of the order is nearer, so the first
-    // and the last page cost the same; the inner part reads keys only.
-    const qint64 fromTop = qMax<qint64>(0, total - rankHigh);  // rows above the page in descending order
-    const qint64 fromBottom = rankLow - 1;    // rows below it in ascending order
-    const bool descending = fromTop <= fromBottom;
-    const QString dir = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    const QString where = f.where(c);
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
-                                       " ORDER BY I_BianBho DESC, ID DESC")
-                            .arg(tbl::Record, where, dir);
-    Params p = f.params();
-    p << rows << qMax<qint64>(0, descending ? fromTop : fromBottom);
-    return c.query(sql, p);
+    const PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    const Statement st = statementFor(c, f, plan);
+    Rows rows = c.query(st.sql, st.params);
+    if (plan.from && rows.size() != plan.rows) {
+        // The known row is gone or others were added: count from the ends.
+        const Statement again = statementFor(c, f, planPage(total, rankHigh, pageSize, {}));
+        rows = c.query(again.sql, again.params);
+    }
+    return rows;
 }
 
 Row byId(Connection &c, qint64 id, bool *found)
@@ -133,6 +213,33 @@ qint64 firstIdByCategory(Connection &c, const QString &categoryId)
 qint64 insert(Connection &c, const Fields &f)
 {
     return insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
+}
+
+void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows)
+{
+    Fields named;
+    for (const QString &col : cols)
+        named.insert(col, QVariant());
+    checkColumns(named, columns());
+    if (cols.isEmpty() || rows.isEmpty())
+        return;
+    // SQLite of this vintage binds at most 999 parameters per statement.
+    const qsizetype perStatement = qMax<qsizetype>(1, 999 / cols.size());
+    const QString oneRow =
+        QLatin1Char('(') + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1String(", ")) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tbl::Record, cols.join(QLatin1String(", ")));
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype n = qMin(perStatement, rows.size() - from);
+        Params p;
+        p.reserve(n * cols.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const Params &r = rows.at(from + i);
+            if (r.size() != cols.size())
+                throw DbError(QStringLiteral("参数个数不符：%1").arg(head));
+            p += r;
+        }
+        c.exec(head + QStringList(n, oneRow).join(QLatin1String(", ")), p);
+    }
 }
 
 void update(Connection &c, qint64 id, const Fields &f)

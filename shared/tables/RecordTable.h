@@ -39,6 +39,32 @@ qint64 count(Connection &c, const Filter &f);
 // counted for the list). Only those rows are read.
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize);
 
+// A row whose rank under a filter is known, because a page holding it was
+// read since the records were last counted.
+struct RankKey {
+    qint64 rank = 0;
+    QString number; // I_BianBho
+    qint64 id = 0;
+    bool hasNumber = false; // false for a record without a number: not usable as a start
+};
+// The key of a row of a page result.
+RankKey rankKeyOf(const Row &row, qint64 rank);
+// As above, but the database may start from a known row instead of an end of
+// the order, so that the pages next to one already read cost no more than
+// the first page. Falls back to counting from the ends when the rows found
+// do not fill the page (the data changed since the count).
+Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known);
+
+// The statement text and parameters count() and page() run first, for tools
+// that time the same statement on the bare engine.
+struct Statement {
+    QString sql;
+    Params params;
+};
+Statement countStatement(const Connection &c, const Filter &f);
+Statement pageStatement(const Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
+                        const QList<RankKey> &known = {});
+
 Row byId(Connection &c, qint64 id, bool *found);
 Row byNumber(Connection &c, const QString &number, bool *found); // the first with that number
 // One page column (1..4) of the first record with that number.
@@ -51,6 +77,9 @@ qint64 maxId(Connection &c);            // 0 when empty
 qint64 firstIdByCategory(Connection &c, const QString &categoryId);
 
 qint64 insert(Connection &c, const Fields &f); // returns the new ID
+// Appends many records that all fill the same columns, several rows per
+// statement (bulk loads: imports, benchmarks). Run it inside a transaction.
+void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows);
 void update(Connection &c, qint64 id, const Fields &f);
 qint64 remove(Connection &c, qint64 id);
 

@@ -1,0 +1,160 @@
+// The page query against the ranks of the list: ranks count the matching
+// records by record number ascending (ties by ID), page 1 holds the highest.
+// Checked against the database's own full ordering, on both engines.
+#include "common/TestSupport.h"
+#include "shared/Schema.h"
+#include "shared/tables/RecordTable.h"
+
+#include <QtTest>
+
+using namespace velmo;
+namespace RT = RecordTable;
+
+class TstRecordsPaging : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void pagesMatchRanks_data();
+    void pagesMatchRanks();
+    void steppingFromKnownRows();
+    void filtersAndCounts();
+};
+
+namespace
+{
+
+// Inserts n records in a scrambled order; some numbers repeat so that ties
+// are ordered by ID.
+void seed(Connection &c, int n, int categoryEvery = 0)
+{
+    Transaction tx(c);
+    for (int k = 0; k < n; ++k) {
+        const int i = (k * 37) % n; // a permutation when n is not a multiple of 37
+        Fields f;
+        f.insert(QStringLiteral("I_BianBho"), QStringLiteral("2024%1").arg(i % 50 == 7 ? 6 : i, 4, 10, QLatin1Char('0')));
+        f.insert(QStringLiteral("C_XingMing"), i % 3 == 0 ? QStringLiteral("张%1").arg(i) : QStringLiteral("李%1").arg(i));
+        f.insert(QStringLiteral("I_LeibieID"),
+                 categoryEvery && i % categoryEvery == 0 ? QStringLiteral("2") : QStringLiteral("1"));
+        RT::insert(c, f);
+    }
+    tx.commit();
+}
+
+// IDs of the matching records in rank order, rank 1 first.
+QList<qint64> ranked(Connection &c, const RT::Filter &f)
+{
+    QList<qint64> ids;
+    const Rows rows =
+        c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho, ID").arg(tbl::Record, f.where(c)), f.params());
+    for (const Row &r : rows)
+        ids << r.integer(QStringLiteral("ID"));
+    return ids;
+}
+
+QList<qint64> idsOf(const Rows &rows)
+{
+    QList<qint64> ids;
+    for (const Row &r : rows)
+        ids << r.integer(QStringLiteral("ID"));
+    return ids;
+}
+
+// Ranks hi down to lo of the reference order.
+QList<qint64> expected(const QList<qint64> &rankedIds, qint64 hi, qint64 lo)
+{
+    QList<qint64> ids;
+    for (qint64 r = hi; r >= lo; --r)
+        ids << rankedIds.at(r - 1);
+    return ids;
+}
+
+} // namespace
+
+void TstRecordsPaging::pagesMatchRanks_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("r");
+    QTest::newRow("65 at 30") << 65 << 30;
+    QTest::newRow("60 at 30") << 60 << 30;
+    QTest::newRow("one page") << 12 << 30;
+    QTest::newRow("one per page") << 9 << 1;
+    QTest::newRow("odd size") << 101 << 7;
+}
+
+void TstRecordsPaging::pagesMatchRanks()
+{
+    QFETCH(int, n);
+    QFETCH(int, r);
+    test::TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    seed(*c, n);
+    const RT::Filter all = RT::Filter::all();
+    QCOMPARE(RT::count(*c, all), qint64(n));
+    const QList<qint64> ids = ranked(*c, all);
+    const qint64 pages = (n + r - 1) / r;
+    for (qint64 p = 1; p <= pages; ++p) {
+        const qint64 hi = n - (p - 1) * r;
+        const qint64 lo = qMax<qint64>(1, hi - r + 1);
+        QCOMPARE(idsOf(RT::page(*c, all, n, hi, r)), expected(ids, hi, lo));
+    }
+    // Beyond either end there is nothing to show.
+    QVERIFY(RT::page(*c, all, n, 0, r).isEmpty());
+}
+
+void TstRecordsPaging::steppingFromKnownRows()
+{
+    test::TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    const int n = 95, r = 10;
+    seed(*c, n);
+    const RT::Filter all = RT::Filter::all();
+    const QList<qint64> ids = ranked(*c, all);
+    // Walk the pages as a user does: next, previous and jumps, each time from
+    // the rows of the page shown before.
+    const QList<qint64> walk{1, 2, 3, 2, 5, 10, 9, 4, 4, 1, 10};
+    QList<RT::RankKey> known;
+    for (qint64 p : walk) {
+        const qint64 hi = n - (p - 1) * r;
+        const qint64 lo = qMax<qint64>(1, hi - r + 1);
+        const Rows rows = RT::page(*c, all, n, hi, r, known);
+        QCOMPARE(idsOf(rows), expected(ids, hi, lo));
+        known = {RT::rankKeyOf(rows.first(), hi), RT::rankKeyOf(rows.last(), lo)};
+    }
+    // The next page starts from the known row, not from an end.
+    const RT::Statement next = RT::pageStatement(*c, all, n, n - 50, r, {RT::rankKeyOf(Row(), 0), known.first()});
+    QVERIFY(next.sql.contains(QLatin1String("(I_BianBho, ID)")));
+
+    // Records removed since the count leave the walk from a known row short
+    // of a page; the page is then cut out counting from the ends.
+    const Rows page8 = RT::page(*c, all, n, 25, r, {});
+    known = {RT::rankKeyOf(page8.first(), 25), RT::rankKeyOf(page8.last(), 16)};
+    for (int rank = 1; rank <= 7; ++rank)
+        RT::remove(*c, ids.at(rank - 1));
+    const QList<qint64> left = ranked(*c, all);
+    QCOMPARE(idsOf(RT::page(*c, all, n, 15, r, known)), expected(left, 15, 6));
+}
+
+void TstRecordsPaging::filtersAndCounts()
+{
+    test::TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    seed(*c, 40, 4);
+    RT::Filter zhang;
+    zhang.contains(QStringLiteral("C_XingMing"), QStringLiteral("张"));
+    const QList<qint64> zIds = ranked(*c, zhang);
+    QCOMPARE(RT::count(*c, zhang), qint64(zIds.size()));
+    QCOMPARE(zIds.size(), 14);
+    QCOMPARE(idsOf(RT::page(*c, zhang, 14, 14, 10)), expected(zIds, 14, 5));
+    QCOMPARE(idsOf(RT::page(*c, zhang, 14, 4, 10)), expected(zIds, 4, 1));
+
+    const RT::Filter cat = RT::Filter::category(QStringLiteral("2"));
+    const QList<qint64> cIds = ranked(*c, cat);
+    QCOMPARE(RT::count(*c, cat), 10);
+    QCOMPARE(idsOf(RT::page(*c, cat, 10, 10, 30)), expected(cIds, 10, 1));
+}
+
+QTEST_GUILESS_MAIN(TstRecordsPaging)
+#include "tst_records_paging.moc"

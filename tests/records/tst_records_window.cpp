@@ -1,0 +1,766 @@
+// The records window driven through its controls, offscreen, on a real
+// database of each engine: paging, search, category filter, page size,
+// sorting, selection, navigation with the draft question and the modify
+// guard, deleting, leaving, and the fold bar.
+#include "common/TestSupport.h"
+#include "records/RecordsUnit.h"
+#include "records/YDangAnGuanLi.h"
+#include "records/editor/NewRecordEditor.h"
+#include "records/editor/RecordDetailEditor.h"
+#include "shared/DataModule.h"
+#include "shared/tables/DirTable.h"
+#include "shared/tables/RecordTable.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace velmo;
+namespace RT = RecordTable;
+
+namespace
+{
+
+QString numberOf(int rank)
+{
+    return QStringLiteral("2024%1").arg(rank, 4, 10, QLatin1Char('0'));
+}
+
+// Record numbers of ranks hi down to lo.
+QStringList ranks(int hi, int lo)
+{
+    QStringList l;
+    for (int r = hi; r >= lo; --r)
+        l << numberOf(r);
+    return l;
+}
+
+struct Rec {
+    QString number, name, sex, age, category, date, counsellor, categoryId;
+};
+
+void insert(const Rec &r)
+{
+    Fields f;
+    f.insert(QStringLiteral("I_BianBho"), r.number);
+    const auto put = [&f](const char *col, const QString &v) {
+        if (!v.isNull())
+            f.insert(QString::fromLatin1(col), v);
+    };
+    put("C_XingMing", r.name);
+    put("C_XingBie", r.sex);
+    put("I_NianLing", r.age);
+    put("C_LieBie", r.category);
+    put("D_RiQi", r.date);
+    put("C_ZiXunShi", r.counsellor);
+    put("I_LeibieID", r.categoryId);
+    RT::insert(db(), f);
+}
+
+// n records ranked 1..n by number, inserted in a scrambled order.
+void seed(int n)
+{
+    Transaction tx(db());
+    for (int k = 0; k < n; ++k) {
+        const int rank = (k * 7) % n + 1; // 7 is prime to every n used here
+        insert({numberOf(rank), QStringLiteral("来访者%1").arg(rank), QStringLiteral("男"), QStringLiteral("30"),
+                QStringLiteral("学业"), QStringLiteral("2024-01-01"), QStringLiteral("王老师"), QStringLiteral("1")});
+    }
+    tx.commit();
+}
+
+template <typename T> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+} // namespace
+
+class TstRecordsWindow : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void pagingSixtyFive();
+    void pagingSixty();
+    void singlePage();
+    void jumpBeyondAndPageBoxInput();
+    void emptyTable();
+    void search_data();
+    void search();
+    void searchWithoutMatchesAndEnter();
+    void resetAndRefreshClearFields();
+    void categoryFilterByFirstCaption();
+    void pageSizeDropsSearch();
+    void sortAsTextUntilNextPage();
+    void selectionChecksAndExport();
+    void navigationLayoutsAndDraft();
+    void modifyGuard();
+    void deleteRecord();
+    void exitAndFoldBar();
+    void pickers();
+
+  private:
+    THDangAnGuanLi *open();
+    QStringList shown() const;
+    void click(const char *name);
+    void selectNav(const QString &caption);
+
+    std::unique_ptr<test::TestDb> m_db;
+    std::unique_ptr<test::ScriptedResponder> m_msg;
+    QPointer<THDangAnGuanLi> m_w;
+};
+
+void TstRecordsWindow::init()
+{
+    m_db = std::make_unique<test::TestDb>();
+    if (!m_db->ok())
+        QSKIP(qPrintable(m_db->error()));
+    m_db->installDataModule();
+    m_msg = std::make_unique<test::ScriptedResponder>();
+    YDangAnGuanLi::GongNeng.clear();
+    YDangAnGuanLi::ID.clear();
+}
+
+void TstRecordsWindow::cleanup()
+{
+    delete m_w;
+    m_msg.reset();
+    m_db.reset();
+}
+
+THDangAnGuanLi *TstRecordsWindow::open()
+{
+    m_w = new THDangAnGuanLi;
+    m_w->resize(1280, 800);
+    m_w->show();
+    return m_w;
+}
+
+QStringList TstRecordsWindow::shown() const
+{
+    QStringList l;
+    for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
+        l << m_w->ListView1->topLevelItem(i)->text(2);
+    return l;
+}
+
+void TstRecordsWindow::click(const char *name)
+{
+    QAbstractButton *b = child<QAbstractButton>(m_w, name);
+    QVERIFY2(b->isEnabled(), name);
+    b->click();
+}
+
+void TstRecordsWindow::selectNav(const QString &caption)
+{
+    const QList<QTreeWidgetItem *> found = m_w->TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    m_w->TreeView1->setCurrentItem(found.first());
+}
+
+void TstRecordsWindow::pagingSixtyFive()
+{
+    seed(65);
+    open();
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
+    QCOMPARE(shown(), ranks(65, 36));
+    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(m_w->ListView1->topLevelItem(29)->text(1), QStringLiteral("30"));
+    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(3), QStringLiteral("来访者65"));
+
+    click("BtnWeiYe");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(shown(), ranks(5, 1));
+    click("BtnShangYiYe");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("2"));
+    QCOMPARE(shown(), ranks(35, 6));
+    click("BtnXiaYiYe");
+    QCOMPARE(shown(), ranks(5, 1));
+    click("BtnXiaYiYe");
+    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
+    QCOMPARE(shown(), ranks(5, 1));
+    m_w->Edit->setText(QStringLiteral("2"));
+    click("BtnTiaoZhuan");
+    QCOMPARE(shown(), ranks(35, 6));
+    click("BtnShouYe");
+    QCOMPARE(shown(), ranks(65, 36));
+    click("BtnShangYiYe");
+    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最前一页"));
+    QCOMPARE(m_msg->calls().size(), 2);
+}
+
+void TstRecordsWindow::pagingSixty()
+{
+    seed(60);
+    open();
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 60 条，合计：2 页，每页 30 条咨询档案。"));
+    click("BtnWeiYe");
+    QCOMPARE(shown(), ranks(30, 1));
+    click("BtnShouYe");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
+    QCOMPARE(shown(), ranks(60, 31));
+    // Page 0 shows the first page.
+    m_w->Edit->setText(QStringLiteral("0"));
+    click("BtnTiaoZhuan");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
+    QCOMPARE(shown(), ranks(60, 31));
+    QVERIFY(m_msg->calls().isEmpty());
+}
+
+void TstRecordsWindow::singlePage()
+{
+    seed(12);
+    open();
+    QCOMPARE(shown(), ranks(12, 1));
+    m_w->ListView1->topLevelItem(3)->setSelected(true);
+    for (const char *b : {"BtnShouYe", "BtnWeiYe", "BtnTiaoZhuan"}) {
+        click(b);
+        QVERIFY2(m_w->ListView1->topLevelItem(3)->isSelected(), b); // not reloaded
+    }
+    QVERIFY(m_msg->calls().isEmpty());
+    click("BtnShangYiYe");
+    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最前一页"));
+    click("BtnXiaYiYe");
+    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
+    QCOMPARE(shown(), ranks(12, 1));
+}
+
+void TstRecordsWindow::jumpBeyondAndPageBoxInput()
+{
+    seed(65);
+    open();
+    click("BtnXiaYiYe");
+    const QStringList before = shown();
+    m_w->Edit->setText(QStringLiteral("5"));
+    click("BtnTiaoZhuan");
+    QCOMPARE(m_msg->last(), QStringLiteral("您输入的页数已大于最大页数"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Warning);
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(shown(), before);
+
+    // A number beyond the last page steps back from the last page.
+    m_w->Edit->setText(QStringLiteral("9"));
+    click("BtnShangYiYe");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(shown(), ranks(5, 1));
+
+    m_w->Edit->clear();
+    for (const char *b : {"BtnTiaoZhuan", "BtnShangYiYe", "BtnXiaYiYe"}) {
+        m_msg->clear();
+        click(b);
+        QCOMPARE(m_msg->texts(), QStringList{QStringLiteral("请输入页数")});
+        QCOMPARE(m_msg->calls().last().icon, MsgIcon::Error);
+    }
+
+    // Digits only, typed or pasted.
+    for (QLineEdit *box : {m_w->Edit, m_w->Edits}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2a-b3 "));
+        QCOMPARE(box->text(), QStringLiteral("23"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("4x"));
+        box->paste();
+        QCOMPARE(box->text(), QStringLiteral("23"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("１"));
+        box->paste();
+        QCOMPARE(box->text(), QStringLiteral("23"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QStringLiteral("2"));
+    }
+}
+
+void TstRecordsWindow::emptyTable()
+{
+    open();
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 0 条，合计：0 页，每页 30 条咨询档案。"));
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    click("BtnXiaYiYe");
+    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+}
+
+void TstRecordsWindow::search_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("name contains") << "Edit1"
+                                   << "张三" << QStringList{"A05", "A01"};
+    QTest::newRow("quote") << "Edit1"
+                           << "O'B" << QStringList{"A03"};
+    QTest::newRow("percent keeps its meaning") << "Edit1"
+                                               << "张%丰" << QStringList{"A05"};
+    QTest::newRow("underscore keeps its meaning") << "Edit1"
+                                                  << "张_" << QStringList{"A05", "A01"};
+    QTest::newRow("typed percent alone") << "Edit1"
+                                         << "%" << QStringList{"A06", "A05", "A04", "A03", "A02", "A01"};
+    QTest::newRow("blanks only: any value") << "ComboBox1"
+                                            << "   " << QStringList{"A06", "A05", "A03", "A02", "A01"};
+    QTest::newRow("age equals") << "ComboBox2"
+                                << "3" << QStringList{"A01"};
+    QTest::newRow("age trimmed") << "ComboBox2"
+                                 << " 30 " << QStringList{"A02"};
+    QTest::newRow("number") << "Edit2"
+                            << "A0" << QStringList{"A07", "A06", "A05", "A04", "A03", "A02", "A01"};
+    QTest::newRow("category") << "Edit3"
+                              << "情绪" << QStringList{"A04", "A03"};
+    QTest::newRow("date") << "Edit18"
+                          << "2023-" << QStringList{"A07", "A02"};
+    QTest::newRow("counsellor") << "Edit19"
+                                << "陈" << QStringList{"A06"};
+    QTest::newRow("sex") << "ComboBox1"
+                         << "女" << QStringList{"A05", "A02"};
+    QTest::newRow("latin case ignored") << "Edit1"
+                                        << "o'b" << QStringList{"A03"};
+}
+
+void TstRecordsWindow::search()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    insert({"A01", "张三", "男", "3", "学业", "2024-02-01", "王老师", "1"});
+    insert({"A02", "李四", "女", "30", "学业", "2023-05-06", "王老师", "1"});
+    insert({"A03", "O'Brien", "男", "13", "情绪困扰", "2024-02-03", "王老师", "2"});
+    insert({"A04", "100%纯", QString(), "33", "情绪", "2024-03-01", "王老师", "2"});
+    insert({"A05", "张三丰", "女", "", "婚恋", "2024-04-01", "王老师", "3"});
+    insert({"A06", "赵六", "", "60", "婚恋", "2024-04-02", "陈老师", "3"});
+    insert({"A07", QString(), QString(), QString(), QString(), "2023-01-01", QString(), QString()});
+    open();
+    QWidget *w = m_w->findChild<QWidget *>(field);
+    QVERIFY(w);
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setEditText(text);
+    else
+        qobject_cast<QLineEdit *>(w)->setText(text);
+    click("BtnChaXun");
+    QCOMPARE(shown(), found);
+    QCOMPARE(m_w->Label34->text(),
+             QStringLiteral("系统提示：当前系统共有咨询档案 %1 条，合计：1 页，每页 30 条咨询档案。").arg(found.size()));
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
+    QVERIFY(m_msg->calls().isEmpty());
+}
+
+void TstRecordsWindow::searchWithoutMatchesAndEnter()
+{
+    seed(65);
+    open();
+    click("BtnXiaYiYe");
+    const QString status = m_w->Label34->text();
+    m_w->Edit1->setText(QStringLiteral("无此人"));
+    click("BtnChaXun");
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_w->Label34->text(), status);
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("2"));
+    QVERIFY(m_msg->calls().isEmpty());
+
+    // Enter searches from the name box, not from the counsellor's.
+    m_w->Edit1->setText(QStringLiteral("来访者6"));
+    m_w->Edit19->setText(QStringLiteral("王"));
+    QTest::keyClick(m_w->Edit19, Qt::Key_Return);
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QTest::keyClick(m_w->Edit1, Qt::Key_Return);
+    QCOMPARE(shown(),
+             (QStringList{numberOf(65), numberOf(64), numberOf(63), numberOf(62), numberOf(61), numberOf(60), numberOf(6)}));
+    m_w->Edit1->clear();
+    m_w->ComboBox2->setEditText(QStringLiteral("30"));
+    QTest::keyClick(m_w->ComboBox2->lineEdit(), Qt::Key_Enter);
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 30);
+    QCOMPARE(m_w->ComboBox2->count(), 78); // Enter adds nothing to the list of ages
+}
+
+void TstRecordsWindow::resetAndRefreshClearFields()
+{
+    seed(3);
+    open();
+    const auto fill = [this] {
+        for (QLineEdit *e : {m_w->Edit1, m_w->Edit2, m_w->Edit19, m_w->Edit3, m_w->Edit18})
+            e->setText(QStringLiteral("来访者"));
+        m_w->ComboBox1->setEditText(QStringLiteral("男"));
+        m_w->ComboBox2->setEditText(QStringLiteral("30"));
+    };
+    fill();
+    click("BtnChaXun");
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    m_msg->answerNo();
+    click("BtnChongZhi");
+    QCOMPARE(m_msg->last(), QStringLiteral("是否重置查询信息"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Question);
+    QCOMPARE(m_w->Edit1->text(), QStringLiteral("来访者"));
+    click("BtnChongZhi");
+    for (QLineEdit *e : {m_w->Edit1, m_w->Edit2, m_w->Edit19, m_w->Edit3, m_w->Edit18})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QVERIFY(m_w->ComboBox1->currentText().isEmpty());
+    QVERIFY(m_w->ComboBox2->currentText().isEmpty());
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0); // the list waits for the next search
+
+    fill();
+    click("ToolButton0");
+    QCOMPARE(shown(), ranks(3, 1));
+    for (QLineEdit *e : {m_w->Edit1, m_w->Edit2, m_w->Edit3, m_w->Edit18})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QVERIFY(m_w->ComboBox1->currentText().isEmpty());
+    QVERIFY(m_w->ComboBox2->currentText().isEmpty());
+    QCOMPARE(m_w->Edit19->text(), QStringLiteral("来访者"));
+}
+
+void TstRecordsWindow::categoryFilterByFirstCaption()
+{
+    DirTable::insert(db(), 3, 0, QStringLiteral("学业"));
+    DirTable::insert(db(), 5, 0, QStringLiteral("学业"));
+    DirTable::insert(db(), 7, 3, QStringLiteral("考试焦虑"));
+    DirTable::insert(db(), 9, 0, QStringLiteral("婚恋"));
+    insert({"B1", "甲", "男", "20", "学业", "2024-01-01", "王", "3"});
+    insert({"B2", "乙", "男", "20", "学业", "2024-01-01", "王", "3"});
+    insert({"B3", "丙", "男", "20", "学业", "2024-01-01", "王", "5"});
+    insert({"B4", "丁", "男", "20", "考试焦虑", "2024-01-01", "王", "7"});
+    open();
+    selectNav(QStringLiteral("分类查询"));
+    QVERIFY(m_w->TreeView2->isVisible());
+    QCOMPARE(m_w->TreeView2->topLevelItemCount(), 3);
+    // The second "学业" filters by the first one the database returns.
+    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(1));
+    QCOMPARE(shown(), (QStringList{"B2", "B1"}));
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    // Only records filed directly under a category.
+    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0)->child(0));
+    QCOMPARE(shown(), QStringList{"B4"});
+    // A category without records empties the list and keeps the status line.
+    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(2));
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 1 条，合计：1 页，每页 30 条咨询档案。"));
+    // A category removed since the tree was built: the list is emptied.
+    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0));
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 2);
+    DirTable::deleteById(db(), 7);
+    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0)->child(0));
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QVERIFY(m_msg->calls().isEmpty());
+}
+
+void TstRecordsWindow::pageSizeDropsSearch()
+{
+    seed(65);
+    open();
+    m_w->Edit1->setText(QStringLiteral("来访者1"));
+    click("BtnChaXun");
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 11);
+    for (const QString &t : {QString(), QStringLiteral("0")}) {
+        m_w->Edits->setText(t);
+        QCOMPARE(m_w->ListView1->topLevelItemCount(), 11);
+        QCOMPARE(m_w->Xing_shu, qint64(30));
+    }
+    m_w->Edits->clear();
+    QTest::keyClicks(m_w->Edits, QStringLiteral("20"));
+    QCOMPARE(m_w->Xing_shu, qint64(20));
+    QCOMPARE(shown(), ranks(65, 46));
+    QVERIFY(m_w->Edit1->text().isEmpty());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：4 页，每页 20 条咨询档案。"));
+    click("BtnWeiYe");
+    QCOMPARE(shown(), ranks(5, 1));
+}
+
+void TstRecordsWindow::sortAsTextUntilNextPage()
+{
+    for (const char *n : {"b2", "A1", "10", "9", "1", "_x", "Z"})
+        insert({QString::fromLatin1(n), "甲", "男", "20", "学业", "2024-01-01", "王", "1"});
+    open();
+    m_w->Edits->setText(QStringLiteral("4"));
+    QCOMPARE(shown(), (QStringList{"b2", "_x", "Z", "A1"}));
+    emit m_w->ListView1->header()->sectionClicked(2);
+    QCOMPARE(m_w->ColumnToSort, 2);
+    QCOMPARE(shown(), (QStringList{"A1", "b2", "Z", "_x"}));
+    click("BtnXiaYiYe");
+    QCOMPARE(shown(), (QStringList{"9", "10", "1"}));
+    emit m_w->ListView1->header()->sectionClicked(2);
+    QCOMPARE(shown(), (QStringList{"1", "10", "9"}));
+    emit m_w->ListView1->header()->sectionClicked(2); // every click sorts ascending again
+    QCOMPARE(shown(), (QStringList{"1", "10", "9"}));
+    click("BtnShangYiYe");
+    QCOMPARE(shown(), (QStringList{"b2", "_x", "Z", "A1"}));
+}
+
+void TstRecordsWindow::selectionChecksAndExport()
+{
+    seed(5);
+    open();
+    const QList<QToolButton *> rowButtons{m_w->ToolButton3, m_w->ToolButton4, m_w->ToolButton5, m_w->ToolButton7};
+    for (QToolButton *b : rowButtons)
+        QVERIFY(!b->isEnabled());
+    QVERIFY(!m_w->ToolButton6->isEnabled());
+    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(1));
+    for (QToolButton *b : rowButtons)
+        QVERIFY(b->isEnabled());
+    QCOMPARE(m_w->selectedNumber(), numberOf(4));
+    m_w->ListView1->clearSelection();
+    for (QToolButton *b : rowButtons)
+        QVERIFY(!b->isEnabled());
+
+    m_w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    m_w->ListView1->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QVERIFY(m_w->ToolButton6->isEnabled());
+    QCOMPARE(YDangAnGuanLi::BB, QStringLiteral("1"));
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 2 条档案。"));
+    m_w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    m_w->ListView1->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!m_w->ToolButton6->isEnabled());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 0 条档案。"));
+
+    m_w->CheckBox1->setChecked(true);
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 5 条档案。"));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(m_w->ListView1->topLevelItem(i)->checkState(0), Qt::Checked);
+    QSignalSpy exported(m_w->MenuItem3, &QAction::triggered);
+    click("ToolButton6");
+    QCOMPARE(exported.size(), 1);
+    QCOMPARE(m_w->MenuItem3->text(), QStringLiteral("批量导出档案信息"));
+    m_w->CheckBox1->setChecked(false);
+    QVERIFY(!m_w->ToolButton6->isEnabled());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 0 条档案。"));
+
+    // The refresh forgets the checks: unchecks the box and clears BB.
+    m_w->CheckBox1->setChecked(true);
+    click("ToolButton0");
+    QVERIFY(!m_w->CheckBox1->isChecked());
+    QVERIFY(!m_w->ToolButton6->isEnabled());
+    QVERIFY(YDangAnGuanLi::BB.isEmpty());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 5 条，合计：1 页，每页 30 条咨询档案。"));
+
+    // A double click on a selected row opens it for viewing.
+    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
+    emit m_w->ListView1->itemDoubleClicked(m_w->ListView1->topLevelItem(0), 2);
+    QVERIFY(m_w->PageControl1->isVisible());
+    QVERIFY(!m_w->Panel6->isVisible());
+
+    // Column 4 takes what the others leave; the busy panel stays centred.
+    QTRY_COMPARE(m_w->ListView1->columnWidth(4), m_w->ListView1->width() - 636);
+    QVERIFY(m_w->ListView1->isColumnHidden(1));
+    QCOMPARE(m_w->ListView1->columnWidth(2), 148);
+    QCOMPARE(m_w->ListView1->palette().color(QPalette::AlternateBase), QColor(248, 248, 255));
+    m_w->showList(false);
+    m_w->resize(1100, 700);
+    QTRY_COMPARE(m_w->Panel15->pos(), QPoint(m_w->Panel6->width() / 2 - 268, m_w->Panel6->height() / 2 - 158));
+    QTRY_COMPARE(m_w->ListView1->columnWidth(4), m_w->ListView1->width() - 636);
+}
+
+void TstRecordsWindow::navigationLayoutsAndDraft()
+{
+    seed(3);
+    open();
+    QVERIFY(YDangAnGuanLi::MM.isEmpty());
+    QVERIFY(m_w->TreeView1->isExpanded(m_w->TreeView1->model()->index(1, 0)));
+    QVERIFY(!m_w->Panel7->isVisible());
+    QVERIFY(!m_w->TreeView2->isVisible());
+
+    selectNav(QStringLiteral("搜索查询"));
+    QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("搜索查询"));
+    QVERIFY(m_w->Panel7->isVisible());
+    QVERIFY(!m_w->TreeView2->isVisible());
+    QTRY_COMPARE(m_w->TreeView1->height(), 98);
+    selectNav(QStringLiteral("分类查询"));
+    QVERIFY(!m_w->Panel7->isVisible());
+    QVERIFY(m_w->TreeView2->isVisible());
+    selectNav(QStringLiteral("显示全部"));
+    QVERIFY(!m_w->TreeView2->isVisible());
+    QVERIFY(!m_w->Panel7->isVisible());
+
+    // Into the editor, and out of it keeping a draft.
+    selectNav(QStringLiteral("新建档案"));
+    QVERIFY(m_w->PageControl3->isVisible());
+    QVERIFY(!m_w->Panel6->isVisible());
+    m_msg->answerYes();
+    selectNav(QStringLiteral("搜索查询"));
+    QCOMPARE(m_msg->last(), QStringLiteral("当前新建咨询档案正在编辑中，是否存入草稿"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::None);
+    QVERIFY(m_msg->calls().last().yesNo);
+    QCOMPARE(YDangAnGuanLi::GongNeng, QStringLiteral("新建咨询档案草稿"));
+    QVERIFY(!m_w->PageControl3->isVisible());
+    QVERIFY(m_w->Panel6->isVisible());
+    QVERIFY(m_w->Panel7->isVisible());
+
+    // Leaving through "显示全部" without keeping it shows the category tree.
+    selectNav(QStringLiteral("新建档案"));
+    QVERIFY(m_w->PageControl3->isVisible());
+    m_msg->answerNo();
+    selectNav(QStringLiteral("显示全部"));
+    QVERIFY(YDangAnGuanLi::GongNeng.isEmpty());
+    QVERIFY(m_w->TreeView2->isVisible());
+    QVERIFY(m_w->Panel6->isVisible());
+    QCOMPARE(shown(), ranks(3, 1));
+
+    // "档案查询" from the editor returns to the list; from the list it does nothing.
+    click("ToolButton2");
+    QVERIFY(m_w->PageControl3->isVisible());
+    m_msg->clear();
+    selectNav(QStringLiteral("新建档案"));
+    QCOMPARE(m_msg->texts(), QStringList{QStringLiteral("当前档案正在编辑中，请先保存当前编辑档案")});
+    QVERIFY(m_w->PageControl3->isVisible());
+    m_msg->answerYes();
+    selectNav(QStringLiteral("档案查询"));
+    QVERIFY(m_w->Panel6->isVisible());
+    QCOMPARE(YDangAnGuanLi::GongNeng, QStringLiteral("新建咨询档案草稿"));
+    m_msg->clear();
+    selectNav(QStringLiteral("搜索查询"));
+    selectNav(QStringLiteral("档案查询"));
+    QVERIFY(m_w->Panel7->isVisible());
+    QVERIFY(m_msg->calls().isEmpty());
+}
+
+void TstRecordsWindow::modifyGuard()
+{
+    seed(3);
+    open();
+    selectNav(QStringLiteral("搜索查询"));
+    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
+    click("ToolButton3");
+    QVERIFY(m_w->PageControl1->isVisible());
+    if (!m_w->PageControl1->isModifying())
+        m_w->PageControl1->setTabText(0, QStringLiteral("修改档案")); // the mode the detail editor shows
+    QVERIFY(m_w->PageControl1->isModifying());
+
+    selectNav(QStringLiteral("分类查询"));
+    QCOMPARE(m_msg->texts(), QStringList{QStringLiteral("当前档案正在编辑中，请先保存当前编辑档案")});
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
+    QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("搜索查询"));
+    QVERIFY(m_w->PageControl1->isVisible());
+    // Back to the node handled before: nothing, not even the message.
+    m_msg->clear();
+    selectNav(QStringLiteral("搜索查询"));
+    QVERIFY(m_msg->calls().isEmpty());
+    QVERIFY(m_w->PageControl1->isVisible());
+
+    // In view mode navigation goes on and hides the detail view.
+    m_w->PageControl1->setTabText(0, QStringLiteral("查看档案"));
+    selectNav(QStringLiteral("显示全部"));
+    QVERIFY(m_msg->calls().isEmpty());
+    QVERIFY(!m_w->PageControl1->isVisible());
+    QVERIFY(m_w->Panel6->isVisible());
+    QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("显示全部"));
+}
+
+void TstRecordsWindow::deleteRecord()
+{
+    insert({"C1", "周一", "男", "20", "学业", "2024-01-01", "王", "1"});
+    insert({"C2", "吴二", "女", "21", "学业", "2024-01-02", "王", "1"});
+    insert({"C3", "郑三", "男", "22", "学业", "2024-01-03", "王", "1"});
+    open();
+    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(1));
+    m_msg->answerNo();
+    click("ToolButton4");
+    QCOMPARE(m_msg->last(), QStringLiteral("是否确定删除编号为 C2（姓名：吴二）的咨询档案\n提示：删除后无法恢复"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Question);
+    QCOMPARE(RT::countAll(db()), qint64(3));
+
+    bool found = false;
+    const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(QStringLiteral("ID"));
+    YDangAnGuanLi::ID = QString::number(id); // a kept draft linked to this record
+    click("ToolButton4");
+    QCOMPARE(m_msg->last(), QStringLiteral("咨询档案删除成功"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
+    RT::byNumber(db(), QStringLiteral("C2"), &found);
+    QVERIFY(!found);
+    QCOMPARE(shown(), (QStringList{"C3", "C1"}));
+    QVERIFY(YDangAnGuanLi::ID.isEmpty());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+
+    // Removed meanwhile by someone else.
+    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
+    RT::remove(db(), RT::byNumber(db(), QStringLiteral("C3"), &found).integer(QStringLiteral("ID")));
+    m_msg->clear();
+    click("ToolButton4");
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("当前咨询档案不存在或已删除"));
+    QCOMPARE(shown(), QStringList{"C1"});
+
+    // The database gone: a clear failure, nothing else changes.
+    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
+    TData->close();
+    m_msg->clear();
+    click("ToolButton4");
+    QCOMPARE(m_msg->calls().size(), 2); // the question, then the failure
+    QVERIFY(m_msg->texts().at(1).startsWith(QStringLiteral("删除咨询档案失败\n")));
+    QVERIFY(m_msg->texts().at(1).size() > 9); // with the reason
+    QCOMPARE(m_msg->calls().at(1).icon, MsgIcon::Warning);
+    QCOMPARE(shown(), QStringList{"C1"});
+    m_db->installDataModule();
+    QCOMPARE(RT::countAll(db()), qint64(1));
+}
+
+void TstRecordsWindow::exitAndFoldBar()
+{
+    open();
+    QCOMPARE(m_w->windowTitle(), QStringLiteral("咨询档案系统"));
+    click("SpeedButton16");
+    QTRY_COMPARE(m_w->Panel1->width(), 1);
+    const QImage folded = m_w->SpeedButton16->icon().pixmap(6, 32).toImage();
+    QVERIFY(!folded.isNull());
+    click("SpeedButton16");
+    QTRY_COMPARE(m_w->Panel1->width(), 218);
+    QVERIFY(m_w->SpeedButton16->icon().pixmap(6, 32).toImage() != folded);
+    // The pictures travel with the program, whatever the working directory.
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    QVERIFY(!QImage(QStringLiteral(":/images/左.bmp")).isNull());
+    QVERIFY(!QImage(QStringLiteral(":/images/右.bmp")).isNull());
+    QDir::setCurrent(before);
+
+    m_msg->answerNo();
+    click("ToolButton13");
+    QCOMPARE(m_msg->last(), QStringLiteral("是否确定退出咨询档案系统"));
+    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Question);
+    QVERIFY(m_w->isVisible());
+    click("ToolButton13");
+    QTRY_VERIFY(m_w.isNull()); // destroyed, not hidden
+}
+
+void TstRecordsWindow::pickers()
+{
+    DirTable::insert(db(), 1, 0, QStringLiteral(" 学业 "));
+    DirTable::insert(db(), 2, 1, QStringLiteral("考试"));
+    open();
+    selectNav(QStringLiteral("搜索查询"));
+    click("SpeedButton17");
+    QVERIFY(m_w->Panel16->isVisible());
+    QCOMPARE(m_w->TreeView5->topLevelItemCount(), 1);
+    click("SpeedButton18"); // nothing selected: nothing happens
+    QVERIFY(m_w->Panel16->isVisible());
+    m_w->TreeView5->setCurrentItem(m_w->TreeView5->topLevelItem(0));
+    click("SpeedButton18");
+    QCOMPARE(m_w->Edit3->text(), QStringLiteral("学业"));
+    QVERIFY(!m_w->Panel16->isVisible());
+    click("SpeedButton17");
+    emit m_w->TreeView5->itemDoubleClicked(m_w->TreeView5->topLevelItem(0)->child(0), 0);
+    m_w->TreeView5->setCurrentItem(m_w->TreeView5->topLevelItem(0)->child(0));
+    emit m_w->TreeView5->itemDoubleClicked(m_w->TreeView5->topLevelItem(0)->child(0), 0);
+    QCOMPARE(m_w->Edit3->text(), QStringLiteral("考试"));
+    click("SpeedButton17");
+    click("SpeedButton19");
+    QVERIFY(!m_w->Panel16->isVisible());
+    click("SpeedButton17");
+    selectNav(QStringLiteral("分类查询")); // any navigation hides it
+    QVERIFY(!m_w->Panel16->isVisible());
+
+    emit m_w->CalendarPicker1Calendar->clicked(QDate(2024, 3, 5));
+    QCOMPARE(m_w->Edit18->text(), QStringLiteral("2024-03-05"));
+}
+
+QTEST_MAIN(TstRecordsWindow)
+#include "tst_records_window.moc"
