@@ -1,8 +1,375 @@
 #include "YTessaro.h"
 
+#include "RecordDocument.h"
+#include "YTdata.h"
+#include "shared/MessageBox.h"
+#include "shared/ProfileIni.h"
+#include "shared/Seams.h"
+#include "shared/tables/RecordTable.h"
+#include "shared/tables/TempRecordTable.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
 THTessaro *HTessaro = nullptr;
+
+namespace YTessaro
+{
+QString GongNeng;
+QString ShuJuID;
+} // namespace YTessaro
+
+using namespace YTessaro;
+using tessaro::Finally;
+using tessaro::Layout;
+
+namespace
+{
+const QString kSection = QStringLiteral("CanShu");
+const QString kSaveTitle = QStringLiteral("请选择保存Word路径");
+const QString kSaveFilter = QStringLiteral("Microsoft Office Word文件(*.doc)");
+} // namespace
+
+bool TSaveDialog::Execute(QWidget *owner)
+{
+    QString suffix = DefaultExt;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    FileName = velmo::Shell::getSaveFileName(owner, Title, Filter, suffix);
+    return !FileName.isEmpty();
+}
 
 THTessaro::THTessaro(QWidget *parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("HTessaro"));
     setWindowTitle(QStringLiteral("您好"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(346, 40);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::HighlightedText));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("系统正在更改数据中，请等待 . . . . . ."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    Label1->setFont(f);
+    QPalette lp = Label1->palette();
+    lp.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(lp);
+    Label1->setGeometry(22, 11, 243, 17);
+
+    PopupMenu1 = new QMenu(this); // attached to nothing: the timer runs its items
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char *name, const QString &caption, void (THTessaro::*job)()) {
+        QAction *a = PopupMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, job] { RunJob(job); });
+        return a;
+    };
+    N1 = item("N1", QStringLiteral("单独导出"), &THTessaro::N1Click);
+    N2 = item("N2", QStringLiteral("批量导出"), &THTessaro::N2Click);
+    N3 = item("N3", QStringLiteral("直接打印"), &THTessaro::N3Click);
+    N4 = item("N4", QStringLiteral("预览打印"), &THTessaro::N4Click);
+    PopupMenu1->addSeparator();
+    N5 = item("N5", QStringLiteral("直接导出"), &THTessaro::N5Click);
+    N6 = item("N6", QStringLiteral("直接预览"), &THTessaro::N6Click);
+    N8 = item("N8", QStringLiteral("Word编辑"), &THTessaro::N8Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &THTessaro::Timer1Timer);
+    Timer1->start();
+
+    FormCreate();
+}
+
+void THTessaro::FormCreate()
+{
+    if (velmo::ProfileIni::exists()) {
+        GongNeng = velmo::ProfileIni::read(kSection, QStringLiteral("GongNeng"));
+        ShuJuID = velmo::ProfileIni::read(kSection, QStringLiteral("ShuJuID"));
+    } else {
+        velmo::Msg::warn(this, QStringLiteral("配置文件不全或不存在"));
+        Terminate();
+    }
+}
+
+void THTessaro::FormShow()
+{
+    // Right edge of the screen, just above the task bar (or any panel).
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(avail.x() + avail.width() - frame.width(), avail.y() + avail.height() - frame.height());
+}
+
+void THTessaro::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_placed) {
+        m_placed = true;
+        FormShow();
+    }
+}
+
+void THTessaro::Timer1Timer()
+{
+    Timer1->stop();
+    if (GongNeng == QLatin1String("001"))
+        N1->trigger();
+    else if (GongNeng == QLatin1String("002"))
+        N2->trigger();
+    else if (GongNeng == QLatin1String("003"))
+        N3->trigger();
+    else if (GongNeng == QLatin1String("004"))
+        N4->trigger();
+    else if (GongNeng == QLatin1String("005"))
+        N5->trigger();
+    else if (GongNeng == QLatin1String("006"))
+        N6->trigger();
+    else if (GongNeng == QLatin1String("007"))
+        N8->trigger();
+    else
+        close();
+}
+
+void THTessaro::FormClose()
+{
+    velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QString());
+    velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), QString());
+}
+
+void THTessaro::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    e->accept();
+}
+
+void THTessaro::Status(const QString &text)
+{
+    Label1->setText(text);
+    Label1->adjustSize();
+    m_statusHistory << text;
+    if (isVisible())
+        Label1->repaint(); // the job keeps the event loop busy until it ends
+}
+
+void THTessaro::Terminate()
+{
+    m_terminated = true;
+    Timer1->stop();
+    QCoreApplication::exit(0);
+}
+
+QString THTessaro::PreviewFileName()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Word.doc"));
+}
+
+void THTessaro::RunJob(void (THTessaro::*job)())
+{
+    try {
+        (this->*job)();
+    } catch (const velmo::DbError &e) {
+        velmo::Msg::error(this, e.message());
+    } catch (const word::AutomationError &e) {
+        velmo::Msg::error(this, e.message());
+    } catch (const std::exception &e) {
+        velmo::Msg::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+bool THTessaro::ReadRecord(bool fromTempTable)
+{
+    bool found = false;
+    const QString number = tessaro::TrimBlanks(ShuJuID);
+    ZiZiXindangZnXiangXi_005 = fromTempTable ? velmo::TempRecordTable::byNumber(velmo::db(), number, &found)
+                                             : velmo::RecordTable::byNumber(velmo::db(), number, &found);
+    return found;
+}
+
+// Jobs 001 and 005 -------------------------------------------------------
+
+void THTessaro::ExportToChosenFile(bool fromTempTable)
+{
+    Status(QStringLiteral("请选择Word存放目录"));
+    SaveDialog1.Title = kSaveTitle;
+    SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.DefaultExt = QStringLiteral(".doc");
+    if (!SaveDialog1.Execute(this)) {
+        Terminate();
+        return;
+    }
+    Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
+    if (!ReadRecord(fromTempTable)) {
+        velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
+        Terminate();
+        return;
+    }
+    const QString pagesText = fromTempTable ? ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1"))
+                                            : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+    auto WordApp = word::CreateWordApplication();
+    word::TDocument WordDoc = WordApp->Documents.Add();
+    {
+        Finally cleanUp([&] {
+            WordDoc.Saved = true;
+            WordDoc.Close();
+            WordApp->Quit();
+        });
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText, Layout::Cell);
+        WordDoc.SaveAs(SaveDialog1.FileName);
+    }
+    Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
+    velmo::Shell::openFile(SaveDialog1.FileName);
+    Terminate();
+}
+
+void THTessaro::N1Click()
+{
+    ExportToChosenFile(true);
+}
+
+void THTessaro::N5Click()
+{
+    ExportToChosenFile(false);
+}
+
+// Jobs 004 and 006 -------------------------------------------------------
+
+void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
+{
+    Status(QStringLiteral("系统正在生成预览文件中，请等待......"));
+    if (!ReadRecord(fromTempTable)) {
+        velmo::Msg::warn(this, QStringLiteral("生成预览文件错误"));
+        Terminate();
+        return;
+    }
+    const QString pagesText = fromTempTable ? ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1"))
+                                            : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+    auto WordApp = word::CreateWordApplication();
+    word::TDocument WordDoc = WordApp->Documents.Add();
+    {
+        Finally cleanUp([&] {
+            WordDoc.Saved = true;
+            WordDoc.Close();
+            WordApp->Quit();
+        });
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText,
+                                     selectionLayout ? Layout::Selection : Layout::CellPreview);
+        WordDoc.SaveAs(PreviewFileName());
+        Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
+    }
+    // The file just saved, by its full name: a bare "Word.doc" would name a
+    // file in the working directory, which need not be the generator's folder.
+    velmo::Shell::openFile(PreviewFileName());
+    Terminate();
+}
+
+void THTessaro::N4Click()
+{
+    SavePreview(true, true);
+}
+
+void THTessaro::N6Click()
+{
+    SavePreview(false, false);
+}
+
+// Job 002 ----------------------------------------------------------------
+
+void THTessaro::N2Click()
+{
+    Status(QStringLiteral("请选择Word存放目录"));
+    SaveDialog1.Title = kSaveTitle;
+    SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.DefaultExt = QString(); // the chosen name is a prefix, not a file
+    if (!SaveDialog1.Execute(this)) {
+        Terminate();
+        return;
+    }
+    TSQL = velmo::TempRecordTable::all(velmo::db());
+    if (TSQL.isEmpty()) {
+        Terminate();
+        return;
+    }
+    for (const velmo::Row &row : TSQL) {
+        Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
+        tessaro::ExportBatchRecord(velmo::db(), row.text(QStringLiteral("I_BianBho")), SaveDialog1.FileName);
+    }
+    velmo::Msg::info(this, QStringLiteral("批量导出完成，请在保存目录下查看导出文件"));
+    Terminate();
+}
+
+// Job 003 ----------------------------------------------------------------
+
+void THTessaro::N3Click()
+{
+    Status(QStringLiteral("系统正在生成打印文件中，请等待......"));
+    if (!ReadRecord(false)) {
+        velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
+        Terminate();
+        return;
+    }
+    auto WordApp = word::CreateWordApplication();
+    word::TDocument WordDoc = WordApp->Documents.Add();
+    {
+        Finally cleanUp([&] {
+            WordDoc.Saved = true;
+            WordDoc.Close();
+            WordApp->Quit();
+        });
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005,
+                                     ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1")), Layout::Print);
+        Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
+        WordDoc.PrintOut();
+        Terminate();
+    }
+}
+
+// Job 007 ----------------------------------------------------------------
+
+void THTessaro::N8Click()
+{
+    Status(QStringLiteral("请选择Word存放目录"));
+    SaveDialog1.Title = kSaveTitle;
+    SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.DefaultExt = QStringLiteral(".doc");
+    if (!SaveDialog1.Execute(this)) {
+        Terminate();
+        return;
+    }
+    Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
+    bool found = false;
+    const velmo::Row first = velmo::TempRecordTable::first(velmo::db(), &found);
+    TSQL.clear();
+    if (!found)
+        return; // the window stays open; closing it empties the job keys
+    TSQL.append(first);
+    auto WordApp = word::CreateWordApplication();
+    word::TDocument WordDoc = WordApp->Documents.Add();
+    {
+        Finally cleanUp([&] {
+            WordDoc.Saved = true;
+            WordDoc.Close();
+            WordApp->Quit();
+        });
+        tessaro::BuildPlainTextDocument(*WordApp, WordDoc, TSQL.first());
+        WordDoc.SaveAs(SaveDialog1.FileName);
+    }
+    velmo::Shell::openFile(SaveDialog1.FileName);
+    Terminate();
 }

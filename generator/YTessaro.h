@@ -1,11 +1,89 @@
 #pragma once
+// The document generator's one window. The client starts the program once
+// per job: the window reads the job from PeiZhi.ini when it is created, and
+// 300 ms later its timer runs the job's operation, an item of PopupMenu1.
+// Every job ends the program itself; closing the window empties the job keys.
+#include "shared/Db.h"
+
+#include <QStringList>
 #include <QWidget>
 
-// The document generator's one window.
-class THTessaro : public QWidget {
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace YTessaro
+{
+// The job code (CanShu/GongNeng) and the record number (CanShu/ShuJuID), read once.
+extern QString GongNeng;
+extern QString ShuJuID;
+} // namespace YTessaro
+
+// The export jobs' save dialog.
+struct TSaveDialog {
+    QString Title;
+    QString Filter;     // Qt's filter syntax
+    QString DefaultExt; // ".doc", or empty for none
+    QString FileName;
+    bool Execute(QWidget *owner);
+};
+
+class THTessaro : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit THTessaro(QWidget *parent = nullptr);
+
+    QLabel *Label1;
+    QMenu *PopupMenu1;
+    QAction *N1, *N2, *N3, *N4, *N5, *N6, *N8;
+    QTimer *Timer1;
+    TSaveDialog SaveDialog1;
+    velmo::Row ZiZiXindangZnXiangXi_005; // the record being laid out
+    velmo::Rows TSQL;                    // the batch list, or the Word-edit record
+
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer();
+    void FormClose();
+
+    // The job operations.
+    void N1Click(); // "单独导出" 001
+    void N2Click(); // "批量导出" 002
+    void N3Click(); // "直接打印" 003
+    void N4Click(); // "预览打印" 004
+    void N5Click(); // "直接导出" 005
+    void N6Click(); // "直接预览" 006
+    void N8Click(); // "Word编辑" 007
+
+    // True once the program has been told to end.
+    bool Terminated() const { return m_terminated; }
+    // Every status text shown, in order.
+    const QStringList &statusHistory() const { return m_statusHistory; }
+    // Where previews are saved: "Word.doc" in the generator's own folder.
+    static QString PreviewFileName();
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+  private:
+    void Status(const QString &text);
+    void Terminate();
+    // Runs a job operation; an error it raises goes to the error box and
+    // leaves the window open.
+    void RunJob(void (THTessaro::*job)());
+    // Reads ZiZiXindangZnXiangXi_005 by ShuJuID from table 008 or 005; false when there is none.
+    bool ReadRecord(bool fromTempTable);
+    // Jobs 001 and 005: the cell layout saved to the file chosen in the dialog.
+    void ExportToChosenFile(bool fromTempTable);
+    // Jobs 004 and 006: the preview saved as "Word.doc" in the generator's folder.
+    void SavePreview(bool fromTempTable, bool selectionLayout);
+
+    bool m_terminated = false;
+    bool m_placed = false;
+    QStringList m_statusHistory;
 };
 
 extern THTessaro *HTessaro;

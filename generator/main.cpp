@@ -1,11 +1,23 @@
+#include "YTdata.h"
 #include "YTessaro.h"
 
 #include <QApplication>
 
+// The generator takes no arguments: its job is in PeiZhi.ini (and table 008).
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    HTessaro = new THTessaro;
+    QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
+    if (HTessaro->Terminated()) {
+        delete HTessaro;
+        return 0;
+    }
+    Tdata = new TTdata(&app);
+    Tdata->DataModuleCreate();
     HTessaro->show();
-    return app.exec();
+    const int rc = app.exec();
+    delete HTessaro;
+    HTessaro = nullptr;
+    return rc;
 }

@@ -1,0 +1,339 @@
+#include "RecordDocument.h"
+
+#include "shared/tables/RecordTable.h"
+
+namespace tessaro
+{
+
+using word::Currency;
+using word::OleNumber;
+using word::TCell;
+using word::TDocument;
+using word::TTable;
+using word::TWordApplication;
+
+namespace
+{
+
+QString Blanks(int n)
+{
+    return QString(qMax(0, n), QLatin1Char(' '));
+}
+
+} // namespace
+
+int CategoryPadding(Layout layout, int categoryLength)
+{
+    // Cell layout, by length 0 to 16; the step from 9 to 10 is three blanks.
+    static const int cell[17] = {49, 47, 45, 43, 41, 39, 37, 35, 33, 31, 28, 26, 24, 22, 20, 18, 16};
+    if (categoryLength < 0)
+        categoryLength = 0;
+    // A longer name has no padding of its own: one blank keeps it apart from
+    // the counsellor label.
+    if (categoryLength > 16)
+        return 1;
+    switch (layout) {
+    case Layout::Cell:
+        return cell[categoryLength];
+    case Layout::CellPreview:
+    case Layout::Selection:
+        return cell[categoryLength] + 1;
+    case Layout::Print:
+        return cell[categoryLength] + 3;
+    }
+    return cell[categoryLength];
+}
+
+int PhonePadding(int phoneLength)
+{
+    switch (phoneLength) {
+    case 7:
+        return 7;
+    case 8:
+        return 6;
+    case 11:
+        return 5;
+    case 18:
+        return 2;
+    case 22:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString TrimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString JoinedPages(const velmo::Row &record)
+{
+    return record.text(QStringLiteral("C_ZiXunJiLu1")) + record.text(QStringLiteral("C_ZiXunJiLu2")) +
+           record.text(QStringLiteral("C_ZiXunJiLu3")) + record.text(QStringLiteral("C_ZiXunJiLu4"));
+}
+
+QString BatchFileName(const QString &chosenName, const QString &recordNumber)
+{
+    // A record number is free text: "/" or "\" in it must not turn part of
+    // it into folders (and "..", with no "/" left, is only dots).
+    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
+    QString number = TrimBlanks(recordNumber);
+    for (QChar &c : number)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || unsafe.contains(c))
+            c = QLatin1Char('_');
+    return chosenName + number + QStringLiteral(".doc");
+}
+
+void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, const QString &pagesText,
+                         Layout layout)
+{
+    const bool print = layout == Layout::Print;
+    const bool selection = layout == Layout::Selection;
+    const bool preview = layout == Layout::CellPreview;
+    auto &Selection = WordApp.Selection;
+    auto field = [&record](const char *name) { return record.text(QString::fromLatin1(name)); };
+
+    // D1. Page.
+    WordDoc.PageSetup.LeftMargin = print ? 68 : 71;
+    WordDoc.PageSetup.RightMargin = print ? 68 : 71;
+    WordDoc.PageSetup.TopMargin = 72;
+    WordDoc.PageSetup.BottomMargin = 72;
+    WordDoc.PageSetup.PaperSize = 7;
+
+    // D2. Footer page numbers: 第 PAGE 页/共 NUMPAGES 页, centred (not on the printout).
+    if (!print) {
+        WordApp.ActiveWindow.ActivePane.View.SeekView = 10;
+        Selection.Move(5, 1);
+        Selection.ParagraphFormat.Alignment = 1;
+        Selection.InsertAfter(QStringLiteral("第"));
+        Selection.Move(1, 1);
+        Selection.Fields.Add(Selection.Range(), 33, 1, 1);
+        Selection.InsertAfter(QStringLiteral("页/共"));
+        Selection.Move(1, 1);
+        Selection.Fields.Add(Selection.Range(), 26, 1, 1);
+        Selection.InsertAfter(QStringLiteral("页"));
+        WordApp.ActiveWindow.ActivePane.View.SeekView = 0;
+    }
+
+    // D3. Title.
+    Selection.Font.Name = QStringLiteral("黑体");
+    Selection.Font.Size = 22;
+    Selection.Font.Bold = true;
+    Selection.Font.Color = 255;
+    Selection.ParagraphFormat.Alignment = 1;
+    Selection.ParagraphFormat.LineSpacingRule = 0;
+    Selection.TypeText(field("C_MingCheng"));
+    Selection.TypeParagraph();
+
+    // D4. Number and date (the font name stays 黑体).
+    Selection.Font.Size = 12;
+    Selection.Font.Bold = false;
+    Selection.Font.Color = 0;
+    Selection.ParagraphFormat.Alignment = 0;
+    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+    const int numberGap = (layout == Layout::Cell || preview) ? 41 : 40;
+    Selection.TypeText(QStringLiteral("编号：") + field("I_BianBho") + Blanks(numberGap) + QStringLiteral("来访时间：") +
+                       field("D_RiQi") + QStringLiteral("  "));
+    Selection.TypeParagraph();
+
+    // D5. Category line.
+    Selection.Font.Size = 12;
+    Selection.Font.Bold = false;
+    Selection.Font.Color = 0;
+    Selection.ParagraphFormat.Alignment = 0;
+    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+    const QString category = field("C_LieBie");
+    Selection.TypeText(QStringLiteral("种类：") + category + Blanks(CategoryPadding(layout, int(category.size()))) +
+                       (print ? QStringLiteral("咨询师：") : QStringLiteral("咨 询 师：")) + field("C_ZiXunShi"));
+    Selection.TypeParagraph();
+
+    // D6. The table in place of paragraph 4, the empty one after the category line.
+    TTable table = WordApp.ActiveDocument().Tables.Add(WordApp.ActiveDocument().Paragraphs.Item(4).Range, 5, 7);
+    table.Range.Text = QStringLiteral("题目");
+    table.Range.Font.Name = QStringLiteral("宋体");
+    table.Range.Font.Size = print ? OleNumber(Currency(10.5)) : OleNumber(14);
+    table.Range.Font.Bold = false;
+    table.Range.Font.Color = 0;
+    table.Rows.Alignment = 1;
+    for (int i : {-2, -4, -1, -3, -5, -6})
+        table.Borders.Item(quint32(i)).LineStyle = 1;
+
+    // D7. Row 1, the labels, column by column.
+    struct Label {
+        int column;
+        QString text;
+        double width;
+    };
+    QList<Label> labels;
+    if (print)
+        labels = {{1, QStringLiteral("    姓名"), 30.24}, {3, QStringLiteral("  性别"), 56.16},
+                  {4, QStringLiteral("   年龄"), 56.16},  {5, QStringLiteral("   学历"), 56.16},
+                  {6, QStringLiteral("   职业"), 56.16},  {7, QStringLiteral("         电话"), 156.96}};
+    else if (selection)
+        labels = {{1, QStringLiteral("姓名"), 31.68}, {3, QStringLiteral("性别"), 50.4}, {4, QStringLiteral("年龄"), 50.4},
+                  {5, QStringLiteral("学历"), 50.4},  {6, QStringLiteral("职业"), 50.4}, {7, QStringLiteral("电话"), 192.96}};
+    else
+        labels = {{1, QStringLiteral("  姓  名"), 31.68}, {3, QStringLiteral(" 性别"), 50.4},
+                  {4, QStringLiteral(" 年龄"), 50.4},     {5, QStringLiteral(" 学历"), 50.4},
+                  {6, QStringLiteral(" 职业"), 50.4},     {7, QStringLiteral("         电话"), 192.96}};
+    for (const Label &l : labels) {
+        if (selection) {
+            Selection.MoveRight(12, 1);
+            Selection.ParagraphFormat.Alignment = 1;
+        } else {
+            table.Cell(1, l.column).VerticalAlignment = 1;
+        }
+        table.Cell(1, l.column).Range.Text = l.text;
+        table.Cell(1, l.column).Range.Font.Bold = print; // labels are bold on the printout only
+        table.Columns.Item(l.column).Width = l.width;
+        if (l.column == 1) {
+            table.Cell(1, 1).Height = 22.32;
+            // Cell (1,2): no alignment and no text; bold, and its width.
+            table.Cell(1, 2).Range.Font.Bold = true;
+            table.Columns.Item(2).Width = 41.76;
+        }
+    }
+    table.Cell(1, 1).Merge(table.Cell(1, 2)); // the name label spans the first two columns
+
+    // D8. Row 2, the values.
+    if (selection) {
+        Selection.MoveRight(12, 6);
+        const QStringList values{field("C_XingMing"), field("C_XingBie"), field("I_NianLing"),
+                                 field("C_XueLi"),    field("C_ZhiYe"),   field("C_DianHua")};
+        for (int i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                // Twice between the name and the sex: cell (2,2) is skipped.
+                for (int step = 0; step < (i == 1 ? 2 : 1); ++step) {
+                    Selection.MoveRight(12, 1);
+                    Selection.ParagraphFormat.Alignment = 1;
+                }
+            }
+            Selection.Font.Name = QStringLiteral("宋体");
+            Selection.Font.Color = 0;
+            Selection.Font.Bold = false;
+            Selection.Font.Size = 14;
+            Selection.TypeText(values[i]);
+        }
+    } else {
+        const QString phone = field("C_DianHua");
+        const QString texts[8] = {
+            QString(),
+            Blanks(2) + field("C_XingMing"),
+            QString(), // cell (2,2): no text
+            (print ? Blanks(3) : Blanks(2)) + field("C_XingBie"),
+            (print ? Blanks(3) : Blanks(2)) + field("I_NianLing"),
+            (print ? Blanks(2) : Blanks(1)) + field("C_XueLi"),
+            (print ? Blanks(2) : Blanks(1)) + field("C_ZhiYe"),
+            (print ? QString() : Blanks(PhonePadding(int(phone.size())))) + phone,
+        };
+        for (int c = 1; c <= 7; ++c) {
+            Selection.MoveRight(12, 1);
+            TCell cell = table.Cell(2, c);
+            cell.Range.Font.Name = QStringLiteral("宋体");
+            cell.Range.Font.Size = !print ? OleNumber(14) : c == 2 ? OleNumber(Currency(10.5)) : OleNumber(12);
+            cell.Range.Font.Bold = false;
+            cell.VerticalAlignment = c == 2 ? 0 : 1;
+            if (c == 2)
+                Selection.ParagraphFormat.Alignment = 3;
+            else
+                cell.Range.Text = texts[c];
+        }
+    }
+    table.Cell(2, 2).Merge(table.Cell(2, 1)); // the name value spans the first two columns
+
+    // D9. Rows 3 to 5: a title cell and a content cell spanning columns 2 to 7.
+    const QString summary = field("C_JianYaoXuShu");
+    struct TextBlock {
+        int row;
+        QString title;
+        QString fontName;
+        OleNumber size;
+        QString content;
+    };
+    const QList<TextBlock> blocks{
+        {3, QStringLiteral("来访者情况简要叙述"), QStringLiteral("宋体"), 12,
+         (summary.isEmpty() && !print) ? Blanks(177) : summary},
+        {4, QStringLiteral("咨询记录"), QStringLiteral("宋体"), 12,
+         (field("C_ZiXunJiLu1").isEmpty() && !print) ? Blanks(133) : pagesText},
+        {5, QStringLiteral("附录"), print ? QStringLiteral("宋体") : QStringLiteral("新宋体"), print ? 10 : 9, field("C_FuLu1")},
+    };
+    for (const TextBlock &b : blocks) {
+        table.Cell(b.row, 2).Merge(table.Cell(b.row, 7));
+        Selection.MoveRight(12, 1);
+        TCell title = table.Cell(b.row, 1);
+        title.Range.Font.Name = QStringLiteral("宋体");
+        title.Range.Font.Size = print ? 18 : 16;
+        title.Range.Font.Bold = true;
+        title.VerticalAlignment = 1;
+        title.Range.Text = b.title;
+
+        if (b.row == 5 && (selection || preview)) {
+            // The appendix is formatted at the selection.
+            Selection.MoveRight(12, 6);
+            Selection.ParagraphFormat.Alignment = 0;
+            Selection.ParagraphFormat.LineSpacingRule = Currency(0.3);
+            Selection.Font.Name = QStringLiteral("宋体");
+            Selection.Font.Color = 0;
+            Selection.Font.Bold = false;
+            Selection.Font.Size = 9;
+            if (selection) {
+                Selection.TypeText(b.content); // not filled through the cell's range
+                continue;
+            }
+            Selection.TypeText(QString());
+        } else {
+            Selection.MoveRight(12, 1);
+        }
+        TCell content = table.Cell(b.row, 2);
+        content.Range.Font.Name = b.fontName;
+        content.Range.Font.Size = b.size;
+        content.Range.Font.Bold = false;
+        content.VerticalAlignment = 0;
+        content.Range.Text = b.content;
+    }
+}
+
+void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record)
+{
+    auto &Selection = WordApp.Selection;
+    WordDoc.PageSetup.LeftMargin = 71;
+    WordDoc.PageSetup.RightMargin = 71;
+    WordDoc.PageSetup.TopMargin = 72;
+    WordDoc.PageSetup.BottomMargin = 72;
+    WordDoc.PageSetup.PaperSize = 7;
+    Selection.Font.Size = 12;
+    Selection.Font.Name = QStringLiteral("宋体");
+    Selection.Font.Bold = false;
+    Selection.Font.Color = 0;
+    Selection.ParagraphFormat.Alignment = 0;
+    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+    Selection.TypeText(record.text(QStringLiteral("C_ZiXunJiLu1")));
+    Selection.TypeParagraph();
+}
+
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, const QString &chosenName)
+{
+    const QString number = TrimBlanks(listNumber);
+    bool found = false;
+    const velmo::Row record = velmo::RecordTable::byNumber(db, number, &found);
+    if (!found)
+        return false;
+    auto WordApp = word::CreateWordApplication();
+    TDocument WordDoc = WordApp->Documents.Add();
+    Finally cleanUp([&] {
+        WordDoc.Saved = true;
+        WordDoc.Close();
+        WordApp->Quit();
+    });
+    BuildRecordDocument(*WordApp, WordDoc, record, JoinedPages(record), Layout::Selection);
+    WordDoc.SaveAs(BatchFileName(chosenName, number));
+    return true;
+}
+
+} // namespace tessaro

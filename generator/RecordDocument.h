@@ -1,0 +1,65 @@
+#pragma once
+// The document a counselling record becomes, built through the automation
+// layer step by step (D1 page, D2 footer page numbers, D3 title, D4 number and
+// date, D5 category line, D6 table, D7 labels, D8 values, D9 the three text
+// blocks), in the layouts the jobs use, and the plain text of "Word编辑".
+#include "shared/Db.h"
+#include "word/WordAutomation.h"
+
+namespace tessaro
+{
+
+enum class Layout {
+    Cell,        // jobs 001, 005: values written into the cells
+    CellPreview, // job 006: the cell layout with the preview's paddings and appendix formatting
+    Selection,   // jobs 002, 004: values typed at the selection
+    Print,       // job 003: no footer, narrower margins, print sizes
+};
+
+// Blanks between the category and the counsellor label, chosen by the
+// category's length in 16-bit units.
+int CategoryPadding(Layout layout, int categoryLength);
+// Blanks before the telephone number in the cell layouts.
+int PhonePadding(int phoneLength);
+// Trimmed of leading and trailing blanks and control characters (not of
+// other white space such as the ideographic space).
+QString TrimBlanks(const QString &s);
+// The pages text of a record of table 005: the four pages joined with nothing between them.
+QString JoinedPages(const velmo::Row &record);
+// The batch file name: the chosen name, the trimmed record number and ".doc",
+// with every character that could lead out of the chosen folder (or that a
+// shared folder cannot store) replaced by "_".
+QString BatchFileName(const QString &chosenName, const QString &recordNumber);
+
+// Builds the record document in WordDoc. pagesText is the text of the pages
+// cell; whether that cell counts as empty is decided on C_ZiXunJiLu1.
+void BuildRecordDocument(word::TWordApplication &WordApp, word::TDocument &WordDoc, const velmo::Row &record,
+                         const QString &pagesText, Layout layout);
+// Job 007's document: the page, then C_ZiXunJiLu1 as plain text.
+void BuildPlainTextDocument(word::TWordApplication &WordApp, word::TDocument &WordDoc, const velmo::Row &record);
+
+// One record of the batch export (job 002): the record of table 005 with the
+// list row's number, laid out in the selection layout and saved as
+// BatchFileName(chosenName, number). False when no record has that number.
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, const QString &chosenName);
+
+// Runs a clean-up when the scope is left, however it is left.
+class Finally
+{
+  public:
+    explicit Finally(std::function<void()> f) : m_f(std::move(f)) {}
+    ~Finally()
+    {
+        try {
+            m_f();
+        } catch (...) {
+        }
+    }
+    Finally(const Finally &) = delete;
+    Finally &operator=(const Finally &) = delete;
+
+  private:
+    std::function<void()> m_f;
+};
+
+} // namespace tessaro

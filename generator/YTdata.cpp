@@ -1,0 +1,3 @@
+#include "YTdata.h"
+
+TTData *&Tdata = TData;

@@ -1,0 +1,474 @@
+#include "word/DocxWriter.h"
+
+#include "word/WordAutomation.h"
+
+#include <QSaveFile>
+#include <cmath>
+#include <zip.h>
+
+namespace word::docx
+{
+
+namespace
+{
+
+const char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char kR[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+int twips(double points)
+{
+    return int(std::lround(points * 20.0));
+}
+
+// Appends UTF-8 to a byte array, escaping for XML and replacing what XML 1.0
+// cannot hold.
+class Xml
+{
+  public:
+    Xml(QByteArray &out, int &replaced) : m_out(out), m_replaced(replaced) {}
+
+    Xml &raw(const char *s)
+    {
+        m_out.append(s);
+        return *this;
+    }
+    Xml &num(qint64 n)
+    {
+        m_out.append(QByteArray::number(n));
+        return *this;
+    }
+    // Text for an element or an attribute value (quotes escaped too).
+    Xml &esc(const QString &s)
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = p[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+                ++i;
+            }
+            switch (c) {
+            case '&':
+                m_out.append("&amp;", 5);
+                continue;
+            case '<':
+                m_out.append("&lt;", 4);
+                continue;
+            case '>':
+                m_out.append("&gt;", 4);
+                continue;
+            case '"':
+                m_out.append("&quot;", 6);
+                continue;
+            default:
+                break;
+            }
+            const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+                                 (c >= 0x10000 && c <= 0x10FFFF);
+            if (!allowed) {
+                c = 0xFFFD;
+                ++m_replaced;
+            }
+            utf8(c);
+        }
+        return *this;
+    }
+
+  private:
+    void utf8(char32_t c)
+    {
+        if (c < 0x80) {
+            m_out.append(char(c));
+        } else if (c < 0x800) {
+            m_out.append(char(0xC0 | (c >> 6)));
+            m_out.append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            m_out.append(char(0xE0 | (c >> 12)));
+            m_out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            m_out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            m_out.append(char(0xF0 | (c >> 18)));
+            m_out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            m_out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            m_out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+
+    QByteArray &m_out;
+    int &m_replaced;
+};
+
+void writeColor(Xml &x, qint32 color)
+{
+    if (color == qint32(0xFF000000)) { // Word's "automatic" colour
+        x.raw("<w:color w:val=\"auto\"/>");
+        return;
+    }
+    // Word's colour numbers hold red in the low byte.
+    const quint32 c = quint32(color);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    x.raw("<w:color w:val=\"").raw(hex).raw("\"/>");
+}
+
+void writeRunProps(Xml &x, const CharFormat &f)
+{
+    if (!f.fontName && !f.size && !f.bold && !f.color)
+        return;
+    x.raw("<w:rPr>");
+    if (f.fontName) {
+        // One name for every script slot, the East Asian one included, so
+        // Chinese text is set in the named font, as Word does for such names.
+        x.raw("<w:rFonts w:hint=\"eastAsia\" w:ascii=\"").esc(*f.fontName).raw("\" w:hAnsi=\"").esc(*f.fontName);
+        x.raw("\" w:eastAsia=\"").esc(*f.fontName).raw("\" w:cs=\"").esc(*f.fontName).raw("\"/>");
+    }
+    if (f.bold)
+        x.raw(*f.bold ? "<w:b/><w:bCs/>" : "<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>");
+    if (f.color)
+        writeColor(x, *f.color);
+    if (f.size) {
+        const qint64 half = std::lround(*f.size * 2.0);
+        x.raw("<w:sz w:val=\"").num(half).raw("\"/><w:szCs w:val=\"").num(half).raw("\"/>");
+    }
+    x.raw("</w:rPr>");
+}
+
+// Run text: tabs and manual line breaks are elements of their own.
+void writeRunText(Xml &x, const QString &text)
+{
+    qsizetype start = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > start)
+            x.raw("<w:t xml:space=\"preserve\">").esc(text.mid(start, end - start)).raw("</w:t>");
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\n') {
+            flush(i);
+            x.raw(c == u'\t' ? "<w:tab/>" : "<w:br/>");
+            start = i + 1;
+        }
+    }
+    flush(text.size());
+}
+
+void writeRun(Xml &x, const Run &r)
+{
+    if (r.fieldType == NoField) {
+        if (r.text.isEmpty())
+            return;
+        x.raw("<w:r>");
+        writeRunProps(x, r.format);
+        writeRunText(x, r.text);
+        x.raw("</w:r>");
+        return;
+    }
+    QString code = r.fieldType == FieldPage ? QStringLiteral(" PAGE ") : QStringLiteral(" NUMPAGES ");
+    if (!r.fieldText.isEmpty())
+        code += r.fieldText + QLatin1Char(' ');
+    if (r.preserveFormatting)
+        code += QStringLiteral("\\* MERGEFORMAT ");
+    const char *parts[] = {"<w:fldChar w:fldCharType=\"begin\"/>", nullptr, "<w:fldChar w:fldCharType=\"separate\"/>", nullptr,
+                           "<w:fldChar w:fldCharType=\"end\"/>"};
+    for (int i = 0; i < 5; ++i) {
+        x.raw("<w:r>");
+        writeRunProps(x, r.format);
+        if (i == 1)
+            x.raw("<w:instrText xml:space=\"preserve\">").esc(code).raw("</w:instrText>");
+        else if (i == 3)
+            writeRunText(x, r.text);
+        else
+            x.raw(parts[i]);
+        x.raw("</w:r>");
+    }
+}
+
+void writeParagraph(Xml &x, const Paragraph &p)
+{
+    x.raw("<w:p><w:pPr>");
+    if (p.format.lineSpacingRule == 1)
+        x.raw("<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>");
+    else if (p.format.lineSpacingRule == 2)
+        x.raw("<w:spacing w:line=\"480\" w:lineRule=\"auto\"/>");
+    static const char *const jc[] = {nullptr, "center", "right", "both", "distribute"};
+    if (p.format.alignment > 0 && p.format.alignment <= 4)
+        x.raw("<w:jc w:val=\"").raw(jc[p.format.alignment]).raw("\"/>");
+    writeRunProps(x, p.mark);
+    x.raw("</w:pPr>");
+    for (const Run &r : p.runs)
+        writeRun(x, r);
+    x.raw("</w:p>");
+}
+
+void writeBorder(Xml &x, const char *name, int style)
+{
+    x.raw("<w:").raw(name);
+    x.raw(style == 0 ? " w:val=\"nil\"/>" : " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>");
+}
+
+void writeTable(Xml &x, const Table &t)
+{
+    x.raw("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>");
+    if (t.rowsAlignment == 1)
+        x.raw("<w:jc w:val=\"center\"/>");
+    else if (t.rowsAlignment == 2)
+        x.raw("<w:jc w:val=\"right\"/>");
+    x.raw("<w:tblBorders>");
+    writeBorder(x, "top", t.border(-1));
+    writeBorder(x, "left", t.border(-2));
+    writeBorder(x, "bottom", t.border(-3));
+    writeBorder(x, "right", t.border(-4));
+    writeBorder(x, "insideH", t.border(-5));
+    writeBorder(x, "insideV", t.border(-6));
+    x.raw("</w:tblBorders><w:tblLayout w:type=\"fixed\"/>");
+    x.raw("<w:tblLook w:val=\"0000\" w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" w:lastColumn=\"0\" w:noHBand=\"0\" "
+          "w:noVBand=\"0\"/></w:tblPr><w:tblGrid>");
+    QVector<int> grid;
+    for (double w : t.columnWidths)
+        grid.append(twips(w));
+    for (int w : grid)
+        x.raw("<w:gridCol w:w=\"").num(w).raw("\"/>");
+    x.raw("</w:tblGrid>");
+    for (const TableRow &row : t.rows) {
+        x.raw("<w:tr>");
+        if (row.height > 0)
+            x.raw("<w:trPr><w:trHeight w:val=\"").num(twips(row.height)).raw("\"/></w:trPr>");
+        int g = 0;
+        for (const Cell &c : row.cells) {
+            int w = 0;
+            for (int i = 0; i < c.gridSpan; ++i)
+                w += grid.value(g + i);
+            g += c.gridSpan;
+            x.raw("<w:tc><w:tcPr><w:tcW w:w=\"").num(w).raw("\" w:type=\"dxa\"/>");
+            if (c.gridSpan > 1)
+                x.raw("<w:gridSpan w:val=\"").num(c.gridSpan).raw("\"/>");
+            if (c.verticalAlignment == 1)
+                x.raw("<w:vAlign w:val=\"center\"/>");
+            else if (c.verticalAlignment == 3)
+                x.raw("<w:vAlign w:val=\"bottom\"/>");
+            x.raw("</w:tcPr>");
+            for (const Paragraph &p : c.paragraphs)
+                writeParagraph(x, p);
+            x.raw("</w:tc>");
+        }
+        x.raw("</w:tr>");
+    }
+    x.raw("</w:tbl>");
+}
+
+void writeStory(Xml &x, const Story &s)
+{
+    for (const Block &b : s.blocks) {
+        if (b.isTable())
+            writeTable(x, *b.table);
+        else
+            writeParagraph(x, b.paragraph);
+    }
+}
+
+QByteArray documentXml(const Document &d, int &replaced)
+{
+    QByteArray out;
+    out.reserve(16384);
+    Xml x(out, replaced);
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"").raw(kW);
+    x.raw("\" xmlns:r=\"").raw(kR).raw("\"><w:body>");
+    writeStory(x, d.body);
+    double w = 0, h = 0;
+    paperSizePoints(d.page.paperSize, &w, &h);
+    x.raw("<w:sectPr>");
+    if (d.footer)
+        x.raw("<w:footerReference w:type=\"default\" r:id=\"rId3\"/>");
+    x.raw("<w:pgSz w:w=\"").num(twips(w)).raw("\" w:h=\"").num(twips(h)).raw("\"/>");
+    x.raw("<w:pgMar w:top=\"").num(twips(d.page.topMargin)).raw("\" w:right=\"").num(twips(d.page.rightMargin));
+    x.raw("\" w:bottom=\"").num(twips(d.page.bottomMargin)).raw("\" w:left=\"").num(twips(d.page.leftMargin));
+    x.raw("\" w:header=\"851\" w:footer=\"").num(twips(d.page.footerDistance)).raw("\" w:gutter=\"0\"/>");
+    x.raw("<w:cols w:space=\"425\"/></w:sectPr></w:body></w:document>");
+    return out;
+}
+
+QByteArray footerXml(const Story &s, int &replaced)
+{
+    QByteArray out;
+    Xml x(out, replaced);
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:ftr xmlns:w=\"").raw(kW);
+    x.raw("\" xmlns:r=\"").raw(kR).raw("\">");
+    writeStory(x, s);
+    x.raw("</w:ftr>");
+    return out;
+}
+
+QByteArray contentTypes(bool footer)
+{
+    QByteArray s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/word/document.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                   "<Override PartName=\"/word/styles.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+                   "<Override PartName=\"/word/settings.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>";
+    if (footer)
+        s += "<Override PartName=\"/word/footer1.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
+    s += "</Types>";
+    return s;
+}
+
+const char kPackageRels[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+
+QByteArray documentRels(bool footer)
+{
+    QByteArray s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                   "<Relationship Id=\"rId2\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+                   "Target=\"settings.xml\"/>";
+    if (footer)
+        s += "<Relationship Id=\"rId3\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/>";
+    s += "</Relationships>";
+    return s;
+}
+
+// The defaults of a new blank document: 宋体 (Times New Roman for Latin
+// text) at 10.5 points, single line spacing; tables with 0.19 cm cell margins.
+const char kStyles[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:docDefaults><w:rPrDefault><w:rPr>"
+    "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:eastAsia=\"宋体\" w:cs=\"Times New Roman\"/>"
+    "<w:kern w:val=\"2\"/><w:sz w:val=\"21\"/><w:szCs w:val=\"24\"/>"
+    "<w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\" w:bidi=\"ar-SA\"/></w:rPr></w:rPrDefault>"
+    "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"
+    "</w:docDefaults>"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
+    "<w:pPr><w:widowControl w:val=\"0\"/></w:pPr></w:style>"
+    "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
+    "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>"
+    "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/>"
+    "<w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/><w:tblPr><w:tblInd w:w=\"0\" w:type=\"dxa\"/>"
+    "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"108\" w:type=\"dxa\"/>"
+    "<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+    "</w:styles>";
+
+const char kSettings[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:zoom w:percent=\"100\"/><w:defaultTabStop w:val=\"420\"/>"
+    "<w:characterSpacingControl w:val=\"compressPunctuation\"/>"
+    "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
+    "w:val=\"15\"/></w:compat></w:settings>";
+
+QString zipErrorText(zip_error_t *e)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(e));
+}
+
+} // namespace
+
+Parts buildParts(const Document &doc)
+{
+    Parts p;
+    const bool footer = doc.footer.has_value();
+    p.files.append({QByteArrayLiteral("[Content_Types].xml"), contentTypes(footer)});
+    p.files.append({QByteArrayLiteral("_rels/.rels"), QByteArray::fromRawData(kPackageRels, sizeof kPackageRels - 1)});
+    p.files.append({QByteArrayLiteral("word/document.xml"), documentXml(doc, p.replacedCharacters)});
+    p.files.append({QByteArrayLiteral("word/_rels/document.xml.rels"), documentRels(footer)});
+    p.files.append({QByteArrayLiteral("word/styles.xml"), QByteArray::fromRawData(kStyles, sizeof kStyles - 1)});
+    p.files.append({QByteArrayLiteral("word/settings.xml"), QByteArray::fromRawData(kSettings, sizeof kSettings - 1)});
+    if (footer)
+        p.files.append({QByteArrayLiteral("word/footer1.xml"), footerXml(*doc.footer, p.replacedCharacters)});
+    return p;
+}
+
+QByteArray zipParts(const Parts &parts)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!buffer) {
+        const QString t = zipErrorText(&err);
+        zip_error_fini(&err);
+        throw AutomationError(QStringLiteral("无法生成文档：%1").arg(t));
+    }
+    zip_t *za = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
+    if (!za) {
+        const QString t = zipErrorText(&err);
+        zip_source_free(buffer);
+        zip_error_fini(&err);
+        throw AutomationError(QStringLiteral("无法生成文档：%1").arg(t));
+    }
+    zip_error_fini(&err);
+    zip_source_keep(buffer); // read back after zip_close
+    auto fail = [&](const QString &what) {
+        const QString t = QStringLiteral("无法生成文档：%1").arg(what);
+        zip_discard(za);
+        zip_source_free(buffer);
+        throw AutomationError(t);
+    };
+    for (const auto &f : parts.files) {
+        zip_source_t *s = zip_source_buffer(za, f.second.constData(), zip_uint64_t(f.second.size()), 0);
+        if (!s)
+            fail(QString::fromLocal8Bit(zip_strerror(za)));
+        const zip_int64_t idx = zip_file_add(za, f.first.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(s);
+            fail(QString::fromLocal8Bit(zip_strerror(za)));
+        }
+        if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) < 0)
+            fail(QString::fromLocal8Bit(zip_strerror(za)));
+    }
+    if (zip_close(za) < 0)
+        fail(QString::fromLocal8Bit(zip_strerror(za)));
+
+    QByteArray out;
+    if (zip_source_open(buffer) < 0) {
+        zip_source_free(buffer);
+        throw AutomationError(QStringLiteral("无法生成文档。"));
+    }
+    zip_source_seek(buffer, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    out.resize(qsizetype(size));
+    const zip_int64_t got = zip_source_read(buffer, out.data(), zip_uint64_t(size));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    if (got != size)
+        throw AutomationError(QStringLiteral("无法生成文档。"));
+    return out;
+}
+
+void writeFileAtomically(const QString &fileName, const QByteArray &data)
+{
+    QSaveFile f(fileName);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly))
+        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, f.errorString()));
+    if (f.write(data) != data.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, why));
+    }
+    if (!f.commit())
+        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, f.errorString()));
+}
+
+void save(const Document &doc, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        throw AutomationError(QStringLiteral("文件名无效。"));
+    const Parts parts = buildParts(doc);
+    writeFileAtomically(fileName, zipParts(parts));
+}
+
+} // namespace word::docx

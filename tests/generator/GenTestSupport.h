@@ -1,0 +1,31 @@
+#pragma once
+// What the generator's tests share: reading a produced document with
+// python-docx (an independent reader), reading a PDF's text with pdftotext,
+// and building record rows.
+#include "shared/Db.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+namespace gentest
+{
+
+// The document as docx_check.py reports it; an empty object and *error set
+// when the reader refuses the file.
+QJsonObject readDocx(const QString &path, QString *error);
+// The text of a PDF's pages (all when first is 0), via pdftotext.
+QString pdfText(const QString &pdf, int first = 0, int last = 0);
+int pdfPages(const QString &pdf);
+
+// A complete record; entries of `changes` replace or add columns.
+QMap<QString, QString> sampleFields(const QMap<QString, QString> &changes = {});
+velmo::Row rowOf(const QMap<QString, QString> &fields);
+
+// Cell (row, cell) of table 0, both from 1 (cells counted as the row holds them).
+QJsonObject cell(const QJsonObject &doc, int row, int cellInRow);
+QStringList rowTexts(const QJsonObject &doc, int row);
+QList<int> rowSpans(const QJsonObject &doc, int row);
+
+} // namespace gentest

@@ -1,0 +1,496 @@
+// The automation layer and the record document it builds, read back by
+// python-docx: where every value lands in each layout, fonts, merges, blank
+// runs, characters XML cannot carry, safe saving and printing.
+#include "GenTestSupport.h"
+#include "RecordDocument.h"
+#include "shared/InstallSettings.h"
+#include "word/DocxWriter.h"
+#include "word/PageRenderer.h"
+#include "word/WordAutomation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+
+using namespace gentest;
+using tessaro::Layout;
+
+namespace
+{
+QString blanks(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+QString s(const QJsonValue &v)
+{
+    return v.toString();
+}
+} // namespace
+
+class TstWordLayer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    QString m_error;
+
+    // Builds the record document through the layer, saves it and reads it back.
+    QJsonObject build(Layout layout, const QMap<QString, QString> &fields, const QString &pagesText)
+    {
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(fields), pagesText, layout);
+        const QString file = m_dir.filePath(QStringLiteral("doc%1.doc").arg(++m_n));
+        WordDoc.SaveAs(file);
+        WordDoc.Saved = true;
+        WordDoc.Close();
+        WordApp->Quit();
+        return readDocx(file, &m_error);
+    }
+    QJsonObject build(Layout layout, const QMap<QString, QString> &fields = sampleFields())
+    {
+        return build(layout, fields, fields.value(QStringLiteral("C_ZiXunJiLu1")));
+    }
+
+  private slots:
+    void paddings_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("blanks");
+        QTest::newRow("cell 0") << int(Layout::Cell) << 0 << 49;
+        QTest::newRow("cell 9") << int(Layout::Cell) << 9 << 31;
+        QTest::newRow("cell 10") << int(Layout::Cell) << 10 << 28;
+        QTest::newRow("cell 16") << int(Layout::Cell) << 16 << 16;
+        QTest::newRow("selection 0") << int(Layout::Selection) << 0 << 50;
+        QTest::newRow("selection 10") << int(Layout::Selection) << 10 << 29;
+        QTest::newRow("preview 16") << int(Layout::CellPreview) << 16 << 17;
+        QTest::newRow("print 0") << int(Layout::Print) << 0 << 52;
+        QTest::newRow("print 10") << int(Layout::Print) << 10 << 31;
+        QTest::newRow("print 16") << int(Layout::Print) << 16 << 19;
+        QTest::newRow("cell 17: one blank") << int(Layout::Cell) << 17 << 1;
+        QTest::newRow("print 40: one blank") << int(Layout::Print) << 40 << 1;
+    }
+    void paddings()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, length);
+        QFETCH(int, blanks);
+        QCOMPARE(tessaro::CategoryPadding(Layout(layout), length), blanks);
+    }
+
+    void phoneAndTrimAndNames()
+    {
+        const QList<QPair<int, int>> phone{{7, 7}, {8, 6}, {11, 5}, {12, 0}, {18, 2}, {22, 1}, {0, 0}, {10, 0}};
+        for (const auto &p : phone)
+            QCOMPARE(tessaro::PhonePadding(p.first), p.second);
+
+        QCOMPARE(tessaro::TrimBlanks(QStringLiteral(" \t2024\r\n ")), QStringLiteral("2024"));
+        // The ideographic space is text, not a blank.
+        QCOMPARE(tessaro::TrimBlanks(QStringLiteral("\u3000"
+                                                    "2024")),
+                 QStringLiteral("\u3000"
+                                "2024"));
+    }
+
+    void batchFileNamesStayInTheChosenFolder_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << QStringLiteral(" 2024031501 ") << QStringLiteral("2024031501.doc");
+        QTest::newRow("parent") << QStringLiteral("../../etc/x") << QStringLiteral(".._.._etc_x.doc");
+        QTest::newRow("dots only") << QStringLiteral("..") << QStringLiteral("...doc");
+        QTest::newRow("absolute") << QStringLiteral("/tmp/evil") << QStringLiteral("_tmp_evil.doc");
+        QTest::newRow("backslash") << QStringLiteral("a\\b:c*?") << QStringLiteral("a_b_c__.doc");
+        QTest::newRow("control") << QStringLiteral("a\u0001b") << QStringLiteral("a_b.doc");
+        QTest::newRow("chinese") << QStringLiteral("档案甲") << QStringLiteral("档案甲.doc");
+    }
+    void batchFileNamesStayInTheChosenFolder()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, fileName);
+        const QString chosen = m_dir.filePath(QStringLiteral("档案"));
+        const QString name = tessaro::BatchFileName(chosen, number);
+        QCOMPARE(name, chosen + fileName);
+        QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
+    }
+
+    void cellLayout()
+    {
+        const QJsonObject d = build(Layout::Cell);
+        QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+
+        const QJsonObject page = d[QStringLiteral("page")].toObject();
+        QCOMPARE(page[QStringLiteral("width")].toDouble(), 595.3);
+        QCOMPARE(page[QStringLiteral("height")].toDouble(), 841.9);
+        QCOMPARE(page[QStringLiteral("left")].toDouble(), 71.0);
+        QCOMPARE(page[QStringLiteral("right")].toDouble(), 71.0);
+        QCOMPARE(page[QStringLiteral("top")].toDouble(), 72.0);
+        QCOMPARE(page[QStringLiteral("bottom")].toDouble(), 72.0);
+
+        // Footer: 第 PAGE 页/共 NUMPAGES 页 with real fields, centred.
+        const QJsonObject footer = d[QStringLiteral("footer")].toObject();
+        QCOMPARE(s(footer[QStringLiteral("paragraphs")][0][QStringLiteral("text")]), QStringLiteral("第1页/共1页"));
+        QCOMPARE(s(footer[QStringLiteral("paragraphs")][0][QStringLiteral("align")]), QStringLiteral("center"));
+        const QJsonArray fields = footer[QStringLiteral("fields")].toArray();
+        QCOMPARE(fields.size(), 2);
+        QVERIFY(s(fields[0]).startsWith(QLatin1String("PAGE ")));
+        QVERIFY(s(fields[1]).startsWith(QLatin1String("NUMPAGES ")));
+
+        QCOMPARE(d[QStringLiteral("order")].toArray(), QJsonArray({QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("p"),
+                                                                   QStringLiteral("tbl"), QStringLiteral("p")}));
+        const QJsonArray paras = d[QStringLiteral("paragraphs")].toArray();
+        const QJsonObject title = paras[0].toObject();
+        QCOMPARE(s(title[QStringLiteral("text")]), QStringLiteral("咨询记录：000012"));
+        QCOMPARE(s(title[QStringLiteral("align")]), QStringLiteral("center"));
+        const QJsonObject titleRun = title[QStringLiteral("runs")][0].toObject();
+        QCOMPARE(s(titleRun[QStringLiteral("font")]), QStringLiteral("黑体"));
+        QCOMPARE(s(titleRun[QStringLiteral("eastAsia")]), QStringLiteral("黑体"));
+        QCOMPARE(titleRun[QStringLiteral("size")].toDouble(), 22.0);
+        QCOMPARE(titleRun[QStringLiteral("bold")].toBool(), true);
+        QCOMPARE(s(titleRun[QStringLiteral("color")]), QStringLiteral("FF0000"));
+
+        QCOMPARE(s(paras[1][QStringLiteral("text")]),
+                 QStringLiteral("编号：2024031502") + blanks(41) + QStringLiteral("来访时间：2024-03-15  "));
+        QCOMPARE(s(paras[1][QStringLiteral("align")]), QStringLiteral("left"));
+        QCOMPARE(s(paras[1][QStringLiteral("line")]), QStringLiteral("360")); // rule 1.15 -> 1: one and a half lines
+        const QJsonObject numberRun = paras[1][QStringLiteral("runs")][0].toObject();
+        QCOMPARE(s(numberRun[QStringLiteral("font")]), QStringLiteral("黑体"));
+        QCOMPARE(numberRun[QStringLiteral("size")].toDouble(), 12.0);
+        QCOMPARE(numberRun[QStringLiteral("bold")].toBool(true), false);
+        QCOMPARE(s(numberRun[QStringLiteral("color")]), QStringLiteral("000000"));
+        QCOMPARE(s(paras[2][QStringLiteral("text")]),
+                 QStringLiteral("种类：焦虑") + blanks(45) + QStringLiteral("咨 询 师：王老师"));
+
+        const QJsonObject t = d[QStringLiteral("tables")][0].toObject();
+        QCOMPARE(t[QStringLiteral("rows")].toInt(), 5);
+        QCOMPARE(t[QStringLiteral("cols")].toInt(), 7);
+        QCOMPARE(t[QStringLiteral("grid")].toArray(), QJsonArray({634, 835, 1008, 1008, 1008, 1008, 3859}));
+        QCOMPARE(s(t[QStringLiteral("align")]), QStringLiteral("center"));
+        QCOMPARE(t[QStringLiteral("heights")][0].toInt(), 446);
+        for (const char *b : {"top", "left", "bottom", "right", "insideH", "insideV"})
+            QCOMPARE(s(t[QStringLiteral("borders")][QString::fromLatin1(b)]), QStringLiteral("single"));
+
+        QCOMPARE(rowTexts(d, 1),
+                 QStringList({QStringLiteral("  姓  名"), QStringLiteral(" 性别"), QStringLiteral(" 年龄"),
+                              QStringLiteral(" 学历"), QStringLiteral(" 职业"), blanks(9) + QStringLiteral("电话")}));
+        QCOMPARE(rowSpans(d, 1), QList<int>({2, 1, 1, 1, 1, 1}));
+        QCOMPARE(rowTexts(d, 2),
+                 QStringList({QStringLiteral("  张三"), QStringLiteral("  男"), QStringLiteral("  34"), QStringLiteral(" 本科"),
+                              QStringLiteral(" 教师"), blanks(5) + QStringLiteral("13800138000")}));
+        QCOMPARE(rowSpans(d, 2), QList<int>({2, 1, 1, 1, 1, 1}));
+        QCOMPARE(rowTexts(d, 3), QStringList({QStringLiteral("来访者情况简要叙述"), QStringLiteral("来访者自述近期睡眠不好。")}));
+        QCOMPARE(rowTexts(d, 4), QStringList({QStringLiteral("咨询记录"), QStringLiteral("PAGEONE 第一页的咨询记录。")}));
+        QCOMPARE(rowTexts(d, 5), QStringList({QStringLiteral("附录"), QStringLiteral("附录：量表结果。")}));
+        for (int r = 3; r <= 5; ++r)
+            QCOMPARE(rowSpans(d, r), QList<int>({1, 6}));
+        // A reader walking the grid meets the merged cell in every column it spans.
+        QCOMPARE(s(t[QStringLiteral("gridText")][2][6]), QStringLiteral("来访者自述近期睡眠不好。"));
+        QCOMPARE(s(t[QStringLiteral("gridText")][0][1]), QStringLiteral("  姓  名"));
+
+        QCOMPARE(s(cell(d, 1, 1)[QStringLiteral("valign")]), QStringLiteral("center"));
+        QCOMPARE(s(cell(d, 2, 6)[QStringLiteral("valign")]), QStringLiteral("center"));
+        QCOMPARE(s(cell(d, 3, 2)[QStringLiteral("valign")]), QStringLiteral("top"));
+        const QJsonObject label = cell(d, 1, 2)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0].toObject();
+        QCOMPARE(s(label[QStringLiteral("font")]), QStringLiteral("宋体"));
+        QCOMPARE(s(label[QStringLiteral("eastAsia")]), QStringLiteral("宋体"));
+        QCOMPARE(label[QStringLiteral("size")].toDouble(), 14.0);
+        QCOMPARE(label[QStringLiteral("bold")].toBool(true), false);
+        const QJsonObject blockTitle = cell(d, 3, 1)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0].toObject();
+        QCOMPARE(blockTitle[QStringLiteral("size")].toDouble(), 16.0);
+        QCOMPARE(blockTitle[QStringLiteral("bold")].toBool(), true);
+        const QJsonObject appendix = cell(d, 5, 2)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0].toObject();
+        QCOMPARE(s(appendix[QStringLiteral("font")]), QStringLiteral("新宋体"));
+        QCOMPARE(s(appendix[QStringLiteral("eastAsia")]), QStringLiteral("新宋体"));
+        QCOMPARE(appendix[QStringLiteral("size")].toDouble(), 9.0);
+    }
+
+    void selectionLayoutPutsValuesUnderTheirLabels()
+    {
+        const QJsonObject d = build(Layout::Selection);
+        QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+        QCOMPARE(s(d[QStringLiteral("paragraphs")][1][QStringLiteral("text")]),
+                 QStringLiteral("编号：2024031502") + blanks(40) + QStringLiteral("来访时间：2024-03-15  "));
+        QCOMPARE(s(d[QStringLiteral("paragraphs")][2][QStringLiteral("text")]),
+                 QStringLiteral("种类：焦虑") + blanks(46) + QStringLiteral("咨 询 师：王老师"));
+
+        QCOMPARE(rowTexts(d, 1), QStringList({QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("年龄"),
+                                              QStringLiteral("学历"), QStringLiteral("职业"), QStringLiteral("电话")}));
+        QCOMPARE(rowTexts(d, 2), QStringList({QStringLiteral("张三"), QStringLiteral("男"), QStringLiteral("34"),
+                                              QStringLiteral("本科"), QStringLiteral("教师"), QStringLiteral("13800138000")}));
+        QCOMPARE(rowSpans(d, 1), QList<int>({2, 1, 1, 1, 1, 1}));
+        QCOMPARE(rowSpans(d, 2), QList<int>({2, 1, 1, 1, 1, 1}));
+        // Labels and values from the sex on are centred, as the moves between them set.
+        for (int c = 2; c <= 6; ++c) {
+            QCOMPARE(s(cell(d, 1, c)[QStringLiteral("paragraphs")][0][QStringLiteral("align")]), QStringLiteral("center"));
+            QCOMPARE(s(cell(d, 2, c)[QStringLiteral("paragraphs")][0][QStringLiteral("align")]), QStringLiteral("center"));
+            const QJsonObject run = cell(d, 2, c)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0].toObject();
+            QCOMPARE(s(run[QStringLiteral("font")]), QStringLiteral("宋体"));
+            QCOMPARE(run[QStringLiteral("size")].toDouble(), 14.0);
+        }
+        // The appendix is typed into cell (5,2): single spacing, 宋体 9, left.
+        QCOMPARE(rowTexts(d, 3), QStringList({QStringLiteral("来访者情况简要叙述"), QStringLiteral("来访者自述近期睡眠不好。")}));
+        QCOMPARE(rowTexts(d, 4), QStringList({QStringLiteral("咨询记录"), QStringLiteral("PAGEONE 第一页的咨询记录。")}));
+        QCOMPARE(rowTexts(d, 5), QStringList({QStringLiteral("附录"), QStringLiteral("附录：量表结果。")}));
+        const QJsonObject appendix = cell(d, 5, 2)[QStringLiteral("paragraphs")][0].toObject();
+        QCOMPARE(s(appendix[QStringLiteral("align")]), QStringLiteral("left"));
+        QVERIFY(appendix[QStringLiteral("line")].isNull()); // 0.3 -> rule 0: single
+        QCOMPARE(s(appendix[QStringLiteral("runs")][0][QStringLiteral("font")]), QStringLiteral("宋体"));
+        QCOMPARE(appendix[QStringLiteral("runs")][0][QStringLiteral("size")].toDouble(), 9.0);
+        // Every other cell keeps the table's formatting (one and a half lines from the category line).
+        QCOMPARE(s(cell(d, 4, 2)[QStringLiteral("paragraphs")][0][QStringLiteral("line")]), QStringLiteral("360"));
+        QCOMPARE(s(d[QStringLiteral("footer")][QStringLiteral("paragraphs")][0][QStringLiteral("text")]),
+                 QStringLiteral("第1页/共1页"));
+    }
+
+    void previewAndPrintLayouts()
+    {
+        const QJsonObject preview = build(Layout::CellPreview);
+        QVERIFY2(!preview.isEmpty(), qPrintable(m_error));
+        QCOMPARE(s(preview[QStringLiteral("paragraphs")][1][QStringLiteral("text")]),
+                 QStringLiteral("编号：2024031502") + blanks(41) + QStringLiteral("来访时间：2024-03-15  "));
+        QCOMPARE(s(preview[QStringLiteral("paragraphs")][2][QStringLiteral("text")]),
+                 QStringLiteral("种类：焦虑") + blanks(46) + QStringLiteral("咨 询 师：王老师"));
+        QCOMPARE(rowTexts(preview, 2)[5], blanks(5) + QStringLiteral("13800138000"));
+        const QJsonObject appendix = cell(preview, 5, 2)[QStringLiteral("paragraphs")][0].toObject();
+        QCOMPARE(s(appendix[QStringLiteral("text")]), QStringLiteral("附录：量表结果。"));
+        QVERIFY(appendix[QStringLiteral("line")].isNull()); // the selection's single spacing, then the range's 新宋体 9
+        QCOMPARE(s(appendix[QStringLiteral("runs")][0][QStringLiteral("font")]), QStringLiteral("新宋体"));
+
+        const QJsonObject print = build(Layout::Print);
+        QVERIFY2(!print.isEmpty(), qPrintable(m_error));
+        QVERIFY(print[QStringLiteral("footer")].isNull());
+        QCOMPARE(print[QStringLiteral("page")][QStringLiteral("left")].toDouble(), 68.0);
+        QCOMPARE(print[QStringLiteral("page")][QStringLiteral("right")].toDouble(), 68.0);
+        QCOMPARE(s(print[QStringLiteral("paragraphs")][1][QStringLiteral("text")]),
+                 QStringLiteral("编号：2024031502") + blanks(40) + QStringLiteral("来访时间：2024-03-15  "));
+        QCOMPARE(s(print[QStringLiteral("paragraphs")][2][QStringLiteral("text")]),
+                 QStringLiteral("种类：焦虑") + blanks(48) + QStringLiteral("咨询师：王老师"));
+        QCOMPARE(print[QStringLiteral("tables")][0][QStringLiteral("grid")].toArray(),
+                 QJsonArray({605, 835, 1123, 1123, 1123, 1123, 3139}));
+        QCOMPARE(rowTexts(print, 1),
+                 QStringList({QStringLiteral("    姓名"), QStringLiteral("  性别"), QStringLiteral("   年龄"),
+                              QStringLiteral("   学历"), QStringLiteral("   职业"), blanks(9) + QStringLiteral("电话")}));
+        QCOMPARE(rowTexts(print, 2),
+                 QStringList({QStringLiteral("  张三"), QStringLiteral("   男"), QStringLiteral("   34"),
+                              QStringLiteral("  本科"), QStringLiteral("  教师"), QStringLiteral("13800138000")}));
+        const QJsonObject label = cell(print, 1, 1)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0].toObject();
+        QCOMPARE(label[QStringLiteral("size")].toDouble(), 10.5);
+        QCOMPARE(label[QStringLiteral("bold")].toBool(), true);
+        QCOMPARE(cell(print, 2, 2)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0][QStringLiteral("size")].toDouble(),
+                 12.0);
+        QCOMPARE(cell(print, 3, 1)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0][QStringLiteral("size")].toDouble(),
+                 18.0);
+        const QJsonObject printAppendix =
+            cell(print, 5, 2)[QStringLiteral("paragraphs")][0][QStringLiteral("runs")][0].toObject();
+        QCOMPARE(s(printAppendix[QStringLiteral("font")]), QStringLiteral("宋体"));
+        QCOMPARE(printAppendix[QStringLiteral("size")].toDouble(), 10.0);
+    }
+
+    void blankRunsForEmptyTexts_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("summaryCell");
+        QTest::addColumn<QString>("pagesCell");
+        QTest::newRow("cell") << int(Layout::Cell) << blanks(177) << blanks(133);
+        QTest::newRow("selection") << int(Layout::Selection) << blanks(177) << blanks(133);
+        QTest::newRow("preview") << int(Layout::CellPreview) << blanks(177) << blanks(133);
+        QTest::newRow("print: values even when empty") << int(Layout::Print) << QString() << QString();
+    }
+    void blankRunsForEmptyTexts()
+    {
+        QFETCH(int, layout);
+        QFETCH(QString, summaryCell);
+        QFETCH(QString, pagesCell);
+        // Page 1 empty decides, even when later pages hold text; an empty appendix stays empty.
+        const auto f = sampleFields({{QStringLiteral("C_JianYaoXuShu"), QString()},
+                                     {QStringLiteral("C_ZiXunJiLu1"), QString()},
+                                     {QStringLiteral("C_FuLu1"), QString()}});
+        const QJsonObject d = build(Layout(layout), f, Layout(layout) == Layout::Print ? QString() : QStringLiteral("PAGETWO"));
+        QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+        QCOMPARE(rowTexts(d, 3)[1], summaryCell);
+        QCOMPARE(rowTexts(d, 4)[1], pagesCell);
+        QCOMPARE(rowTexts(d, 5)[1], QString());
+    }
+
+    void everyCharacterSurvives()
+    {
+        const QString blanksInside = QStringLiteral("  前导两个空格   中间三个\t制表   ") + blanks(300) + QStringLiteral("尾");
+        const QString markup = QStringLiteral("<w:t>&amp; \"引号\" 'x' ]]> 😀 \u00e9");
+        QString bad = QStringLiteral("a\u0001b\u001fc");
+        bad += QChar(0xD800); // a lone surrogate
+        bad += QStringLiteral("d");
+        bad += QChar(0xFFFE);
+        bad += QStringLiteral("e\u000bf");
+        const QString lines = QStringLiteral("第一行\r\n第二行\n第三行\r第四行");
+        const auto f = sampleFields({{QStringLiteral("C_JianYaoXuShu"), blanksInside},
+                                     {QStringLiteral("C_ZiXunJiLu1"), lines},
+                                     {QStringLiteral("C_FuLu1"), bad},
+                                     {QStringLiteral("C_XingMing"), markup},
+                                     {QStringLiteral("C_LieBie"), QStringLiteral("  空格类别  ")}});
+        for (Layout layout : {Layout::Cell, Layout::Selection}) {
+            const QJsonObject d = build(layout, f);
+            QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+            QCOMPARE(rowTexts(d, 3)[1], blanksInside);
+            QCOMPARE(rowTexts(d, 4)[1], QStringLiteral("第一行\n第二行\n第三行\n第四行"));
+            QCOMPARE(rowTexts(d, 5)[1], QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\nf"));
+            QVERIFY(rowTexts(d, 2)[0].endsWith(markup));
+            QVERIFY(s(d[QStringLiteral("paragraphs")][2][QStringLiteral("text")])
+                        .startsWith(QStringLiteral("种类：  空格类别  ") + blanks(tessaro::CategoryPadding(layout, 8))));
+        }
+        word::Document doc;
+        doc.body.blocks[0].paragraph.runs.append(word::Run{bad, {}, 0, {}, false});
+        QCOMPARE(word::docx::buildParts(doc).replacedCharacters, 4);
+    }
+
+    void plainTextDocument()
+    {
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildPlainTextDocument(
+            *WordApp, WordDoc, rowOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("  第一段\n第二段  ")}})));
+        const QString file = m_dir.filePath(QStringLiteral("plain.doc"));
+        WordDoc.SaveAs(file);
+        WordApp->Quit();
+        const QJsonObject d = readDocx(file, &m_error);
+        QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+        QVERIFY(d[QStringLiteral("footer")].isNull());
+        QVERIFY(d[QStringLiteral("tables")].toArray().isEmpty());
+        const QJsonArray p = d[QStringLiteral("paragraphs")].toArray();
+        QCOMPARE(p.size(), 3);
+        QCOMPARE(s(p[0][QStringLiteral("text")]), QStringLiteral("  第一段"));
+        QCOMPARE(s(p[1][QStringLiteral("text")]), QStringLiteral("第二段  "));
+        QCOMPARE(s(p[2][QStringLiteral("text")]), QString());
+        QCOMPARE(s(p[0][QStringLiteral("runs")][0][QStringLiteral("font")]), QStringLiteral("宋体"));
+        QCOMPARE(p[0][QStringLiteral("runs")][0][QStringLiteral("size")].toDouble(), 12.0);
+        QCOMPARE(s(p[0][QStringLiteral("line")]), QStringLiteral("360"));
+    }
+
+    void saveAsLeavesNoHalfWrittenFile()
+    {
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        WordApp->Selection.TypeText(QStringLiteral("新内容"));
+
+        // No such folder.
+        const QString missing = m_dir.filePath(QStringLiteral("no/such/folder/x.doc"));
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.SaveAs(missing));
+        QVERIFY(!QFile::exists(missing));
+
+        // The name is a folder.
+        QDir(m_dir.path()).mkdir(QStringLiteral("isfolder.doc"));
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.SaveAs(m_dir.filePath(QStringLiteral("isfolder.doc"))));
+        QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("isfolder.doc"))).isDir());
+
+        // A folder that cannot be written keeps the earlier file as it was, and no stray temporary file.
+        if (::geteuid() != 0) { // root writes anywhere
+            const QString ro = m_dir.filePath(QStringLiteral("readonly"));
+            QDir().mkpath(ro);
+            const QString old = ro + QStringLiteral("/old.doc");
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+            f.close();
+            ::chmod(QFile::encodeName(ro).constData(), 0555);
+            QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.SaveAs(old));
+            ::chmod(QFile::encodeName(ro).constData(), 0755);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("earlier"));
+            QCOMPARE(QDir(ro).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+
+        // A good save replaces the earlier file whole.
+        const QString good = m_dir.filePath(QStringLiteral("good.doc"));
+        QFile g(good);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(QByteArray(100000, 'x'));
+        g.close();
+        WordDoc.SaveAs(good);
+        const QJsonObject d = readDocx(good, &m_error);
+        QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+        QCOMPARE(s(d[QStringLiteral("paragraphs")][0][QStringLiteral("text")]), QStringLiteral("新内容"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("good.doc*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void layerRefusesWhatWordRefuses()
+    {
+        auto WordApp = word::CreateWordApplication();
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordApp->Selection.TypeText(QStringLiteral("x"))); // no document
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        WordApp->Selection.TypeParagraph();
+        word::TTable table = WordApp->ActiveDocument().Tables.Add(WordApp->ActiveDocument().Paragraphs.Item(2).Range, 2, 3);
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, table.Cell(3, 1));
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, table.Cell(1, 4));
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, table.Borders.Item(quint32(-7)));
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.PageSetup.PaperSize = 99);
+        table.Cell(1, 1).Merge(table.Cell(1, 3));
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, table.Cell(1, 2));      // row 1 now holds one cell
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, table.Columns.Item(1)); // mixed widths
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, table.Cell(1, 1).Merge(table.Cell(2, 1)));
+        WordApp->Quit();
+        QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.SaveAs(m_dir.filePath(QStringLiteral("after-quit.doc"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-quit.doc"))));
+    }
+
+    void printOutPaginatesWithFooter()
+    {
+        // Cell layout with a long pages text: several pages, each with its own footer.
+        QString longText;
+        for (int i = 1; i <= 120; ++i)
+            longText += QStringLiteral("LINE%1 咨询记录的一行文字。\n").arg(i);
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), longText}})),
+                                     longText, Layout::Cell);
+        velmo::InstallSettings settings;
+        settings.printPdfFile = m_dir.filePath(QStringLiteral("out.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        WordDoc.PrintOut();
+        WordApp->Quit();
+
+        const int pages = pdfPages(settings.printPdfFile);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        // (Some ideographs come back from the PDF as look-alike radicals, so 页 is any character here.)
+        for (int p = 1; p <= pages; ++p)
+            QVERIFY(pdfText(settings.printPdfFile, p, p)
+                        .contains(QRegularExpression(QStringLiteral("第%1\\S/共%2\\S").arg(p).arg(pages))));
+        const QString all = pdfText(settings.printPdfFile);
+        QVERIFY(all.contains(QStringLiteral("咨询记录：000012")));
+        QVERIFY(all.contains(QStringLiteral("LINE1 ")));
+        QVERIFY(all.contains(QStringLiteral("LINE120")));
+        QVERIFY(all.contains(QStringLiteral("13800138000")));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*out.pdf*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void printOutWithoutPrinter()
+    {
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        WordApp->Selection.TypeText(QStringLiteral("x"));
+        velmo::InstallSettings settings;
+        settings.printerName = QStringLiteral("NoSuchPrinter_velmo");
+        velmo::InstallSettings::setCurrent(settings);
+        try {
+            WordDoc.PrintOut();
+            QFAIL("printing on a missing printer succeeded");
+        } catch (const word::AutomationError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("NoSuchPrinter_velmo")));
+        }
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer");
+        velmo::InstallSettings::setCurrent(velmo::InstallSettings());
+        try {
+            WordDoc.PrintOut();
+            QFAIL("printing without a printer succeeded");
+        } catch (const word::AutomationError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("没有可用的打印机")));
+        }
+    }
+};
+
+QTEST_MAIN(TstWordLayer)
+#include "tst_wordlayer.moc"
