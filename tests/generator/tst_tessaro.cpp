@@ -1,0 +1,504 @@
+// The generator's window and its seven jobs, run in this process against a
+// real database: start-up, dispatch, status texts, messages, save dialogs,
+// the files written (read back by python-docx) and what is opened.
+#include "GenTestSupport.h"
+#include "YTessaro.h"
+#include "common/TestSupport.h"
+#include "shared/DataModule.h"
+#include "shared/InstallSettings.h"
+#include "shared/ProfileIni.h"
+#include "shared/Seams.h"
+#include "shared/tables/RecordTable.h"
+#include "shared/tables/TempRecordTable.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace gentest;
+using velmo::MsgIcon;
+
+namespace
+{
+const QString kWait = QStringLiteral("系统正在生成Word文件中，请等待......");
+const QString kChoose = QStringLiteral("请选择Word存放目录");
+const QString kNoRecord = QStringLiteral("当前档案不存在或已删除");
+const QString kPreviewError = QStringLiteral("生成预览文件错误");
+
+velmo::Fields fieldsOf(const QMap<QString, QString> &m)
+{
+    velmo::Fields f;
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        f.insert(it.key(), it.value());
+    return f;
+}
+} // namespace
+
+class TstTessaro : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<velmo::test::TestDb> m_db;
+    std::unique_ptr<velmo::test::ScriptedResponder> m_msgs;
+    std::unique_ptr<QTemporaryDir> m_work; // the working directory, with PeiZhi.ini
+    std::unique_ptr<QTemporaryDir> m_out;  // where the user saves
+    QString m_oldCwd;
+    QString m_saveAnswer;
+    QStringList m_saveCalls;
+    QStringList m_opened;
+    THTessaro *m_win = nullptr;
+
+    void writeJob(const QString &code, const QString &id)
+    {
+        velmo::ProfileIni::write(QStringLiteral("DengLuXinZi"), QStringLiteral("ZhangHao"), QStringLiteral("admin"));
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), code);
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), id);
+    }
+    void addTemp(const QMap<QString, QString> &f) { velmo::TempRecordTable::append(velmo::db(), fieldsOf(f)); }
+    void addRecord(const QMap<QString, QString> &f) { velmo::RecordTable::insert(velmo::db(), fieldsOf(f)); }
+    THTessaro *start(const QString &code, const QString &id)
+    {
+        writeJob(code, id);
+        m_win = new THTessaro;
+        HTessaro = m_win;
+        return m_win;
+    }
+    void run() { m_win->Timer1Timer(); }
+    QJsonObject read(const QString &file)
+    {
+        QString error;
+        const QJsonObject d = readDocx(file, &error);
+        if (d.isEmpty())
+            qWarning() << error;
+        return d;
+    }
+
+  private slots:
+    void init()
+    {
+        m_db = std::make_unique<velmo::test::TestDb>();
+        VELMO_REQUIRE_DB(*m_db);
+        m_db->installDataModule();
+        m_work = std::make_unique<QTemporaryDir>();
+        m_out = std::make_unique<QTemporaryDir>();
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_work->path());
+        m_msgs = std::make_unique<velmo::test::ScriptedResponder>();
+        m_saveAnswer.clear();
+        m_saveCalls.clear();
+        m_opened.clear();
+        velmo::Shell::hooks().getSaveFileName = [this](const QString &caption, const QString &filter, const QString &suffix) {
+            m_saveCalls << caption + QLatin1Char('|') + filter + QLatin1Char('|') + suffix;
+            return m_saveAnswer;
+        };
+        velmo::Shell::hooks().openUrl = [this](const QUrl &url) {
+            m_opened << url.toLocalFile();
+            return true;
+        };
+        velmo::InstallSettings::setCurrent(velmo::InstallSettings());
+    }
+    void cleanup()
+    {
+        delete m_win;
+        m_win = nullptr;
+        HTessaro = nullptr;
+        velmo::Shell::hooks() = velmo::Shell::Hooks();
+        m_msgs.reset();
+        QDir::setCurrent(m_oldCwd);
+        m_db.reset();
+    }
+
+    void windowAndStartUp()
+    {
+        start(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
+        QCOMPARE(YTessaro::GongNeng, QStringLiteral("004"));
+        QCOMPARE(YTessaro::ShuJuID, QStringLiteral(" 2024031502 "));
+        // Read once: a later change of the file is not seen.
+        writeJob(QStringLiteral("001"), QStringLiteral("x"));
+        QCOMPARE(YTessaro::GongNeng, QStringLiteral("004"));
+
+        QCOMPARE(m_win->windowTitle(), QStringLiteral("您好"));
+        QCOMPARE(m_win->size(), QSize(346, 40));
+        QLabel *label = m_win->findChild<QLabel *>(QStringLiteral("Label1"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("系统正在更改数据中，请等待 . . . . . ."));
+        QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(label->font().pixelSize(), 14);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(label->pos(), QPoint(22, 11));
+        QCOMPARE(m_win->Timer1->interval(), 300);
+        QVERIFY(m_win->Timer1->isActive());
+
+        QStringList items;
+        for (QAction *a : m_win->findChild<QMenu *>(QStringLiteral("PopupMenu1"))->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
+        QCOMPARE(items, QStringList({QStringLiteral("N1=单独导出"), QStringLiteral("N2=批量导出"), QStringLiteral("N3=直接打印"),
+                                     QStringLiteral("N4=预览打印"), QStringLiteral("-"), QStringLiteral("N5=直接导出"),
+                                     QStringLiteral("N6=直接预览"), QStringLiteral("N8=Word编辑")}));
+
+        // Shown at the right edge just above the task bar.
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        const QRect avail = m_win->screen()->availableGeometry();
+        QCOMPARE(m_win->frameGeometry().right(), avail.right());
+        QCOMPARE(m_win->frameGeometry().bottom(), avail.bottom());
+    }
+
+    void missingSettingsFileEndsTheProgram()
+    {
+        m_win = new THTessaro; // no PeiZhi.ini in the working directory
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("配置文件不全或不存在")});
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        QCOMPARE(m_msgs->calls().first().caption, QStringLiteral("您好"));
+        QVERIFY(m_win->Terminated());
+        QVERIFY(!m_win->Timer1->isActive());
+        QVERIFY(!QFile::exists(m_work->filePath(QStringLiteral("PeiZhi.ini"))));
+    }
+
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("item"); // empty: the window closes
+        QTest::newRow("001") << QStringLiteral("001") << QStringLiteral("N1");
+        QTest::newRow("002") << QStringLiteral("002") << QStringLiteral("N2");
+        QTest::newRow("003") << QStringLiteral("003") << QStringLiteral("N3");
+        QTest::newRow("004") << QStringLiteral("004") << QStringLiteral("N4");
+        QTest::newRow("005") << QStringLiteral("005") << QStringLiteral("N5");
+        QTest::newRow("006") << QStringLiteral("006") << QStringLiteral("N6");
+        QTest::newRow("007") << QStringLiteral("007") << QStringLiteral("N8");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("008") << QStringLiteral("008") << QString();
+        QTest::newRow("leading blank") << QStringLiteral(" 001") << QString();
+        QTest::newRow("trailing blank") << QStringLiteral("001 ") << QString();
+        QTest::newRow("short") << QStringLiteral("1") << QString();
+    }
+    void dispatch()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, item);
+        start(code, QStringLiteral("nosuch"));
+        m_win->show();
+        QList<QAction *> actions{m_win->N1, m_win->N2, m_win->N3, m_win->N4, m_win->N5, m_win->N6, m_win->N8};
+        QList<QSignalSpy *> spies;
+        for (QAction *a : actions)
+            spies << new QSignalSpy(a, &QAction::triggered);
+        run();
+        QStringList fired;
+        for (int i = 0; i < actions.size(); ++i)
+            if (spies[i]->count() > 0)
+                fired << actions[i]->objectName() + QLatin1Char('x') + QString::number(spies[i]->count());
+        qDeleteAll(spies);
+        QVERIFY(!m_win->Timer1->isActive());
+        if (item.isEmpty()) {
+            QVERIFY(fired.isEmpty());
+            QVERIFY(!m_win->isVisible());
+            QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QString());
+            QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QString());
+            QCOMPARE(velmo::ProfileIni::read(QStringLiteral("DengLuXinZi"), QStringLiteral("ZhangHao")), QStringLiteral("admin"));
+        } else {
+            QCOMPARE(fired, QStringList{item + QStringLiteral("x1")});
+            // A job that ends the program leaves the keys for the next start.
+            QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), code);
+        }
+    }
+
+    void theTimerFiresOnceByItself()
+    {
+        start(QString(), QString());
+        m_win->show();
+        QTRY_VERIFY(!m_win->isVisible());
+        QVERIFY(!m_win->Timer1->isActive());
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QString());
+    }
+
+    void exportsToTheChosenFile_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("001 single export from table 008") << QStringLiteral("001");
+        QTest::newRow("005 direct export from table 005") << QStringLiteral("005");
+    }
+    void exportsToTheChosenFile()
+    {
+        QFETCH(QString, code);
+        const bool temp = code == QLatin1String("001");
+        const auto other = sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")},
+                                         {QStringLiteral("C_XingMing"), QStringLiteral("李四")}});
+        const auto mine = sampleFields();
+        if (temp) {
+            addTemp(other);
+            addTemp(mine);
+        } else {
+            addRecord(other);
+            addRecord(mine);
+        }
+        m_saveAnswer = m_out->filePath(QStringLiteral("导出.doc"));
+        start(code, QStringLiteral("  2024031502 ")); // blanks around the number still find it
+        run();
+
+        QCOMPARE(m_saveCalls, QStringList{QStringLiteral("请选择保存Word路径|Microsoft Office Word文件(*.doc)|doc")});
+        QCOMPARE(m_win->statusHistory(), QStringList({kChoose, kWait, QStringLiteral("生成Word文件完成，正在打开文件中......")}));
+        QVERIFY(m_msgs->texts().isEmpty());
+        QCOMPARE(m_opened, QStringList{m_saveAnswer});
+        QVERIFY(m_win->Terminated());
+
+        const QJsonObject d = read(m_saveAnswer);
+        QVERIFY(!d.isEmpty());
+        QCOMPARE(rowTexts(d, 2)[0], QStringLiteral("  张三"));
+        QCOMPARE(rowTexts(d, 1)[0], QStringLiteral("  姓  名"));
+        // Table 008 carries all pages in page 1; a record of 005 has its four pages joined.
+        QCOMPARE(rowTexts(d, 4)[1], temp ? QStringLiteral("PAGEONE 第一页的咨询记录。")
+                                         : QStringLiteral("PAGEONE 第一页的咨询记录。PAGETWOPAGETHREEPAGEFOUR"));
+    }
+
+    void pagesCellBlankWhenPageOneIsEmpty()
+    {
+        addRecord(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QString()}, {QStringLiteral("C_JianYaoXuShu"), QString()}}));
+        m_saveAnswer = m_out->filePath(QStringLiteral("x.doc"));
+        start(QStringLiteral("005"), QStringLiteral("2024031502"));
+        run();
+        const QJsonObject d = read(m_saveAnswer);
+        QVERIFY(!d.isEmpty());
+        QCOMPARE(rowTexts(d, 3)[1], QString(177, QLatin1Char(' ')));
+        QCOMPARE(rowTexts(d, 4)[1], QString(133, QLatin1Char(' ')));
+    }
+
+    void missingRecord_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("001") << QStringLiteral("001") << kNoRecord << QStringList({kChoose, kWait});
+        QTest::newRow("003") << QStringLiteral("003") << kNoRecord
+                             << QStringList{QStringLiteral("系统正在生成打印文件中，请等待......")};
+        QTest::newRow("004") << QStringLiteral("004") << kPreviewError
+                             << QStringList{QStringLiteral("系统正在生成预览文件中，请等待......")};
+        QTest::newRow("005") << QStringLiteral("005") << kNoRecord << QStringList({kChoose, kWait});
+        QTest::newRow("006") << QStringLiteral("006") << kPreviewError
+                             << QStringList{QStringLiteral("系统正在生成预览文件中，请等待......")};
+    }
+    void missingRecord()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QStringList, statuses);
+        addTemp(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("other")}}));
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("other")}}));
+        m_saveAnswer = m_out->filePath(QStringLiteral("never.doc"));
+        start(code, QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_msgs->texts(), QStringList{message});
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        QCOMPARE(m_win->statusHistory(), statuses);
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!QFile::exists(m_saveAnswer));
+        QVERIFY(m_win->Terminated());
+    }
+
+    void cancelledSaveDialog_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("001") << QStringLiteral("001");
+        QTest::newRow("002") << QStringLiteral("002");
+        QTest::newRow("005") << QStringLiteral("005");
+        QTest::newRow("007") << QStringLiteral("007");
+    }
+    void cancelledSaveDialog()
+    {
+        QFETCH(QString, code);
+        addTemp(sampleFields());
+        addRecord(sampleFields());
+        start(code, QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_saveCalls.size(), 1);
+        QVERIFY(m_msgs->texts().isEmpty());
+        QCOMPARE(m_win->statusHistory(), QStringList{kChoose});
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_win->Terminated());
+    }
+
+    void batchExport()
+    {
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")},
+                                {QStringLiteral("C_XingMing"), QStringLiteral("李四")}}));
+        addRecord(sampleFields());
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("../evil/x")}}));
+        // The list as the records window writes it: numbers not trimmed, in list order.
+        for (const char *n : {" 2024031501 ", "nosuch", "../evil/x", "2024031502"})
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        QDir(m_out->path()).mkdir(QStringLiteral("folder"));
+        const QString folder = m_out->filePath(QStringLiteral("folder"));
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("002"), QStringLiteral("2024031502")); // a stale number from an earlier job: ignored
+        run();
+
+        QCOMPARE(m_saveCalls, QStringList{QStringLiteral("请选择保存Word路径|Microsoft Office Word文件(*.doc)|")});
+        QCOMPARE(m_win->statusHistory(), QStringList({kChoose, kWait, kWait, kWait, kWait}));
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Information);
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_win->Terminated());
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({QStringLiteral("档案.._evil_x.doc"), QStringLiteral("档案2024031501.doc"),
+                                     QStringLiteral("档案2024031502.doc")}));
+        QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("folder")});
+
+        const QJsonObject d = read(folder + QStringLiteral("/档案2024031501.doc"));
+        QVERIFY(!d.isEmpty());
+        QCOMPARE(rowTexts(d, 2), QStringList({QStringLiteral("李四"), QStringLiteral("男"), QStringLiteral("34"),
+                                              QStringLiteral("本科"), QStringLiteral("教师"), QStringLiteral("13800138000")}));
+        QCOMPARE(rowTexts(d, 4)[1], QStringLiteral("PAGEONE 第一页的咨询记录。PAGETWOPAGETHREEPAGEFOUR"));
+        QCOMPARE(rowTexts(d, 5)[1], QStringLiteral("附录：量表结果。"));
+    }
+
+    void batchWithEmptyList()
+    {
+        m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
+        start(QStringLiteral("002"), QString());
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        QCOMPARE(m_win->statusHistory(), QStringList{kChoose});
+        QVERIFY(m_win->Terminated());
+        QVERIFY(QDir(m_out->path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void directPrintPrintsPageOneOnly()
+    {
+        addRecord(sampleFields());
+        velmo::InstallSettings settings;
+        settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        QCOMPARE(m_win->statusHistory(), QStringList({QStringLiteral("系统正在生成打印文件中，请等待......"),
+                                                      QStringLiteral("生成打印文件完成，正传送到打印机")}));
+        QVERIFY(m_win->Terminated());
+        const QString text = pdfText(settings.printPdfFile);
+        QVERIFY2(text.contains(QStringLiteral("PAGEONE")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("2024031502")));
+        QVERIFY(text.contains(QStringLiteral("13800138000")));
+        QVERIFY(!text.contains(QStringLiteral("PAGETWO")));
+        QVERIFY(!text.contains(QStringLiteral("PAGETHREE")));
+        QVERIFY(!text.contains(QStringLiteral("PAGEFOUR")));
+    }
+
+    void directPrintWithoutPrinterShowsWhy()
+    {
+        addRecord(sampleFields());
+        velmo::InstallSettings settings;
+        settings.printerName = QStringLiteral("NoSuchPrinter_velmo");
+        velmo::InstallSettings::setCurrent(settings);
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
+        QVERIFY(m_msgs->last().contains(QStringLiteral("NoSuchPrinter_velmo")));
+        QVERIFY(!m_win->Terminated()); // the window stays until the user closes it
+        m_win->close();
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QString());
+    }
+
+    void previewsOpenTheFileTheySaved()
+    {
+        // Every run of these tests shares the generator's folder, so previews take turns.
+        QLockFile lock(QDir::temp().filePath(QStringLiteral("velmo-tst-tessaro-preview.lock")));
+        QVERIFY(lock.lock());
+        addTemp(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("预览甲")}}));
+        addRecord(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("预览乙")}}));
+        const QString preview = THTessaro::PreviewFileName();
+        QCOMPARE(QFileInfo(preview).absolutePath(), QCoreApplication::applicationDirPath());
+        QVERIFY(QFileInfo(preview).absolutePath() != QDir::currentPath());
+        const QStringList statuses{QStringLiteral("系统正在生成预览文件中，请等待......"),
+                                   QStringLiteral("生成预览文件完成，正在打开预览中......")};
+
+        start(QStringLiteral("004"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_win->statusHistory(), statuses);
+        QCOMPARE(m_opened, QStringList{preview});
+        QVERIFY(m_saveCalls.isEmpty());
+        QJsonObject d = read(preview);
+        QVERIFY(!d.isEmpty());
+        QCOMPARE(rowTexts(d, 2)[0], QStringLiteral("预览甲")); // selection layout, from table 008
+        delete m_win;
+        m_win = nullptr;
+
+        // The next preview replaces the file.
+        m_opened.clear();
+        start(QStringLiteral("006"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_win->statusHistory(), statuses);
+        QCOMPARE(m_opened, QStringList{preview});
+        d = read(preview);
+        QVERIFY(!d.isEmpty());
+        QCOMPARE(rowTexts(d, 2)[0], QStringLiteral("  预览乙")); // cell layout, from table 005
+        QCOMPARE(rowTexts(d, 4)[1], QStringLiteral("PAGEONE 第一页的咨询记录。PAGETWOPAGETHREEPAGEFOUR"));
+        QVERIFY(s(d[QStringLiteral("paragraphs")][2][QStringLiteral("text")])
+                    .contains(QStringLiteral("焦虑") + QString(46, QLatin1Char(' '))));
+        QVERIFY(m_msgs->texts().isEmpty());
+    }
+
+    void wordEdit()
+    {
+        addTemp(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("first")},
+                              {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一条")}}));
+        addTemp(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031502")},
+                              {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第二条")}}));
+        m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));
+        start(QStringLiteral("007"), QStringLiteral("2024031502")); // the first row, whatever its number
+        run();
+        QCOMPARE(m_saveCalls, QStringList{QStringLiteral("请选择保存Word路径|Microsoft Office Word文件(*.doc)|doc")});
+        QCOMPARE(m_win->statusHistory(), QStringList({kChoose, kWait}));
+        QCOMPARE(m_opened, QStringList{m_saveAnswer});
+        QVERIFY(m_win->Terminated());
+        const QJsonObject d = read(m_saveAnswer);
+        QVERIFY(!d.isEmpty());
+        QCOMPARE(s(d[QStringLiteral("paragraphs")][0][QStringLiteral("text")]), QStringLiteral("第一条"));
+        QVERIFY(d[QStringLiteral("tables")].toArray().isEmpty());
+    }
+
+    void wordEditWithEmptyTableStaysOpen()
+    {
+        m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));
+        start(QStringLiteral("007"), QString());
+        m_win->show();
+        run();
+        QCOMPARE(m_win->statusHistory(), QStringList({kChoose, kWait}));
+        QCOMPARE(m_win->Label1->text(), kWait);
+        QVERIFY(m_msgs->texts().isEmpty());
+        QVERIFY(!m_win->Terminated());
+        QVERIFY(m_win->isVisible());
+        QVERIFY(!QFile::exists(m_saveAnswer));
+        m_win->close(); // the user closes it: the keys are emptied
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QString());
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QString());
+    }
+
+    void failedSaveShowsTheErrorAndLeavesNoFile()
+    {
+        addTemp(sampleFields());
+        m_saveAnswer = m_out->filePath(QStringLiteral("missing/folder/x.doc"));
+        start(QStringLiteral("001"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
+        QVERIFY(m_msgs->last().contains(QStringLiteral("无法保存文件")));
+        QCOMPARE(m_win->statusHistory(), QStringList({kChoose, kWait}));
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!m_win->Terminated());
+        QVERIFY(!QFile::exists(m_saveAnswer));
+    }
+
+  private:
+    static QString s(const QJsonValue &v) { return v.toString(); }
+};
+
+QTEST_MAIN(TstTessaro)
+#include "tst_tessaro.moc"
