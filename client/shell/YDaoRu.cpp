@@ -116,14 +116,23 @@ void THDaoRu::endProgram()
     m_fade->start();
 }
 
+std::function<void()> &THDaoRu::endProgramHandler()
+{
+    static std::function<void()> handler = [] {
+        // quit() lets the windows close in order. Should a window refuse,
+        // the program must end all the same: the main window is already gone.
+        QCoreApplication::quit();
+        if (auto *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+    return handler;
+}
+
 void THDaoRu::finishEnding()
 {
-    // quit() lets the windows close in order. Should a window refuse, the
-    // program must end all the same: the main window is already gone.
-    QCoreApplication::quit();
-    if (auto *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    if (endProgramHandler())
+        endProgramHandler()();
     // Without a running application loop the modal loop still has to end.
     if (isVisible())
         done(QDialog::Accepted);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPropertyAnimation;
@@ -24,6 +25,9 @@ class THDaoRu : public QDialog
     void ZiDongTimer();
     void ZhiJieTuiChuClick();
     bool isEnding() const { return m_ending; }
+    // What ends the program: tells the application to quit. Tests replace it,
+    // since a quit would also end every later modal loop of the test.
+    static std::function<void()> &endProgramHandler();
     // The fades last 1000 ms; tests may shorten them.
     void setFadeDuration(int ms);
 

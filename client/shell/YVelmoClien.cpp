@@ -258,12 +258,8 @@ void THVelmoClient::FormShow()
     if (result == QDialog::Accepted)
         return;
     // Without a login the program ends; the login window has already told
-    // the application so. Nothing may ask the exit question any more, and
-    // should the application still be running, it ends here.
+    // the application so. Nothing may ask the exit question any more.
     m_leaving = true;
-    if (auto *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 QWidget *THVelmoClient::PageAddForm(QWidget *mform, const TFormClass &TmFormClass)
