@@ -1,0 +1,204 @@
+// The real Tessaro program, started as the client starts it: a working
+// directory holding PeiZhi.ini, the installation settings naming the test
+// database, and nobody at the screen (message boxes, save dialog and "open"
+// answered or recorded through the test variables). The program is copied
+// into a folder of its own, so its folder is not the working directory.
+#include "GenTestSupport.h"
+#include "common/TestSupport.h"
+#include "shared/ProfileIni.h"
+#include "shared/tables/RecordTable.h"
+#include "shared/tables/TempRecordTable.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gentest;
+
+namespace
+{
+velmo::Fields fieldsOf(const QMap<QString, QString> &m)
+{
+    velmo::Fields f;
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+        f.insert(it.key(), it.value());
+    return f;
+}
+
+QStringList lines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+class TstTessaroE2E : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<velmo::test::TestDb> m_db;
+    std::unique_ptr<velmo::Connection> m_conn;
+    std::unique_ptr<QTemporaryDir> m_bin, m_work, m_out;
+    QString m_exe;
+
+    QString openLog() const { return m_out->filePath(QStringLiteral("open.log")); }
+    QString msgLog() const { return m_out->filePath(QStringLiteral("msg.log")); }
+    QString ini() const { return m_work->filePath(QStringLiteral("PeiZhi.ini")); }
+
+    void writeJob(const QString &code, const QString &id)
+    {
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), code, ini());
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), id, ini());
+    }
+
+    // The installation settings the program reads, naming the test database.
+    QString writeConf(const QString &pdf = QString())
+    {
+        const QString path = m_out->filePath(QStringLiteral("Velmo.conf"));
+        QSettings s(path, QSettings::IniFormat);
+        const velmo::ConnectionSpec &spec = m_db->spec();
+        if (spec.engine == velmo::Engine::SQLite) {
+            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
+            s.setValue(QStringLiteral("Database/SqlitePath"), spec.sqlitePath);
+            s.setValue(QStringLiteral("Database/Password"), spec.password);
+        } else {
+            // The server password reaches the program as PGPASSWORD, not through the file.
+            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
+            s.setValue(QStringLiteral("Database/Host"), spec.host);
+            s.setValue(QStringLiteral("Database/Port"), spec.port);
+            s.setValue(QStringLiteral("Database/Name"), spec.database);
+            s.setValue(QStringLiteral("Database/User"), spec.user);
+            s.setValue(QStringLiteral("Database/Password"), QString());
+        }
+        if (!pdf.isEmpty())
+            s.setValue(QStringLiteral("Print/PdfFile"), pdf);
+        s.sync();
+        return path;
+    }
+
+    // Runs the program to its end; false when it did not end by itself.
+    bool runTessaro(const QString &saveName = QString(), const QString &pdf = QString())
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELMO_CONF"), writeConf(pdf));
+        env.insert(QStringLiteral("VELMO_TEST_OPEN_LOG"), openLog());
+        env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), msgLog());
+        if (!saveName.isEmpty())
+            env.insert(QStringLiteral("VELMO_TEST_SAVE_NAME"), saveName);
+        if (m_db->spec().engine == velmo::Engine::PostgreSQL)
+            env.insert(QStringLiteral("PGPASSWORD"), m_db->spec().password);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_work->path());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(m_exe, {});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+  private slots:
+    void init()
+    {
+        m_db = std::make_unique<velmo::test::TestDb>();
+        VELMO_REQUIRE_DB(*m_db);
+        m_conn = m_db->connect();
+        m_bin = std::make_unique<QTemporaryDir>();
+        m_work = std::make_unique<QTemporaryDir>();
+        m_out = std::make_unique<QTemporaryDir>();
+        m_exe = m_bin->filePath(QStringLiteral("Tessaro"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMO_TESSARO_EXE), m_exe));
+        QVERIFY(QFile::setPermissions(m_exe, QFile::permissions(m_exe) | QFile::ExeOwner));
+    }
+    void cleanup()
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    void previewOpensTheSavedFile()
+    {
+        velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("王五")}})));
+        writeJob(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
+        QVERIFY(runTessaro());
+
+        const QString saved = m_bin->filePath(QStringLiteral("Word.doc"));
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(!QFile::exists(m_work->filePath(QStringLiteral("Word.doc"))));
+        QCOMPARE(lines(openLog()), QStringList{saved});
+        QVERIFY(lines(msgLog()).isEmpty());
+        QString error;
+        const QJsonObject d = readDocx(saved, &error);
+        QVERIFY2(!d.isEmpty(), qPrintable(error));
+        QCOMPARE(rowTexts(d, 2)[0], QStringLiteral("王五"));
+        // A finished job leaves its keys.
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), ini()), QStringLiteral("004"));
+    }
+
+    void previewOfAMissingRecord()
+    {
+        writeJob(QStringLiteral("004"), QStringLiteral("nosuch"));
+        QVERIFY(runTessaro());
+        QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t生成预览文件错误")});
+        QVERIFY(lines(openLog()).isEmpty());
+        QVERIFY(!QFile::exists(m_bin->filePath(QStringLiteral("Word.doc"))));
+    }
+
+    void batchExport()
+    {
+        for (const char *n : {"2024031501", "2024031502"})
+            velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}})));
+        for (const char *n : {"2024031501", "2024031599", "2024031502"})
+            velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        writeJob(QStringLiteral("002"), QString());
+        QVERIFY(runTessaro(m_out->filePath(QStringLiteral("档案"))));
+
+        QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t批量导出完成，请在保存目录下查看导出文件")});
+        QVERIFY(QFile::exists(m_out->filePath(QStringLiteral("档案2024031501.doc"))));
+        QVERIFY(QFile::exists(m_out->filePath(QStringLiteral("档案2024031502.doc"))));
+        QVERIFY(!QFile::exists(m_out->filePath(QStringLiteral("档案2024031599.doc"))));
+        QString error;
+        const QJsonObject d = readDocx(m_out->filePath(QStringLiteral("档案2024031502.doc")), &error);
+        QVERIFY2(!d.isEmpty(), qPrintable(error));
+        QCOMPARE(d[QStringLiteral("tables")][0][QStringLiteral("rows")].toInt(), 5);
+        QCOMPARE(d[QStringLiteral("tables")][0][QStringLiteral("cols")].toInt(), 7);
+    }
+
+    void directPrintToPdf()
+    {
+        velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields()));
+        writeJob(QStringLiteral("003"), QStringLiteral("2024031502"));
+        const QString pdf = m_out->filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(runTessaro(QString(), pdf));
+        QVERIFY(lines(msgLog()).isEmpty());
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("PAGEONE")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("PAGETWO")));
+    }
+
+    void missingSettingsFile()
+    {
+        QVERIFY(runTessaro());
+        QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t配置文件不全或不存在")});
+        QVERIFY(!QFile::exists(ini()));
+    }
+
+    void unknownCodeClosesAndEmptiesTheKeys()
+    {
+        writeJob(QStringLiteral("009"), QStringLiteral("2024031502"));
+        QVERIFY(runTessaro());
+        QVERIFY(lines(msgLog()).isEmpty());
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), ini()), QString());
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), ini()), QString());
+    }
+};
+
+QTEST_MAIN(TstTessaroE2E)
+#include "tst_tessaro_e2e.moc"
