@@ -1,8 +1,15 @@
 // The growing paper's measures: panel heights by size, spacing and line
 // counts, read from the two tables as a table of cases.
+#include "records/editor/NewRecordEditor.h"
 #include "records/editor/PaperLayout.h"
+#include "records/editor/RecordDetailEditor.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QtTest>
+#include <memory>
 
 using namespace paperlayout;
 
@@ -16,7 +23,51 @@ class TstPaperLayout : public QObject
     void everyRowFollowsItsRule();
     void noLayoutOutsideTheChoices();
     void lineHeightsAreTheTableFactors();
+
+    // The same measures on the editors' own paper.
+    void paperGrowsWithItsText_data();
+    void paperGrowsWithItsText();
+    void sizeChangeShrinksThePaper();
+    void boxesNeverScrollNorClip();
 };
+
+namespace
+{
+
+QString lines(int n)
+{
+    QStringList l;
+    for (int i = 1; i <= n; ++i)
+        l << QStringLiteral("第%1行").arg(i);
+    return l.join(QLatin1Char('\n'));
+}
+
+// An editor with no records window around it: growth needs no database.
+std::unique_ptr<QTabWidget> makeEditor(bool detail)
+{
+    if (detail)
+        return std::make_unique<TRecordDetailEditor>(nullptr);
+    return std::make_unique<TNewRecordEditor>(nullptr);
+}
+
+struct Names {
+    const char *spacing, *size, *paper;
+    const char *panels[3];
+    const char *boxes[3];
+};
+const Names kNew{"ComboBox9", "SpinEdit1", "Panel4", {"Panel17", "Panel18", "Panel20"}, {"RichEdit1", "RichEdit2", "RichEdit3"}};
+const Names kDetail{
+    "ComboBox10", "SpinEdit3", "Panel10", {"Panel11", "Panel12", "Panel13"}, {"RichEdit4", "RichEdit5", "RichEdit6"}};
+
+template <class T> T *child(QWidget *root, const char *name)
+{
+    T *w = root->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+} // namespace
 
 void TstPaperLayout::heights_data()
 {
@@ -118,6 +169,108 @@ void TstPaperLayout::lineHeightsAreTheTableFactors()
     QCOMPARE(lineHeight(BoxRole::Record, Standard, 17), 43);
     QCOMPARE(lineHeight(BoxRole::Appendix, Standard, 18), 0);
     QCOMPARE(lineHeight(BoxRole::Record, Standard, 20), 0);
+}
+
+void TstPaperLayout::paperGrowsWithItsText_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::addColumn<QString>("spacing");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("n1");
+    QTest::addColumn<int>("n2");
+    QTest::addColumn<int>("narrative");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("paper");
+    for (const bool detail : {false, true}) {
+        const char *e = detail ? "detail" : "new";
+        QTest::addRow("%s: empty at 18 标准", e) << detail << "标准"
+                                                 << "18" << 0 << 0 << 310 << 168 << 814;
+        QTest::addRow("%s: record of 3 lines", e) << detail << "标准"
+                                                  << "18" << 0 << 3 << 310 << 240 << 886;
+        QTest::addRow("%s: record of 2 lines", e) << detail << "标准"
+                                                  << "18" << 0 << 2 << 310 << 168 << 814;
+        QTest::addRow("%s: 减小 12, 13 narrative lines", e) << detail << "减小"
+                                                            << "12" << 13 << 0 << 310 << 168 << 814;
+        QTest::addRow("%s: 减小 12, 14 narrative lines", e) << detail << "减小"
+                                                            << "12" << 14 << 0 << 320 << 168 << 824;
+        QTest::addRow("%s: 标准 15, long page", e) << detail << "标准"
+                                                   << "15" << 9 << 120 << 11 * 35 << 122 * 39 << 11 * 35 + 122 * 39 + 168 + 168;
+    }
+}
+
+void TstPaperLayout::paperGrowsWithItsText()
+{
+    QFETCH(bool, detail);
+    QFETCH(QString, spacing);
+    QFETCH(QString, size);
+    QFETCH(int, n1);
+    QFETCH(int, n2);
+    auto ed = makeEditor(detail);
+    const Names &nm = detail ? kDetail : kNew;
+    child<QComboBox>(ed.get(), nm.size)->setCurrentText(size);
+    child<QComboBox>(ed.get(), nm.spacing)->setCurrentText(spacing);
+    // Every change of a box lays the paper out again, as typing does.
+    child<QTextEdit>(ed.get(), nm.boxes[0])->setPlainText(lines(n1));
+    child<QTextEdit>(ed.get(), nm.boxes[1])->setPlainText(lines(n2));
+    child<QComboBox>(ed.get(), nm.spacing)->setCurrentIndex(spacing == QStringLiteral("减小") ? 1 : 0);
+    child<QComboBox>(ed.get(), nm.spacing)->setCurrentText(spacing); // the rule on the text just typed
+    QTEST(child<QWidget>(ed.get(), nm.panels[0])->height(), "narrative");
+    QTEST(child<QWidget>(ed.get(), nm.panels[1])->height(), "record");
+    QCOMPARE(child<QWidget>(ed.get(), nm.panels[2])->height(), 168);
+    QTEST(child<QWidget>(ed.get(), nm.paper)->height(), "paper");
+    // The appendix keeps to the paper's foot in both editors.
+    QWidget *appendix = child<QWidget>(ed.get(), nm.panels[2]);
+    QCOMPARE(appendix->geometry().bottom(), child<QWidget>(ed.get(), nm.paper)->height() - 1);
+}
+
+void TstPaperLayout::sizeChangeShrinksThePaper()
+{
+    auto ed = makeEditor(false);
+    auto *size = child<QComboBox>(ed.get(), "SpinEdit1");
+    auto *narrative = child<QTextEdit>(ed.get(), "RichEdit1");
+    auto *appendix = child<QTextEdit>(ed.get(), "RichEdit3");
+    narrative->setPlainText(QString(400, QChar(0x8BB0)));
+    child<QTextEdit>(ed.get(), "RichEdit2")->setPlainText(lines(20));
+    child<QComboBox>(ed.get(), "ComboBox9")->setCurrentText(QStringLiteral("减小"));
+    const int at18 = child<QWidget>(ed.get(), "Panel4")->height();
+    const int appendixFont = appendix->font().pointSize();
+    size->setCurrentText(QStringLiteral("12"));
+    const int at12 = child<QWidget>(ed.get(), "Panel4")->height();
+    QVERIFY2(at12 < at18, qPrintable(QStringLiteral("%1 -> %2").arg(at18).arg(at12)));
+    QCOMPARE(narrative->font().pointSize(), 12);
+    QCOMPARE(appendix->font().pointSize(), appendixFont);
+    // 12 减小, 22 record lines: (22 + 2) x 20.
+    QCOMPARE(child<QWidget>(ed.get(), "Panel18")->height(), 22 * 20);
+}
+
+void TstPaperLayout::boxesNeverScrollNorClip()
+{
+    for (const bool detail : {false, true}) {
+        auto ed = makeEditor(detail);
+        ed->resize(1000, 700);
+        ed->show();
+        const Names &nm = detail ? kDetail : kNew;
+        for (const char *spacing : {"减小", "标准"}) {
+            child<QComboBox>(ed.get(), nm.spacing)->setCurrentText(QString::fromUtf8(spacing));
+            for (int size = 12; size <= 18; ++size) {
+                child<QComboBox>(ed.get(), nm.size)->setCurrentText(QString::number(size));
+                for (int b = 0; b < 3; ++b) {
+                    auto *box = child<QTextEdit>(ed.get(), nm.boxes[b]);
+                    box->setPlainText(lines(40) + QLatin1Char('\n') + QString(300, QChar(0x5199)));
+                    child<QComboBox>(ed.get(), nm.spacing)->setCurrentIndex(0);
+                    child<QComboBox>(ed.get(), nm.spacing)->setCurrentText(QString::fromUtf8(spacing));
+                    const qreal need = box->document()->documentLayout()->documentSize().height();
+                    QVERIFY2(box->height() >= need, qPrintable(QStringLiteral("%1 %2 %3: %4 < %5")
+                                                                   .arg(QLatin1String(nm.boxes[b]), QString::fromUtf8(spacing))
+                                                                   .arg(size)
+                                                                   .arg(box->height())
+                                                                   .arg(need)));
+                    QCoreApplication::sendPostedEvents();
+                    QCOMPARE(box->verticalScrollBar()->maximum(), 0);
+                }
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TstPaperLayout)

@@ -228,8 +228,12 @@ void TRecordDetailEditor::SW_GongNengQuanXian_True()
 
 void TRecordDetailEditor::SW_GongNengQuanXian_False()
 {
+    for (QTextEdit *box : m_paper->boxes)
+        setPaperBoxColour(box, Qt::black);
     for (QWidget *w : modeControls()) {
         w->setEnabled(false);
+        if (qobject_cast<QTextEdit *>(w))
+            continue;
         // Read-only text stays black and readable rather than greyed out.
         QPalette p = w->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -2,6 +2,7 @@
 
 #include "records/editor/RecordTools.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -9,7 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionToolButton>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -97,6 +100,83 @@ void setupPaperBox(QTextEdit *box, paperlayout::BoxRole role, int points)
     box->setTabChangesFocus(true);
     box->setProperty("paperRole", int(role));
     box->setContextMenuPolicy(Qt::CustomContextMenu);
+    setPaperBoxColour(box, Qt::black);
+}
+
+void setPaperBoxColour(QTextEdit *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Text, colour);
+        p.setColor(group, QPalette::Base, Qt::white);
+    }
+    // As on paper, a selection shows only while the box has the focus: the
+    // whole text stays selected after a spacing change without glaring at
+    // the reader.
+    p.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, colour);
+    box->setPalette(p);
+}
+
+// ---- TCalendarPicker -------------------------------------------------------------
+
+TCalendarPicker::TCalendarPicker(QWidget *parent) : QDateEdit(parent)
+{
+    setCalendarPopup(false);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // Only the calendar changes the date; no keys reach the hidden text.
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    lineEdit()->hide();
+}
+
+void TCalendarPicker::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionToolButton opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    opt.toolButtonStyle = Qt::ToolButtonIconOnly;
+    opt.subControls = QStyle::SC_ToolButton;
+    opt.state |= QStyle::State_Raised;
+    if (m_popup && m_popup->isVisible())
+        opt.state |= QStyle::State_Sunken;
+    style()->drawComplexControl(QStyle::CC_ToolButton, &opt, &p, this);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    const int side = qMin(width(), height()) / 2;
+    arrow.rect = QRect((width() - side) / 2, (height() - side) / 2, side, side);
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
+}
+
+void TCalendarPicker::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton || !isEnabled())
+        return;
+    openCalendar();
+}
+
+void TCalendarPicker::openCalendar()
+{
+    if (!m_popup) {
+        m_popup = new QCalendarWidget(this);
+        m_popup->setWindowFlags(Qt::Popup);
+        m_popup->setGridVisible(true);
+        m_popup->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        connect(m_popup, &QCalendarWidget::clicked, this, [this](QDate d) {
+            m_popup->hide();
+            setDate(d);
+        });
+        connect(m_popup, &QCalendarWidget::activated, this, [this](QDate d) {
+            m_popup->hide();
+            setDate(d);
+        });
+    }
+    m_popup->setSelectedDate(date());
+    const QSize size = m_popup->sizeHint();
+    m_popup->setGeometry(QRect(mapToGlobal(QPoint(width() - size.width(), height())), size));
+    m_popup->show();
+    m_popup->setFocus();
 }
 
 // ---- TVerticalCaption -----------------------------------------------------------
@@ -136,6 +216,8 @@ TRecordPaper::TRecordPaper(const PaperNames &names, QWidget *parent) : QWidget(p
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
     setPalette(pal);
     buildHeader(names);
     buildPanels(names);
@@ -165,10 +247,8 @@ void TRecordPaper::buildHeader(const PaperNames &names)
     label(this, QStringLiteral("来访时间："), 520, row1, 90, rowH);
     dateText = ruledEdit(this, names.dateText, true);
     dateText->setGeometry(610, row1, 222, rowH);
-    datePicker = new QDateEdit(this);
+    datePicker = new TCalendarPicker(this);
     datePicker->setObjectName(names.datePicker);
-    datePicker->setCalendarPopup(true);
-    datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     datePicker->setToolTip(QStringLiteral("选择来访时间"));
     // Only the drop-down part shows: the date itself is read in the text beside it.
     datePicker->setGeometry(836, row1, 30, rowH);
@@ -361,12 +441,8 @@ void TRecordPaper::N9Click()
 
 void TRecordPaper::setBoxColour(const QColor &colour)
 {
-    for (QTextEdit *b : boxes) {
-        QPalette p = b->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, QPalette::Text, colour);
-        b->setPalette(p);
-    }
+    for (QTextEdit *b : boxes)
+        setPaperBoxColour(b, colour);
 }
 
 QString TRecordPaper::fieldText(const QWidget *w)

@@ -5,12 +5,12 @@
 // with their text. The editors give the controls their own object names.
 #include "records/editor/PaperLayout.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QString>
 #include <array>
 
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLineEdit;
 class QMenu;
@@ -32,6 +32,24 @@ class TVerticalCaption : public QLabel
 
   private:
     QString m_caption;
+};
+
+// The visit date's picker: a small drop-down button whose calendar sets the
+// date; the date itself is read in the text field beside it.
+class TCalendarPicker : public QDateEdit
+{
+    Q_OBJECT
+  public:
+    explicit TCalendarPicker(QWidget *parent);
+    // Shows the calendar under the button.
+    void openCalendar();
+
+  protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+
+  private:
+    class QCalendarWidget *m_popup = nullptr;
 };
 
 struct PaperNames {
@@ -125,3 +143,5 @@ QFont paperBoxFont(int points);
 // Prepares a text box of the paper: plain text, wrapping at the paper's width,
 // no scrolling of its own, its role for the line heights.
 void setupPaperBox(QTextEdit *box, paperlayout::BoxRole role, int points);
+// The font colour of a box's whole text.
+void setPaperBoxColour(QTextEdit *box, const QColor &colour);
