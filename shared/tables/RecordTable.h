@@ -36,7 +36,9 @@ qint64 count(Connection &c, const Filter &f);
 // The rows of ranks rankHigh down to max(1, rankHigh - pageSize + 1), where
 // ranks count the matching records by record number ascending from 1;
 // returned highest rank first. `total` is the number of matching records (as
-// counted for the list). Only those rows are read.
+// counted for the list). Only those rows are read, and of them only the
+// columns the list shows: ID, I_BianBho, C_XingMing, C_LieBie, D_RiQi and
+// C_ZiXunShi.
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize);
 
 // A row whose rank under a filter is known, because a page holding it was
