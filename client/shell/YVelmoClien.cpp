@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -194,7 +195,7 @@ void THVelmoClient::buildUi()
     PageControl1->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     connect(PageControl1, &QTabWidget::tabCloseRequested, this, [this](int index) {
         if (index > 0)
-            if (QWidget *w = PageControl1->widget(index))
+            if (QWidget *w = hostedWindow(index))
                 w->close();
     });
     middle->addWidget(PageControl1, 1);
@@ -268,24 +269,40 @@ QWidget *THVelmoClient::PageAddForm(QWidget *mform, const TFormClass &TmFormClas
     QWidget *w = nullptr;
     if (!guarded(this, [&] { w = TmFormClass(); }) || !w)
         return nullptr;
-    // The tab owns the window from here; when the window frees itself the tab
-    // widget drops its tab.
-    const int index = PageControl1->addTab(w, w->windowTitle());
-    connect(w, &QWidget::windowTitleChanged, PageControl1, [tabs = PageControl1, w](const QString &title) {
-        const int i = tabs->indexOf(w);
+    // The tab owns the window from here. Its page scrolls, so a window that
+    // needs more room than the screen gives never pushes the main window
+    // past the screen's edge. When the window frees itself its page goes
+    // too, and with the page the tab.
+    auto *page = new QScrollArea;
+    page->setObjectName(QStringLiteral("TabSheet_") + w->objectName());
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->setWidget(w);
+    connect(w, &QObject::destroyed, page, &QObject::deleteLater);
+    PageControl1->addTab(page, w->windowTitle());
+    connect(w, &QWidget::windowTitleChanged, PageControl1, [tabs = PageControl1, page](const QString &title) {
+        const int i = tabs->indexOf(page);
         if (i >= 0)
             tabs->setTabText(i, title);
     });
     w->setVisible(true);
     PageControl1->setCurrentIndex(PageControl1->count() - 1);
-    Q_UNUSED(index);
     return w;
+}
+
+QWidget *THVelmoClient::hostedWindow(int index) const
+{
+    QWidget *page = PageControl1->widget(index);
+    if (auto *scroll = qobject_cast<QScrollArea *>(page))
+        return scroll->widget();
+    return page;
 }
 
 void THVelmoClient::ZiXunDangAnClick()
 {
     for (int i = 0; i < PageControl1->count(); ++i) {
-        if (PageControl1->tabText(i) == kRecordsCaption) {
+        // A tab whose window has just freed itself is on its way out.
+        if (PageControl1->tabText(i) == kRecordsCaption && hostedWindow(i)) {
             PageControl1->setCurrentIndex(i);
             return;
         }

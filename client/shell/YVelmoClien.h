@@ -48,6 +48,9 @@ class THVelmoClient : public QMainWindow
     // caller's window variable and is left as it was. Returns the new window,
     // or nullptr when it could not be created (the error has been shown).
     QWidget *PageAddForm(QWidget *mform, const TFormClass &TmFormClass);
+    // The window hosted in tab `index` (the welcome page for tab 0), or
+    // nullptr once it has gone.
+    QWidget *hostedWindow(int index) const;
 
     // The show handler: writes the date line and runs the login. Runs once.
     void FormShow();

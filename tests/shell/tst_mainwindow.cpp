@@ -165,7 +165,7 @@ class TestMainWindow : public QObject
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->currentIndex(), 1);
         QCOMPARE(tabs->tabText(1), QStringLiteral("咨询档案系统"));
-        QPointer<QWidget> records = tabs->widget(1);
+        QPointer<QWidget> records = w->hostedWindow(1);
         QVERIFY(qobject_cast<THDangAnGuanLi *>(records.data()));
         QVERIFY(records->isVisible());
 
@@ -174,7 +174,7 @@ class TestMainWindow : public QObject
         QTest::mouseClick(nav("Nav_ZiXunDangAn"), Qt::LeftButton);
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->currentIndex(), 1);
-        QCOMPARE(tabs->widget(1), records.data());
+        QCOMPARE(w->hostedWindow(1), records.data());
 
         // The welcome tab cannot be closed.
         QVERIFY(!tabs->tabBar()->tabButton(0, QTabBar::RightSide));
@@ -197,19 +197,19 @@ class TestMainWindow : public QObject
         THVelmoClient *w = shownWindow();
         QTabWidget *tabs = w->PageControl1;
         w->ZiXunDangAnClick();
-        QPointer<QWidget> first = tabs->widget(1);
+        QPointer<QWidget> first = w->hostedWindow(1);
         QVERIFY(first);
         if (byTabButton)
             emit tabs->tabCloseRequested(1);
         else
             first->close();
         QTRY_VERIFY(first.isNull());
-        QCOMPARE(tabs->count(), 1);
+        QTRY_COMPARE(tabs->count(), 1);
         QCOMPARE(tabs->currentIndex(), 0);
 
         w->ZiXunDangAnClick();
         QCOMPARE(tabs->count(), 2);
-        QPointer<QWidget> second = tabs->widget(1);
+        QPointer<QWidget> second = w->hostedWindow(1);
         QVERIFY(qobject_cast<THDangAnGuanLi *>(second.data()));
         QCOMPARE(tabs->currentIndex(), 1);
     }
@@ -222,13 +222,18 @@ class TestMainWindow : public QObject
         QWidget *hosted = w->PageAddForm(mine, [] {
             auto *page = new QWidget;
             page->setWindowTitle(QStringLiteral("另一个窗口"));
+            page->setMinimumSize(4000, 3000);
             return page;
         });
         QVERIFY(hosted);
+        // A window larger than the screen scrolls inside its tab instead of
+        // stretching the main window.
+        QVERIFY(w->minimumSizeHint().width() < 2000);
+        QVERIFY(w->minimumSizeHint().height() < 2000);
         QVERIFY(!mine);
         QCOMPARE(w->PageControl1->count(), 2);
         QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("另一个窗口"));
-        QCOMPARE(w->PageControl1->currentWidget(), hosted);
+        QCOMPARE(w->hostedWindow(w->PageControl1->currentIndex()), hosted);
         hosted->setWindowTitle(QStringLiteral("改名"));
         QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("改名"));
 
