@@ -132,9 +132,11 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
     }
     p << plan.rows << plan.skip;
     // The inner part reads keys only, from the index; the outer part reads the
-    // page's own rows and puts them highest record number first.
+    // columns the list shows of the page's own rows (never the long record
+    // texts) and puts them highest record number first.
     const QString sql =
-        QStringLiteral("SELECT * FROM %1 WHERE ID IN (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
+        QStringLiteral("SELECT ID, I_BianBho, C_XingMing, C_LieBie, D_RiQi, C_ZiXunShi FROM %1 WHERE ID IN"
+                       " (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
                        " ORDER BY I_BianBho DESC, ID DESC")
             .arg(tbl::Record, where, dir);
     return {sql, p};
