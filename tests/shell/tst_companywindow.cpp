@@ -6,6 +6,7 @@
 #include "shared/DataModule.h"
 #include "shared/Schema.h"
 #include "shared/tables/CompanyTable.h"
+#include "shell/StartUp.h"
 #include "shell/YVelmoClien.h"
 
 #include <QComboBox>
@@ -131,6 +132,12 @@ class TestCompanyWindow : public QObject
     {
         QVERIFY(m_home.isValid());
         velmo::test::useHomeOf(m_home);
+    }
+
+    void cleanupTestCase()
+    {
+        // The lock lives in the temporary home, which goes before the statics.
+        velmo::releaseSingleInstance();
     }
 
     void init()

@@ -11,6 +11,7 @@
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/OperatorTable.h"
+#include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
@@ -72,6 +73,12 @@ class TestMainWindow : public QObject
         velmo::test::useHomeOf(m_home);
         // The date line must not depend on the language of the machine.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void cleanupTestCase()
+    {
+        // The lock lives in the temporary home, which goes before the statics.
+        velmo::releaseSingleInstance();
     }
 
     void init()
