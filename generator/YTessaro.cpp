@@ -301,14 +301,15 @@ void THTessaro::N2Click()
         Terminate();
         return;
     }
-    TSQL = velmo::TempRecordTable::all(velmo::db());
-    if (TSQL.isEmpty()) {
+    // The list (one record number per row of table 008), kept as plain texts.
+    const QStringList list = velmo::TempRecordTable::numbers(velmo::db());
+    if (list.isEmpty()) {
         Terminate();
         return;
     }
-    for (const velmo::Row &row : TSQL) {
+    for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-        tessaro::ExportBatchRecord(velmo::db(), row.text(QStringLiteral("I_BianBho")), SaveDialog1.FileName);
+        tessaro::ExportBatchRecord(velmo::db(), number, SaveDialog1.FileName);
     }
     velmo::Msg::info(this, QStringLiteral("批量导出完成，请在保存目录下查看导出文件"));
     Terminate();

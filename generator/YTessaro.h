@@ -41,7 +41,7 @@ class THTessaro : public QWidget
     QTimer *Timer1;
     TSaveDialog SaveDialog1;
     velmo::Row ZiZiXindangZnXiangXi_005; // the record being laid out
-    velmo::Rows TSQL;                    // the batch list, or the Word-edit record
+    velmo::Rows TSQL;                    // the Word-edit record
 
     void FormCreate();
     void FormShow();

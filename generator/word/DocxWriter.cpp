@@ -2,8 +2,17 @@
 
 #include "word/WordAutomation.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace word::docx
@@ -37,64 +46,88 @@ class Xml
         m_out.append(QByteArray::number(n));
         return *this;
     }
-    // Text for an element or an attribute value (quotes escaped too).
-    Xml &esc(const QString &s)
+    // Text for an element or an attribute value (quotes escaped too). Written
+    // straight into the buffer: a batch serialises a thousand documents.
+    Xml &esc(QStringView s)
     {
-        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        const qsizetype start = m_out.size();
+        m_out.resize(start + s.size() * 6); // the longest a UTF-16 unit can become ("&quot;")
+        char *o = m_out.data() + start;
+        const char16_t *p = s.utf16();
         const qsizetype n = s.size();
         for (qsizetype i = 0; i < n; ++i) {
             char32_t c = p[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            if (c < 0x80) {
+                switch (c) {
+                case '&':
+                    o = put(o, "&amp;", 5);
+                    continue;
+                case '<':
+                    o = put(o, "&lt;", 4);
+                    continue;
+                case '>':
+                    o = put(o, "&gt;", 4);
+                    continue;
+                case '"':
+                    o = put(o, "&quot;", 6);
+                    continue;
+                default:
+                    break;
+                }
+                if (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD) {
+                    *o++ = char(c);
+                    continue;
+                }
+            } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
                 ++i;
             }
-            switch (c) {
-            case '&':
-                m_out.append("&amp;", 5);
-                continue;
-            case '<':
-                m_out.append("&lt;", 4);
-                continue;
-            case '>':
-                m_out.append("&gt;", 4);
-                continue;
-            case '"':
-                m_out.append("&quot;", 6);
-                continue;
-            default:
-                break;
-            }
-            const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-                                 (c >= 0x10000 && c <= 0x10FFFF);
+            const bool allowed = (c >= 0x80 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
             if (!allowed) {
                 c = 0xFFFD;
                 ++m_replaced;
             }
-            utf8(c);
+            o = utf8(o, c);
         }
+        m_out.resize(o - m_out.constData());
         return *this;
     }
 
   private:
-    void utf8(char32_t c)
+    static char *put(char *o, const char *s, int n)
     {
-        if (c < 0x80) {
-            m_out.append(char(c));
-        } else if (c < 0x800) {
-            m_out.append(char(0xC0 | (c >> 6)));
-            m_out.append(char(0x80 | (c & 0x3F)));
+        std::memcpy(o, s, size_t(n));
+        return o + n;
+    }
+    static char *utf8(char *o, char32_t c)
+    {
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            m_out.append(char(0xE0 | (c >> 12)));
-            m_out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            m_out.append(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            m_out.append(char(0xF0 | (c >> 18)));
-            m_out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            m_out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            m_out.append(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
+        return o;
     }
 
+  public:
+    // Runs repeat a handful of formats: each one's properties are serialised once.
+    std::vector<std::pair<CharFormat, QByteArray>> runProps;
+    int &replaced() { return m_replaced; }
+    Xml &bytes(const QByteArray &b)
+    {
+        m_out.append(b);
+        return *this;
+    }
+
+  private:
     QByteArray &m_out;
     int &m_replaced;
 };
@@ -116,22 +149,31 @@ void writeRunProps(Xml &x, const CharFormat &f)
 {
     if (!f.fontName && !f.size && !f.bold && !f.color)
         return;
-    x.raw("<w:rPr>");
+    for (const auto &known : x.runProps)
+        if (known.first == f) {
+            x.bytes(known.second);
+            return;
+        }
+    QByteArray out;
+    Xml y(out, x.replaced());
+    y.raw("<w:rPr>");
     if (f.fontName) {
         // One name for every script slot, the East Asian one included, so
         // Chinese text is set in the named font, as Word does for such names.
-        x.raw("<w:rFonts w:hint=\"eastAsia\" w:ascii=\"").esc(*f.fontName).raw("\" w:hAnsi=\"").esc(*f.fontName);
-        x.raw("\" w:eastAsia=\"").esc(*f.fontName).raw("\" w:cs=\"").esc(*f.fontName).raw("\"/>");
+        y.raw("<w:rFonts w:hint=\"eastAsia\" w:ascii=\"").esc(*f.fontName).raw("\" w:hAnsi=\"").esc(*f.fontName);
+        y.raw("\" w:eastAsia=\"").esc(*f.fontName).raw("\" w:cs=\"").esc(*f.fontName).raw("\"/>");
     }
     if (f.bold)
-        x.raw(*f.bold ? "<w:b/><w:bCs/>" : "<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>");
+        y.raw(*f.bold ? "<w:b/><w:bCs/>" : "<w:b w:val=\"0\"/><w:bCs w:val=\"0\"/>");
     if (f.color)
-        writeColor(x, *f.color);
+        writeColor(y, *f.color);
     if (f.size) {
         const qint64 half = std::lround(*f.size * 2.0);
-        x.raw("<w:sz w:val=\"").num(half).raw("\"/><w:szCs w:val=\"").num(half).raw("\"/>");
+        y.raw("<w:sz w:val=\"").num(half).raw("\"/><w:szCs w:val=\"").num(half).raw("\"/>");
     }
-    x.raw("</w:rPr>");
+    y.raw("</w:rPr>");
+    x.runProps.emplace_back(f, out);
+    x.bytes(out);
 }
 
 // Run text: tabs and manual line breaks are elements of their own.
@@ -140,7 +182,7 @@ void writeRunText(Xml &x, const QString &text)
     qsizetype start = 0;
     auto flush = [&](qsizetype end) {
         if (end > start)
-            x.raw("<w:t xml:space=\"preserve\">").esc(text.mid(start, end - start)).raw("</w:t>");
+            x.raw("<w:t xml:space=\"preserve\">").esc(QStringView(text).mid(start, end - start)).raw("</w:t>");
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -450,17 +492,60 @@ QByteArray zipParts(const Parts &parts)
 
 void writeFileAtomically(const QString &fileName, const QByteArray &data)
 {
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, f.errorString()));
-    if (f.write(data) != data.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, why));
+    // The document is written under a temporary name in the same folder and
+    // renamed into place, so the chosen name only ever holds a whole file:
+    // a failure (full disk, no access, a crash) leaves the name as it was.
+    // There is no flush to disk per file: that costs more than writing the
+    // document itself, and a batch writes a thousand of them.
+    auto fail = [&](const QString &why) { throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, why)); };
+    QString path = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
+    struct stat st;
+    const bool exists = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) // a link: the file it names is replaced
+        path =
+            QFileInfo(path).canonicalFilePath().isEmpty() ? QFileInfo(path).symLinkTarget() : QFileInfo(path).canonicalFilePath();
+    const bool existsResolved = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (existsResolved && S_ISDIR(st.st_mode))
+        fail(QStringLiteral("这是一个文件夹。"));
+    const QByteArray finalName = QFile::encodeName(path);
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    const QString prefix = path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1) + QLatin1Char('.');
+    QByteArray tmpName;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmpName = QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+        fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 100))
+            fail(qt_error_string(errno));
     }
-    if (!f.commit())
-        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, f.errorString()));
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmpName.constData());
+            fail(qt_error_string(err));
+        }
+        p += n;
+        left -= n;
+    }
+    // A file that is replaced keeps its permissions; a new one gets the user's defaults.
+    if (existsResolved && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpName.constData());
+        fail(qt_error_string(err));
+    }
+    if (::rename(tmpName.constData(), finalName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(tmpName.constData());
+        fail(qt_error_string(err));
+    }
 }
 
 void save(const Document &doc, const QString &fileName)

@@ -30,6 +30,17 @@ Rows all(Connection &c)
     return c.query(QStringLiteral("SELECT * FROM %1 ORDER BY RowKey").arg(tbl::TempRecord));
 }
 
+QStringList numbers(Connection &c)
+{
+    // Plain texts: a batch list may hold thousands of numbers.
+    QStringList list;
+    const Rows rows = c.query(QStringLiteral("SELECT I_BianBho FROM %1 ORDER BY RowKey").arg(tbl::TempRecord));
+    list.reserve(rows.size());
+    for (const Row &r : rows)
+        list << r.text(QStringLiteral("I_BianBho"));
+    return list;
+}
+
 Row first(Connection &c, bool *found)
 {
     return c.first(QStringLiteral("SELECT * FROM %1 ORDER BY RowKey LIMIT 1").arg(tbl::TempRecord), {}, found);
