@@ -23,6 +23,7 @@ class TstFormattingTools : public QObject
     void wheelScrollsThePaper();
     void paperCentredOrAtTwenty();
     void clickFocusesTheScrollBox();
+    void typingKeepsTheCaretInView();
 };
 
 namespace
@@ -278,6 +279,17 @@ void TstFormattingTools::wheelScrollsThePaper()
     QCOMPARE(f.n<QDateEdit>("CalendarPicker2")->date(), date);
     QCOMPARE(f.n<QComboBox>("ComboBox4")->currentText(), QString());
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), QStringLiteral("2017081801"));
+    // Over a text box too, and Ctrl does not zoom the box.
+    auto *record = f.n<QTextEdit>("RichEdit2");
+    const QFont font = record->font();
+    wheel(record->viewport(), 120);
+    QCOMPARE(barV->value(), 500);
+    const QPointF at(10, 10);
+    QWheelEvent zoom(at, record->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(record->viewport(), &zoom);
+    QCOMPARE(record->font(), font);
+    QCOMPARE(barV->value(), 380);
 }
 
 void TstFormattingTools::paperCentredOrAtTwenty()
@@ -308,6 +320,29 @@ void TstFormattingTools::clickFocusesTheScrollBox()
     auto *scroll = f.n<QScrollArea>("ScrollBox1");
     QTest::mouseClick(scroll->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     QTRY_VERIFY(scroll->hasFocus());
+}
+
+void TstFormattingTools::typingKeepsTheCaretInView()
+{
+    Fixture f;
+    VELMO_REQUIRE_DB(f.db);
+    f.start();
+    f.ed->ToolButton2Click();
+    QApplication::setActiveWindow(&f.host->win);
+    auto *record = f.n<QTextEdit>("RichEdit2");
+    auto *scroll = f.n<QScrollArea>("ScrollBox1");
+    record->setPlainText(lines(60));
+    record->setFocus();
+    QTRY_VERIFY(record->hasFocus());
+    scroll->verticalScrollBar()->setValue(0);
+    record->moveCursor(QTextCursor::End);
+    QTest::keyClicks(record, QStringLiteral("x"));
+    QTest::keyClick(record, Qt::Key_Return);
+    QTest::keyClicks(record, QStringLiteral("y"));
+    const int y = record->viewport()->mapTo(scroll->widget(), record->cursorRect().topLeft()).y();
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+    QVERIFY(y >= scroll->verticalScrollBar()->value());
+    QVERIFY(y < scroll->verticalScrollBar()->value() + scroll->viewport()->height());
 }
 
 QTEST_MAIN(TstFormattingTools)

@@ -408,7 +408,9 @@ void TstNewRecordEditor::draftKeptOrDiscarded()
     f.host->showList(false);
     YDangAnGuanLi::GongNeng = QStringLiteral("新建咨询档案草稿");
     YDangAnGuanLi::ID = QStringLiteral("999"); // the detail editor looked at another record
+    f.n<QLabel>("Label36")->setText(QStringLiteral("3"));
     f.ed->openFromNavigation();
+    QCOMPARE(f.n<QLabel>("Label36")->text(), QStringLiteral("3")); // the draft's own page
     QCOMPARE(f.host->shown, f.ed);
     QVERIFY(YDangAnGuanLi::ID.isEmpty());
     QCOMPARE(f.n<QTextEdit>("RichEdit1")->toPlainText(), QStringLiteral("草稿叙述"));
@@ -425,6 +427,7 @@ void TstNewRecordEditor::draftKeptOrDiscarded()
     f.ed->openFromNavigation();
     QVERIFY(f.n<QTextEdit>("RichEdit1")->toPlainText().isEmpty());
     QVERIFY(f.n<QLineEdit>("Edit8")->text().isEmpty());
+    QCOMPARE(f.n<QLabel>("Label36")->text(), QStringLiteral("1"));
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), QStringLiteral("2017081802"));
     QCOMPARE(f.n<QLineEdit>("Edit4")->text(), QStringLiteral("咨询记录：000002"));
 }

@@ -4,8 +4,11 @@
 #include "records/editor/PaperLayout.h"
 #include "records/editor/RecordDetailEditor.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
@@ -23,6 +26,9 @@ class TstPaperLayout : public QObject
     void everyRowFollowsItsRule();
     void noLayoutOutsideTheChoices();
     void lineHeightsAreTheTableFactors();
+
+    // Every control named by the records window's design, by its name.
+    void namedControls();
 
     // The same measures on the editors' own paper.
     void paperGrowsWithItsText_data();
@@ -169,6 +175,50 @@ void TstPaperLayout::lineHeightsAreTheTableFactors()
     QCOMPARE(lineHeight(BoxRole::Record, Standard, 17), 43);
     QCOMPARE(lineHeight(BoxRole::Appendix, Standard, 18), 0);
     QCOMPARE(lineHeight(BoxRole::Record, Standard, 20), 0);
+}
+
+void TstPaperLayout::namedControls()
+{
+    TNewRecordEditor ed(nullptr);
+    TRecordDetailEditor detail(nullptr);
+    QCOMPARE(ed.objectName(), QStringLiteral("PageControl3"));
+    QCOMPARE(ed.tabText(0), QStringLiteral("新建档案"));
+    QCOMPARE(detail.objectName(), QStringLiteral("PageControl1"));
+    const QStringList newNames =
+        QStringLiteral(
+            "Edit4 Edit5 Edit6 Edit7 Edit8 ComboBox3 ComboBox4 ComboBox5 ComboBox6 ComboBox7 ComboBox8 RichEdit1 RichEdit2 "
+            "RichEdit3 CalendarPicker2 SpeedButton2 Panel5 TreeView3 SpeedButton6 SpeedButton7 Panel4 Panel17 Panel18 Panel20 "
+            "ScrollBox1 SpinEdit1 ComboBox9 ColorBox1 SpeedButton11 SpeedButton28 SpeedButton29 SpeedButton30 SpeedButton31 "
+            "Label36 SpeedButton13 SpeedButton32 SpeedButton12 SpeedButton9 KuaiJie")
+            .split(QLatin1Char(' '));
+    const QStringList detailNames =
+        QStringLiteral(
+            "Edit9 Edit10 Edit11 Edit12 Edit13 Edit14 Edit15 Edit16 Edit17 ComboBox11 ComboBox12 RichEdit4 RichEdit5 RichEdit6 "
+            "CalendarPicker3 SpeedButton5 Panel14 TreeView4 SpeedButton8 SpeedButton10 Panel10 Panel11 Panel12 Panel13 "
+            "ScrollBox2 SpinEdit3 ComboBox10 ColorBox3 SpeedButton20 SpeedButton33 SpeedButton34 SpeedButton35 SpeedButton36 "
+            "Label38 SpeedButton4 SpeedButton14 SpeedButton3 KuaiJie")
+            .split(QLatin1Char(' '));
+    for (const QString &n : newNames)
+        QVERIFY2(ed.findChild<QObject *>(n), qPrintable(n));
+    for (const QString &n : detailNames)
+        QVERIFY2(detail.findChild<QObject *>(n), qPrintable(n));
+    // Kinds a caller relies on.
+    QVERIFY(ed.findChild<QTextEdit *>(QStringLiteral("RichEdit2")));
+    QVERIFY(!ed.findChild<QTextEdit *>(QStringLiteral("RichEdit2"))->acceptRichText());
+    QVERIFY(ed.findChild<QComboBox *>(QStringLiteral("ComboBox3")));
+    QVERIFY(detail.findChild<QLineEdit *>(QStringLiteral("Edit14")));
+    QVERIFY(ed.findChild<QDateEdit *>(QStringLiteral("CalendarPicker2")));
+    QVERIFY(ed.findChild<QAbstractButton *>(QStringLiteral("SpeedButton32")));
+    QCOMPARE(ed.findChild<QAbstractButton *>(QStringLiteral("SpeedButton32"))->text(), QStringLiteral("增页"));
+    QVERIFY(!detail.findChild<QObject *>(QStringLiteral("SpeedButton32")));
+    QStringList items;
+    auto *education = ed.findChild<QComboBox *>(QStringLiteral("ComboBox6"));
+    for (int i = 0; i < education->count(); ++i)
+        items << education->itemText(i);
+    QCOMPARE(items.join(QLatin1Char(' ')), QStringLiteral("学前 小学 初中 高中 专科 本科 硕士 博士"));
+    auto *caption = ed.findChild<TVerticalCaption *>();
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), QStringLiteral("来\n访\n者\n情\n况\n简\n要\n叙\n述"));
 }
 
 void TstPaperLayout::paperGrowsWithItsText_data()

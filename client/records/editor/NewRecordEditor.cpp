@@ -141,8 +141,11 @@ void TNewRecordEditor::openFromNavigation()
         ID.clear();
         applySpacing();
         m_host->showEditor(this);
-        if (GongNeng != QStringLiteral("新建咨询档案草稿"))
+        if (GongNeng != QStringLiteral("新建咨询档案草稿")) {
+            // A fresh record starts on its first page, as from the toolbar.
+            setPage(1);
             SW_XJDAChuShi();
+        }
     } catch (const std::exception &) {
         Msg::warn(messageParent(), QStringLiteral("新建档案失败"));
     }

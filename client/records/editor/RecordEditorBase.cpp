@@ -127,8 +127,13 @@ TRecordEditorBase::TRecordEditorBase(RecordsHost *host, const PaperNames &paperN
     connect(m_spacing, &QComboBox::currentTextChanged, this, [this] { spacingChanged(); });
     connect(m_size, &QComboBox::currentTextChanged, this, [this] { sizeChanged(); });
     connect(m_colour, &QComboBox::currentIndexChanged, this, [this] { colourChanged(); });
-    for (QTextEdit *box : m_paper->boxes)
+    for (QTextEdit *box : m_paper->boxes) {
         connect(box, &QTextEdit::textChanged, this, [this] { adjustPaper(); });
+        connect(box, &QTextEdit::cursorPositionChanged, this, [this, box] { followCaret(box); });
+        // The boxes never scroll themselves: the wheel (with or without Ctrl,
+        // which would zoom a box) moves the paper.
+        box->viewport()->installEventFilter(this);
+    }
     connect(m_paper, &TRecordPaper::recordEnter, this, [this](bool *accept) { *accept = enterCheck(); });
     connect(m_paper->categoryButton, &QToolButton::clicked, this, [this] { openPicker(); });
     connect(m_paper->pickerSelect, &QToolButton::clicked, this, [this] { takeCategory(); });
@@ -227,6 +232,17 @@ bool TRecordEditorBase::capacity(recordtools::CheckOp op)
 void TRecordEditorBase::scrollTo(int y)
 {
     m_scroll->verticalScrollBar()->setValue(y);
+}
+
+void TRecordEditorBase::followCaret(QTextEdit *box)
+{
+    // Typing runs on below the view: the paper follows the caret of the box
+    // being written in, as a text box that scrolls itself would.
+    if (!box->hasFocus())
+        return;
+    const QRect caret = box->cursorRect();
+    const QPoint at = box->viewport()->mapTo(m_sheet, caret.center());
+    m_scroll->ensureVisible(at.x(), at.y(), 20, caret.height());
 }
 
 void TRecordEditorBase::layoutSheet()

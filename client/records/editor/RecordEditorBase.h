@@ -84,4 +84,5 @@ class TRecordEditorBase : public QTabWidget
 
   private:
     void layoutSheet();
+    void followCaret(QTextEdit *box);
 };
