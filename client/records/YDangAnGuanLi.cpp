@@ -334,11 +334,12 @@ void THDangAnGuanLi::buildRight(QWidget *panel)
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setMinimumSectionSize(20); // the large list font would widen the check-box column
     const int widths[] = {38, 0, 148, 158, 0, 168, 118};
     for (int c = 0; c < 7; ++c)
         ListView1->setColumnWidth(c, widths[c]);
     ListView1->setColumnHidden(1, true);
-    ListView1->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, [this](int c) { ListView1ColumnClick(c); });
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_filling)
@@ -568,7 +569,7 @@ void THDangAnGuanLi::FormShow()
 bool THDangAnGuanLi::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Resize) {
-        if (watched == ListView1)
+        if (watched == ListView1->viewport())
             placeColumns();
         else if (watched == Panel6)
             placeBusyPanel();
@@ -578,7 +579,13 @@ bool THDangAnGuanLi::eventFilter(QObject *watched, QEvent *e)
 
 void THDangAnGuanLi::placeColumns()
 {
-    ListView1->setColumnWidth(4, qMax(40, ListView1->width() - 636));
+    // Column 4 takes what the others leave of the visible width, so that no
+    // sideways scrolling appears when the vertical scroll bar comes and goes.
+    int rest = ListView1->viewport()->width();
+    for (int c = 0; c < ListView1->columnCount(); ++c)
+        if (c != 4 && !ListView1->isColumnHidden(c))
+            rest -= ListView1->columnWidth(c);
+    ListView1->setColumnWidth(4, qMax(40, rest));
 }
 
 void THDangAnGuanLi::placeSelectAll()
@@ -976,8 +983,11 @@ void THDangAnGuanLi::TreeView1Change()
                                            true) == velmo::MsgAnswer::Yes;
         GongNeng = keep ? kDraft : QString();
     }
-    if (step.showList)
+    if (step.showList) {
+        if (editorShown)
+            PageControl3->hidePicker();
         showListArea();
+    }
     setLeftLayout(step.left);
     MM = s;
     if (step.refresh)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -551,14 +552,17 @@ void TstRecordsWindow::selectionChecksAndExport()
     QVERIFY(!m_w->Panel6->isVisible());
 
     // Column 4 takes what the others leave; the busy panel stays centred.
-    QTRY_COMPARE(m_w->ListView1->columnWidth(4), m_w->ListView1->width() - 636);
+    m_w->showList(false);
+    const auto rest = [this] { return m_w->ListView1->viewport()->width() - (38 + 148 + 158 + 168 + 118); };
+    QTRY_COMPARE(m_w->ListView1->columnWidth(4), rest());
+    QVERIFY(!m_w->ListView1->horizontalScrollBar()->isVisible());
     QVERIFY(m_w->ListView1->isColumnHidden(1));
+    QCOMPARE(m_w->ListView1->columnWidth(0), 38);
     QCOMPARE(m_w->ListView1->columnWidth(2), 148);
     QCOMPARE(m_w->ListView1->palette().color(QPalette::AlternateBase), QColor(248, 248, 255));
-    m_w->showList(false);
     m_w->resize(1100, 700);
     QTRY_COMPARE(m_w->Panel15->pos(), QPoint(m_w->Panel6->width() / 2 - 268, m_w->Panel6->height() / 2 - 158));
-    QTRY_COMPARE(m_w->ListView1->columnWidth(4), m_w->ListView1->width() - 636);
+    QTRY_COMPARE(m_w->ListView1->columnWidth(4), rest());
 }
 
 void TstRecordsWindow::navigationLayoutsAndDraft()
