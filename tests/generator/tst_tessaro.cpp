@@ -443,6 +443,7 @@ class TstTessaro : public QObject
         QVERIFY(s(d[QStringLiteral("paragraphs")][2][QStringLiteral("text")])
                     .contains(QStringLiteral("焦虑") + QString(46, QLatin1Char(' '))));
         QVERIFY(m_msgs->texts().isEmpty());
+        QFile::remove(preview);
     }
 
     void wordEdit()
