@@ -51,9 +51,12 @@ QString Filter::where(const Connection &c) const
 {
     if (m_clauses.isEmpty())
         return QString();
+    // PostgreSQL would read a typed backslash as an escape character; only
+    // "%" and "_" are wildcards, on both engines.
+    const QString noEscape = c.engine() == Engine::PostgreSQL ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList parts;
     for (const Clause &cl : m_clauses)
-        parts << (cl.like ? QStringLiteral("%1 %2 ?").arg(cl.column, c.likeOp()) : QStringLiteral("%1 = ?").arg(cl.column));
+        parts << (cl.like ? QStringLiteral("%1 %2 ?%3").arg(cl.column, c.likeOp(), noEscape) : QStringLiteral("%1 = ?").arg(cl.column));
     return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 

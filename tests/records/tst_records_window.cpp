@@ -312,7 +312,9 @@ void TstRecordsWindow::search_data()
     QTest::newRow("underscore keeps its meaning") << "Edit1"
                                                   << "张_" << QStringList{"A05", "A01"};
     QTest::newRow("typed percent alone") << "Edit1"
-                                         << "%" << QStringList{"A06", "A05", "A04", "A03", "A02", "A01"};
+                                         << "%" << QStringList{"A08", "A06", "A05", "A04", "A03", "A02", "A01"};
+    QTest::newRow("backslash is no escape") << "Edit1"
+                                            << "\\" << QStringList{"A08"};
     QTest::newRow("blanks only: any value") << "ComboBox1"
                                             << "   " << QStringList{"A06", "A05", "A03", "A02", "A01"};
     QTest::newRow("age equals") << "ComboBox2"
@@ -320,7 +322,7 @@ void TstRecordsWindow::search_data()
     QTest::newRow("age trimmed") << "ComboBox2"
                                  << " 30 " << QStringList{"A02"};
     QTest::newRow("number") << "Edit2"
-                            << "A0" << QStringList{"A07", "A06", "A05", "A04", "A03", "A02", "A01"};
+                            << "A0" << QStringList{"A08", "A07", "A06", "A05", "A04", "A03", "A02", "A01"};
     QTest::newRow("category") << "Edit3"
                               << "情绪" << QStringList{"A04", "A03"};
     QTest::newRow("date") << "Edit18"
@@ -345,6 +347,7 @@ void TstRecordsWindow::search()
     insert({"A05", "张三丰", "女", "", "婚恋", "2024-04-01", "王老师", "3"});
     insert({"A06", "赵六", "", "60", "婚恋", "2024-04-02", "陈老师", "3"});
     insert({"A07", QString(), QString(), QString(), QString(), "2023-01-01", QString(), QString()});
+    insert({"A08", "甲\\乙", QString(), QString(), QString(), "2024-05-01", QString(), QString()});
     open();
     QWidget *w = m_w->findChild<QWidget *>(field);
     QVERIFY(w);
