@@ -8,8 +8,10 @@
 #include <QInputDialog>
 #include <QProcess>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
 // A second process under an end-to-end test must not open windows on the
 // tester's desktop: these variables make it record or answer instead.
@@ -51,7 +53,7 @@ bool Shell::startGenerator(qint64 *pid)
     if (pid)
         *pid = 0;
     if (hooks().startGenerator)
-        return hooks().startGenerator();
+        return hooks().startGenerator(pid);
     return QProcess::startDetached(generatorPath(), {}, QDir::currentPath(), pid);
 }
 

@@ -10,7 +10,8 @@
 
 class QWidget;
 
-namespace velmo {
+namespace velmo
+{
 
 struct Shell {
     // "open": a document, the help file or a web page, in the user's program for it.
@@ -31,7 +32,7 @@ struct Shell {
 
     struct Hooks {
         std::function<bool(const QUrl &)> openUrl;
-        std::function<bool()> startGenerator;
+        std::function<bool(qint64 *pid)> startGenerator;
         std::function<QString(const QString &caption, const QString &filter)> getOpenFileName;
         std::function<QString(const QString &caption, const QString &filter, const QString &suffix)> getSaveFileName;
         std::function<std::optional<QString>(const QString &caption, const QString &prompt, QLineEdit::EchoMode)> getText;

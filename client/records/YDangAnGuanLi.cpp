@@ -4,6 +4,7 @@
 #include "records/RecordsUnit.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
+#include "records/handoff/JobHandoff.h"
 #include "records/list/PageMath.h"
 #include "records/list/SearchConditions.h"
 #include "records/list/TextOrder.h"
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -1064,7 +1067,10 @@ void THDangAnGuanLi::ToolButton4Click()
 
 void THDangAnGuanLi::ToolButton7Click()
 {
-    // Printing from the list hands the selected record to the generator.
+    const QString number = selectedNumber();
+    if (number.isEmpty() || !velmo::Msg::ask(this, QStringLiteral("是否打印当前咨询档案")))
+        return;
+    handoff::sendListPrint(this, number.trimmed());
 }
 
 void THDangAnGuanLi::ToolButton6Click()
@@ -1074,7 +1080,21 @@ void THDangAnGuanLi::ToolButton6Click()
 
 void THDangAnGuanLi::MenuItem3Click()
 {
-    // The batch export hands the checked records to the generator.
+    // The checked rows in the list's current order (also after a re-sort),
+    // numbers exactly as the list shows them.
+    QStringList numbers;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = ListView1->topLevelItem(i);
+        if (row->checkState(0) == Qt::Checked)
+            numbers << row->text(2);
+    }
+    Panel15->show();
+    Panel15->raise();
+    Panel6->setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    handoff::sendBatchExport(this, numbers);
+    Panel15->hide();
+    Panel6->setEnabled(true);
 }
 
 void THDangAnGuanLi::ToolButton13Click()

@@ -454,5 +454,6 @@ bool TNewRecordEditor::AJianCe()
 
 void TNewRecordEditor::SpeedButton12Click()
 {
-    // Printing from the editor is wired by the print hand-off.
+    // The pages travel as last saved, hence the reminder.
+    printRecord(QStringLiteral("是否打印当前咨询档案\r提示：打印前请先保存当前咨询档案"));
 }

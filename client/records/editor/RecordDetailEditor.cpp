@@ -459,5 +459,8 @@ bool TRecordDetailEditor::BJianCe()
 
 void TRecordDetailEditor::SpeedButton14Click()
 {
-    // Printing from the editor is wired by the print hand-off.
+    if (isModifying())
+        printRecord(QStringLiteral("是否打印当前咨询档案\r提示：打印前请先保存当前咨询档案"));
+    else if (tabText(0) == QStringLiteral("查看档案"))
+        printRecord(QStringLiteral("是否打印当前咨询档案"));
 }

@@ -317,3 +317,32 @@ bool TRecordEditorBase::eventFilter(QObject *watched, QEvent *event)
     }
     return QTabWidget::eventFilter(watched, event);
 }
+
+// ---- Printing ---------------------------------------------------------------------
+
+handoff::EditorSnapshot TRecordEditorBase::printSnapshot() const
+{
+    const TRecordPaper *p = m_paper;
+    handoff::EditorSnapshot s;
+    s.number = p->number->text();
+    s.title = p->title->text();
+    s.date = p->dateText->text();
+    s.category = p->category->text();
+    s.counsellor = p->counsellor->text();
+    s.name = TRecordPaper::fieldText(p->particulars[0]);
+    s.sex = TRecordPaper::fieldText(p->particulars[1]);
+    s.age = TRecordPaper::fieldText(p->particulars[2]);
+    s.education = TRecordPaper::fieldText(p->particulars[3]);
+    s.occupation = TRecordPaper::fieldText(p->particulars[4]);
+    s.phone = TRecordPaper::fieldText(p->particulars[5]);
+    s.narrative = p->narrative()->toPlainText();
+    s.appendix = p->appendix()->toPlainText();
+    return s;
+}
+
+void TRecordEditorBase::printRecord(const QString &question)
+{
+    if (!velmo::Msg::ask(messageParent(), question))
+        return;
+    handoff::sendEditorPrint(messageParent(), printSnapshot());
+}

@@ -5,6 +5,7 @@
 // with its text, the category picker and the scroll box's own behaviour.
 #include "records/editor/RecordPaper.h"
 #include "records/editor/RecordTools.h"
+#include "records/handoff/JobHandoff.h"
 
 #include <QTabWidget>
 #include <array>
@@ -31,7 +32,13 @@ class TRecordEditorBase : public QTabWidget
     TRecordPaper *paper() const { return m_paper; }
     QScrollArea *scrollBox() const { return m_scroll; }
 
+    // The record as this editor shows it, for a print job.
+    handoff::EditorSnapshot printSnapshot() const;
+
   protected:
+    // "打印": asks `question` and hands the record to the generator (job "004").
+    void printRecord(const QString &question);
+
     // The bar's controls, created here; each editor lays out its own bar.
     QWidget *m_bar = nullptr;
     QHBoxLayout *m_barLayout = nullptr;

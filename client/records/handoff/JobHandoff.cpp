@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace handoff {
-namespace {
+namespace handoff
+{
+namespace
+{
 
 qint64 g_generatorPid = 0;
 

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-namespace handoff {
+namespace handoff
+{
 
 // The values of the record on screen, as the editors show them.
 struct EditorSnapshot {
