@@ -2,10 +2,27 @@
 
 namespace velmo {
 
+void Row::set(const QString &column, const QVariant &value)
+{
+    auto columns = m_columns ? std::make_shared<Columns>(*m_columns) : std::make_shared<Columns>();
+    columns->insert(column.toLower(), int(m_values.size()));
+    m_columns = std::move(columns);
+    m_values.append(value);
+}
+
+int Row::position(const QString &column) const
+{
+    if (!m_columns)
+        return -1;
+    auto it = m_columns->constFind(column);
+    if (it == m_columns->constEnd())
+        it = m_columns->constFind(column.toLower());
+    return it == m_columns->constEnd() ? -1 : *it;
+}
+
 bool Row::isNull(const QString &column) const
 {
-    const auto it = m_values.constFind(column.toLower());
-    return it == m_values.constEnd() || it->isNull();
+    return value(column).isNull();
 }
 
 QString Row::text(const QString &column) const

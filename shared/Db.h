@@ -34,25 +34,36 @@ using Params = QVariantList;
 // old programs wrote "id", "pid" and "caption" in places.
 class Row {
 public:
-    void set(const QString &column, const QVariant &value)
+    // Column name (lower case) -> position; one per result, shared by its rows.
+    using Columns = QHash<QString, int>;
+
+    Row() = default;
+    Row(std::shared_ptr<const Columns> columns, QVector<QVariant> values)
+        : m_columns(std::move(columns)), m_values(std::move(values))
     {
-        m_values.insert(column.toLower(), value);
-        m_byPosition.append(value);
     }
+    // Builds a row column by column (tests, hand-made rows); the last value
+    // of a repeated name is the one read by name.
+    void set(const QString &column, const QVariant &value);
     // The value of the n-th column of the result, from 0.
-    QVariant at(int n) const { return m_byPosition.value(n); }
-    int size() const { return int(m_byPosition.size()); }
-    bool has(const QString &column) const { return m_values.contains(column.toLower()); }
+    QVariant at(int n) const { return m_values.value(n); }
+    int size() const { return int(m_values.size()); }
+    bool has(const QString &column) const { return position(column) >= 0; }
     bool isNull(const QString &column) const;
     // Every value read through its text form; null and missing read as "".
     QString text(const QString &column) const;
     qint64 integer(const QString &column) const;
     QByteArray blob(const QString &column) const;
-    QVariant value(const QString &column) const { return m_values.value(column.toLower()); }
+    QVariant value(const QString &column) const
+    {
+        const int p = position(column);
+        return p < 0 ? QVariant() : m_values.at(p);
+    }
 
 private:
-    QHash<QString, QVariant> m_values;
-    QVector<QVariant> m_byPosition;
+    int position(const QString &column) const;
+    std::shared_ptr<const Columns> m_columns;
+    QVector<QVariant> m_values;
 };
 using Rows = QVector<Row>;
 

@@ -70,11 +70,15 @@ public:
         Rows rows;
         const int nr = PQntuples(res), nc = PQnfields(res);
         rows.reserve(nr);
+        auto columns = std::make_shared<Row::Columns>();
+        for (int c = 0; c < nc; ++c)
+            columns->insert(QString::fromUtf8(PQfname(res, c)).toLower(), c);
         for (int r = 0; r < nr; ++r) {
-            Row row;
+            QVector<QVariant> values;
+            values.reserve(nc);
             for (int c = 0; c < nc; ++c)
-                row.set(QString::fromUtf8(PQfname(res, c)), value(res, r, c));
-            rows.append(row);
+                values.append(value(res, r, c));
+            rows.append(Row(columns, std::move(values)));
         }
         PQclear(res);
         return rows;

@@ -37,7 +37,8 @@ QStringList createStatements(Engine e)
         QStringLiteral("CREATE TABLE Dir (ID INTEGER PRIMARY KEY, PID INTEGER NOT NULL DEFAULT 0, Caption TEXT)"),
         QStringLiteral("CREATE INDEX Idx005BianBho ON %1 (I_BianBho, ID)").arg(tbl::Record),
         QStringLiteral("CREATE INDEX Idx005RiQi ON %1 (D_RiQi)").arg(tbl::Record),
-        QStringLiteral("CREATE INDEX Idx005Leibie ON %1 (I_LeibieID)").arg(tbl::Record),
+        // A category filter pages in record-number order too.
+        QStringLiteral("CREATE INDEX Idx005Leibie ON %1 (I_LeibieID, I_BianBho, ID)").arg(tbl::Record),
         QStringLiteral("CREATE INDEX Idx003YuanGong ON %1 (I_YuanGongID)").arg(tbl::Operator),
         QStringLiteral("CREATE INDEX Idx008BianBho ON %1 (I_BianBho)").arg(tbl::TempRecord),
         QStringLiteral("CREATE INDEX IdxDirPID ON Dir (PID)"),

@@ -54,7 +54,15 @@ bool Shell::startGenerator(qint64 *pid)
         *pid = 0;
     if (hooks().startGenerator)
         return hooks().startGenerator(pid);
-    return QProcess::startDetached(generatorPath(), {}, QDir::currentPath(), pid);
+    // The generator writes nothing worth keeping to its output, and must not
+    // hold on to ours after this program has gone.
+    QProcess p;
+    p.setProgram(generatorPath());
+    p.setWorkingDirectory(QDir::currentPath());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached(pid);
 }
 
 QString Shell::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)

@@ -35,6 +35,10 @@ public:
         sqlite3_key(m_db, key.constData(), int(key.size()));
         sqlite3_busy_timeout(m_db, 10000);
         try {
+            // Larger encrypted pages read long texts and full scans with far
+            // fewer decryptions; the size is part of the file's format.
+            exec(QStringLiteral("PRAGMA cipher_page_size = 4096"), {});
+            exec(QStringLiteral("PRAGMA cache_size = -16000"), {});
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
@@ -57,17 +61,22 @@ public:
     {
         Stmt st(this, sql, params);
         Rows rows;
+        const int n = sqlite3_column_count(st.s);
+        // Names are looked up once per statement; every row shares them.
+        auto columns = std::make_shared<Row::Columns>();
+        for (int i = 0; i < n; ++i)
+            columns->insert(QString::fromUtf8(sqlite3_column_name(st.s, i)).toLower(), i);
         for (;;) {
             const int rc = sqlite3_step(st.s);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
                 fail(sql);
-            Row row;
-            const int n = sqlite3_column_count(st.s);
+            QVector<QVariant> values;
+            values.reserve(n);
             for (int i = 0; i < n; ++i)
-                row.set(QString::fromUtf8(sqlite3_column_name(st.s, i)), columnValue(st.s, i));
-            rows.append(row);
+                values.append(columnValue(st.s, i));
+            rows.append(Row(columns, std::move(values)));
         }
         return rows;
     }

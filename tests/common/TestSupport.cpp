@@ -2,6 +2,7 @@
 
 #include "shared/DataModule.h"
 #include "shared/Schema.h"
+#include "shared/Seams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +24,47 @@ ConnectionSpec pgServerSpec(const QString &database)
     return s;
 }
 
+int g_generatorStarts = 0;
+QStringList g_opened;
+
+void installSafeHooks()
+{
+    Shell::hooks() = Shell::Hooks();
+    Shell::hooks().startGenerator = [](qint64 *pid) {
+        if (pid)
+            *pid = 0;
+        ++g_generatorStarts;
+        return true;
+    };
+    Shell::hooks().openUrl = [](const QUrl &url) {
+        g_opened << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+        return true;
+    };
+}
+
+// Installed before any test runs: a test that clicks "打印" or "导出" must not
+// leave a real generator behind, nor open documents on the tester's desktop.
+const bool g_hooksInstalled = [] {
+    installSafeHooks();
+    return true;
+}();
+
 } // namespace
+
+void resetShellHooks()
+{
+    installSafeHooks();
+}
+
+int generatorStarts()
+{
+    return g_generatorStarts;
+}
+
+QStringList openedUrls()
+{
+    return g_opened;
+}
 
 Engine engineUnderTest()
 {

@@ -37,6 +37,14 @@ private:
     QString m_error;
 };
 
+// How often the client asked to start the generator or to open something
+// since the test program began. Tests never start the real generator or a
+// real viewer unless they install hooks of their own (velmo::Shell::hooks()).
+int generatorStarts();
+QStringList openedUrls();
+// Puts back the hooks every test starts with (recording, never launching).
+void resetShellHooks();
+
 // Skips the current test function when the engine is PostgreSQL and no server is named.
 #define VELMO_REQUIRE_DB(db)                                                                                           \
     do {                                                                                                               \

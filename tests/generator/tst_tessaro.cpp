@@ -108,7 +108,7 @@ class TstTessaro : public QObject
         delete m_win;
         m_win = nullptr;
         HTessaro = nullptr;
-        velmo::Shell::hooks() = velmo::Shell::Hooks();
+        velmo::test::resetShellHooks();
         m_msgs.reset();
         QDir::setCurrent(m_oldCwd);
         m_db.reset();

@@ -103,7 +103,7 @@ class TestMainWindow : public QObject
         HDaoRu = nullptr;
         HDengLu = nullptr;
         HGongXiXinXi = nullptr;
-        Shell::hooks() = {};
+        velmo::test::resetShellHooks();
         Clock::setFixed(QDateTime());
         InstallSettings::setCurrent(InstallSettings());
         m_db.reset();
