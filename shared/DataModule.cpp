@@ -24,13 +24,13 @@ void TTData::DataModuleCreate()
         velmo::Msg::error(nullptr, m_openError);
 }
 
-void TTData::open(const velmo::ConnectionSpec &spec)
+void TTData::open(const velmo::ConnectionSpec &dbSpec)
 {
     close();
-    m_spec = spec;
+    m_spec = dbSpec;
     m_openError.clear();
     try {
-        auto conn = velmo::openConnection(spec);
+        auto conn = velmo::openConnection(dbSpec);
         velmo::ensureSchema(*conn);
         m_conn = std::move(conn);
     } catch (const velmo::DbError &e) {

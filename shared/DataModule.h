@@ -18,11 +18,11 @@ public:
     // report their own error.
     void DataModuleCreate();
     // Same, with an explicit connection (tests).
-    void open(const velmo::ConnectionSpec &spec);
+    void open(const velmo::ConnectionSpec &dbSpec);
 
     bool isOpen() const { return bool(m_conn); }
     velmo::Connection *Adata() const { return m_conn.get(); }
-    const velmo::ConnectionSpec &spec() const { return m_spec; }
+    const velmo::ConnectionSpec &dbSpec() const { return m_spec; }
     QString openError() const { return m_openError; }
     // A fresh connection to the same database, for a worker thread.
     std::unique_ptr<velmo::Connection> openAnother() const;

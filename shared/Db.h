@@ -100,7 +100,7 @@ public:
 };
 
 // Opens (and for SQLite creates) the database; throws DbError with a readable text.
-std::unique_ptr<Connection> openConnection(const ConnectionSpec &spec);
+std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec);
 
 // Begin on construction; roll back on destruction unless commit() ran.
 class Transaction {

@@ -60,15 +60,15 @@ void InstallSettings::setCurrent(const InstallSettings &s)
 
 ConnectionSpec InstallSettings::connectionSpec() const
 {
-    ConnectionSpec spec;
-    spec.engine = engine;
-    spec.password = databasePassword;
-    spec.sqlitePath = sqlitePath.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("Data/Adata.db")) : sqlitePath;
-    spec.host = pgHost;
-    spec.port = pgPort;
-    spec.database = pgDatabase;
-    spec.user = pgUser;
-    return spec;
+    ConnectionSpec dbSpec;
+    dbSpec.engine = engine;
+    dbSpec.password = databasePassword;
+    dbSpec.sqlitePath = sqlitePath.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("Data/Adata.db")) : sqlitePath;
+    dbSpec.host = pgHost;
+    dbSpec.port = pgPort;
+    dbSpec.database = pgDatabase;
+    dbSpec.user = pgUser;
+    return dbSpec;
 }
 
 } // namespace velmo

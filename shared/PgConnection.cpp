@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velmo {
-std::unique_ptr<Connection> openSqlite(const ConnectionSpec &spec);
+std::unique_ptr<Connection> openSqlite(const ConnectionSpec &dbSpec);
 
 namespace {
 
@@ -41,10 +41,10 @@ QByteArray toDollarPlaceholders(const QString &sql)
 
 class PgConnection final : public Connection {
 public:
-    explicit PgConnection(const ConnectionSpec &spec)
+    explicit PgConnection(const ConnectionSpec &dbSpec)
     {
-        const QByteArray host = spec.host.toUtf8(), port = QByteArray::number(spec.port), db = spec.database.toUtf8(),
-                         user = spec.user.toUtf8(), pw = spec.password.toUtf8();
+        const QByteArray host = dbSpec.host.toUtf8(), port = QByteArray::number(dbSpec.port), db = dbSpec.database.toUtf8(),
+                         user = dbSpec.user.toUtf8(), pw = dbSpec.password.toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
         const char *vals[] = {host.constData(), port.constData(), db.constData(), user.constData(), pw.constData(), "5", "UTF8", nullptr};
         m_conn = PQconnectdbParams(keys, vals, 0);
@@ -52,7 +52,7 @@ public:
             const QString msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
             PQfinish(m_conn);
             m_conn = nullptr;
-            throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2：%3").arg(spec.host).arg(spec.port).arg(msg));
+            throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2：%3").arg(dbSpec.host).arg(dbSpec.port).arg(msg));
         }
         run("SET client_min_messages TO warning", {});
     }
@@ -187,11 +187,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> openConnection(const ConnectionSpec &spec)
+std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec)
 {
-    if (spec.engine == Engine::PostgreSQL)
-        return std::make_unique<PgConnection>(spec);
-    return openSqlite(spec);
+    if (dbSpec.engine == Engine::PostgreSQL)
+        return std::make_unique<PgConnection>(dbSpec);
+    return openSqlite(dbSpec);
 }
 
 } // namespace velmo

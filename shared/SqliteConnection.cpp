@@ -12,26 +12,26 @@ namespace {
 
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(const ConnectionSpec &spec)
+    explicit SqliteConnection(const ConnectionSpec &dbSpec)
     {
-        const QFileInfo fi(spec.sqlitePath);
+        const QFileInfo fi(dbSpec.sqlitePath);
         QDir().mkpath(fi.absolutePath());
         const bool existed = fi.exists();
         if (!existed) {
             // Create the file ourselves so that it is private from its first byte.
-            QFile f(spec.sqlitePath);
+            QFile f(dbSpec.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
-                throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(spec.sqlitePath, f.errorString()));
+                throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             f.close();
         }
-        const QByteArray path = QFile::encodeName(spec.sqlitePath);
+        const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
         if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
             close();
-            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(spec.sqlitePath, msg));
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, msg));
         }
-        const QByteArray key = spec.password.toUtf8();
+        const QByteArray key = dbSpec.password.toUtf8();
         sqlite3_key(m_db, key.constData(), int(key.size()));
         sqlite3_busy_timeout(m_db, 10000);
         try {
@@ -45,10 +45,10 @@ public:
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
         } catch (const DbError &e) {
             close();
-            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(spec.sqlitePath, e.message()));
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
         }
         for (const char *suffix : {"-wal", "-shm"}) {
-            QFile side(spec.sqlitePath + QLatin1String(suffix));
+            QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
             if (side.exists())
                 side.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
@@ -192,9 +192,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> openSqlite(const ConnectionSpec &spec)
+std::unique_ptr<Connection> openSqlite(const ConnectionSpec &dbSpec)
 {
-    return std::make_unique<SqliteConnection>(spec);
+    return std::make_unique<SqliteConnection>(dbSpec);
 }
 
 } // namespace velmo

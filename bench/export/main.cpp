@@ -42,11 +42,11 @@ QString text(const QString &unit, int chars)
 
 velmo::ConnectionSpec specFor(const QString &dir)
 {
-    velmo::ConnectionSpec spec;
-    spec.engine = velmo::Engine::SQLite;
-    spec.sqlitePath = QDir(dir).filePath(QStringLiteral("Adata.db"));
-    spec.password = QStringLiteral("bench");
-    return spec;
+    velmo::ConnectionSpec dbSpec;
+    dbSpec.engine = velmo::Engine::SQLite;
+    dbSpec.sqlitePath = QDir(dir).filePath(QStringLiteral("Adata.db"));
+    dbSpec.password = QStringLiteral("bench");
+    return dbSpec;
 }
 
 // Records of a realistic size: four pages of counselling text, a summary and

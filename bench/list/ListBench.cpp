@@ -200,12 +200,12 @@ int main(int argc, char **argv)
     if (dbPath.isEmpty())
         dbPath = tmp.filePath(QStringLiteral("Data/Adata.db"));
 
-    ConnectionSpec spec;
-    spec.engine = Engine::SQLite;
-    spec.sqlitePath = dbPath;
-    spec.password = InstallSettings().databasePassword;
+    ConnectionSpec dbSpec;
+    dbSpec.engine = Engine::SQLite;
+    dbSpec.sqlitePath = dbPath;
+    dbSpec.password = InstallSettings().databasePassword;
     try {
-        auto c = openConnection(spec);
+        auto c = openConnection(dbSpec);
         ensureSchema(*c);
         const qint64 have = RT::countAll(*c);
         if (have != records) {
@@ -222,7 +222,7 @@ int main(int argc, char **argv)
         }
         std::printf("file %.0f MB, %d runs per figure, median in ms\n\n", QFileInfo(dbPath).size() / 1048576.0, runs);
 
-        Bare bare(dbPath, spec.password);
+        Bare bare(dbPath, dbSpec.password);
         const qint64 R = 30;
         const RT::Filter all = RT::Filter::all();
         const qint64 n = RT::count(*c, all);

@@ -67,8 +67,8 @@ TConnOpener dataModuleOpener()
 {
     if (!TData)
         return []() -> std::unique_ptr<velmo::Connection> { throw velmo::DbError(QStringLiteral("数据库未连接")); };
-    const velmo::ConnectionSpec spec = TData->spec();
-    return [spec] { return velmo::openConnection(spec); };
+    const velmo::ConnectionSpec dbSpec = TData->dbSpec();
+    return [dbSpec] { return velmo::openConnection(dbSpec); };
 }
 
 TTreeImages TTreeImages::fromList(const QList<QIcon> &list)

@@ -107,7 +107,7 @@ TestDb::TestDb(const QString &name)
 
 TestDb::~TestDb()
 {
-    if (TData && TData->spec().database == m_spec.database && TData->spec().sqlitePath == m_spec.sqlitePath)
+    if (TData && TData->dbSpec().database == m_spec.database && TData->dbSpec().sqlitePath == m_spec.sqlitePath)
         TData->close();
     if (!m_pgName.isEmpty()) {
         try {

@@ -21,7 +21,7 @@ class TestDb {
 public:
     explicit TestDb(const QString &name = QString());
     ~TestDb();
-    const ConnectionSpec &spec() const { return m_spec; }
+    const ConnectionSpec &dbSpec() const { return m_spec; }
     // A new connection of its own (the schema is already there).
     std::unique_ptr<Connection> connect() const;
     // Opens the global data module TData on this database.

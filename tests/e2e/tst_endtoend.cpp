@@ -103,21 +103,21 @@ void TstEndToEnd::init()
     m_db = std::make_unique<TestDb>();
     VELMO_REQUIRE_DB(*m_db);
     m_db->installDataModule();
-    const velmo::ConnectionSpec &spec = m_db->spec();
+    const velmo::ConnectionSpec &dbSpec = m_db->dbSpec();
     const QString conf = m_out.filePath(QStringLiteral("Velmo.conf"));
     QFile::remove(conf);
     {
         QSettings s(conf, QSettings::IniFormat);
-        if (spec.engine == velmo::Engine::SQLite) {
-            s.setValue(QStringLiteral("Database/SqlitePath"), spec.sqlitePath);
-            s.setValue(QStringLiteral("Database/Password"), spec.password);
+        if (dbSpec.engine == velmo::Engine::SQLite) {
+            s.setValue(QStringLiteral("Database/SqlitePath"), dbSpec.sqlitePath);
+            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
         } else {
             s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-            s.setValue(QStringLiteral("Database/Host"), spec.host);
-            s.setValue(QStringLiteral("Database/Port"), spec.port);
-            s.setValue(QStringLiteral("Database/Name"), spec.database);
-            s.setValue(QStringLiteral("Database/User"), spec.user);
-            s.setValue(QStringLiteral("Database/Password"), spec.password);
+            s.setValue(QStringLiteral("Database/Host"), dbSpec.host);
+            s.setValue(QStringLiteral("Database/Port"), dbSpec.port);
+            s.setValue(QStringLiteral("Database/Name"), dbSpec.database);
+            s.setValue(QStringLiteral("Database/User"), dbSpec.user);
+            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
         }
     }
     qputenv("VELMO_CONF", conf.toLocal8Bit());

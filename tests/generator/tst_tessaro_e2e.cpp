@@ -59,18 +59,18 @@ class TstTessaroE2E : public QObject
     {
         const QString path = m_out->filePath(QStringLiteral("Velmo.conf"));
         QSettings s(path, QSettings::IniFormat);
-        const velmo::ConnectionSpec &spec = m_db->spec();
-        if (spec.engine == velmo::Engine::SQLite) {
+        const velmo::ConnectionSpec &dbSpec = m_db->dbSpec();
+        if (dbSpec.engine == velmo::Engine::SQLite) {
             s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
-            s.setValue(QStringLiteral("Database/SqlitePath"), spec.sqlitePath);
-            s.setValue(QStringLiteral("Database/Password"), spec.password);
+            s.setValue(QStringLiteral("Database/SqlitePath"), dbSpec.sqlitePath);
+            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
         } else {
             // The server password reaches the program as PGPASSWORD, not through the file.
             s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-            s.setValue(QStringLiteral("Database/Host"), spec.host);
-            s.setValue(QStringLiteral("Database/Port"), spec.port);
-            s.setValue(QStringLiteral("Database/Name"), spec.database);
-            s.setValue(QStringLiteral("Database/User"), spec.user);
+            s.setValue(QStringLiteral("Database/Host"), dbSpec.host);
+            s.setValue(QStringLiteral("Database/Port"), dbSpec.port);
+            s.setValue(QStringLiteral("Database/Name"), dbSpec.database);
+            s.setValue(QStringLiteral("Database/User"), dbSpec.user);
             s.setValue(QStringLiteral("Database/Password"), QString());
         }
         if (!pdf.isEmpty())
@@ -90,8 +90,8 @@ class TstTessaroE2E : public QObject
         env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), msgLog());
         if (!saveName.isEmpty())
             env.insert(QStringLiteral("VELMO_TEST_SAVE_NAME"), saveName);
-        if (m_db->spec().engine == velmo::Engine::PostgreSQL)
-            env.insert(QStringLiteral("PGPASSWORD"), m_db->spec().password);
+        if (m_db->dbSpec().engine == velmo::Engine::PostgreSQL)
+            env.insert(QStringLiteral("PGPASSWORD"), m_db->dbSpec().password);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_work->path());
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -68,7 +68,7 @@ void TstDatabase::schemaIsCreatedOnceAndKept()
     QCOMPARE(DirTable::byId(*c, 1, &found).text(QStringLiteral("caption")), QStringLiteral("个体咨询"));
     QVERIFY(found);
     if (c->engine() == Engine::SQLite) {
-        const auto perms = QFile::permissions(db.spec().sqlitePath);
+        const auto perms = QFile::permissions(db.dbSpec().sqlitePath);
         QVERIFY(perms & QFileDevice::ReadOwner);
         QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
     }
@@ -84,20 +84,20 @@ void TstDatabase::sqliteFileIsUnreadableWithoutKey()
         auto c = db.connect();
         RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("张秘密")}});
     }
-    QFile f(db.spec().sqlitePath);
+    QFile f(db.dbSpec().sqlitePath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QVERIFY(!bytes.startsWith("SQLite format 3"));
     QVERIFY(!bytes.contains(QStringLiteral("张秘密").toUtf8()));
 
-    ConnectionSpec wrong = db.spec();
+    ConnectionSpec wrong = db.dbSpec();
     wrong.password = QStringLiteral("not the key");
     QVERIFY_THROWS_EXCEPTION(DbError, openConnection(wrong));
 
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (!sqlite3.isEmpty()) {
         QProcess p;
-        p.start(sqlite3, {db.spec().sqlitePath, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
+        p.start(sqlite3, {db.dbSpec().sqlitePath, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
         QVERIFY(p.waitForFinished());
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("not a database")));
     }

@@ -112,12 +112,12 @@ void TstSettings::installSettingsDefaultsAndFile()
     f.close();
     const InstallSettings s = InstallSettings::load(path);
     QCOMPARE(s.engine, Engine::PostgreSQL);
-    const ConnectionSpec spec = s.connectionSpec();
-    QCOMPARE(spec.host, QStringLiteral("db.local"));
-    QCOMPARE(spec.port, 6543);
-    QCOMPARE(spec.database, QStringLiteral("records"));
-    QCOMPARE(spec.user, QStringLiteral("clinic"));
-    QCOMPARE(spec.password, QStringLiteral("s3cret"));
+    const ConnectionSpec dbSpec = s.connectionSpec();
+    QCOMPARE(dbSpec.host, QStringLiteral("db.local"));
+    QCOMPARE(dbSpec.port, 6543);
+    QCOMPARE(dbSpec.database, QStringLiteral("records"));
+    QCOMPARE(dbSpec.user, QStringLiteral("clinic"));
+    QCOMPARE(dbSpec.password, QStringLiteral("s3cret"));
     QCOMPARE(s.xorKey, QByteArray::fromHex("0102030405060708"));
     QCOMPARE(s.printPdfFile, QStringLiteral("/tmp/out.pdf"));
     // The SQLite file sits beside the executable, not in the working directory.
