@@ -38,7 +38,6 @@ public:
             // Larger encrypted pages read long texts and full scans with far
             // fewer decryptions; the size is part of the file's format.
             exec(QStringLiteral("PRAGMA cipher_page_size = 4096"), {});
-            exec(QStringLiteral("PRAGMA cache_size = -16000"), {});
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});

@@ -119,8 +119,8 @@ class Bare
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         const QByteArray k = key.toUtf8();
         sqlite3_key(m_db, k.constData(), int(k.size()));
-        // The same page and cache sizes as the data layer, or the file cannot be read.
-        sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096; PRAGMA cache_size = -16000;", nullptr, nullptr, nullptr);
+        // The data layer's page size, without which the file cannot be read.
+        sqlite3_exec(m_db, "PRAGMA cipher_page_size = 4096;", nullptr, nullptr, nullptr);
     }
     ~Bare() { sqlite3_close_v2(m_db); }
     qint64 run(const RT::Statement &st)
