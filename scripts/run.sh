@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh VelmoClien Tessaro velmo_data_dir
 cd build/out
 # The client keeps its login name and print jobs in PeiZhi.ini in the folder it runs in.
 [ -f PeiZhi.ini ] || printf '[DengLuXinZi]\r\nZhangHao=\r\n[CanShu]\r\nGongNeng=\r\nShuJuID=\r\n' > PeiZhi.ini
