@@ -202,6 +202,12 @@ bool THTessaro::ReadRecord(bool fromTempTable)
     return found;
 }
 
+QString THTessaro::PagesText(bool fromTempTable) const
+{
+    return fromTempTable ? ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1"))
+                         : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+}
+
 // Jobs 001 and 005 -------------------------------------------------------
 
 void THTessaro::ExportToChosenFile(bool fromTempTable)
@@ -220,8 +226,7 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         Terminate();
         return;
     }
-    const QString pagesText = fromTempTable ? ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1"))
-                                            : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+    const QString pagesText = PagesText(fromTempTable);
     auto WordApp = word::CreateWordApplication();
     word::TDocument WordDoc = WordApp->Documents.Add();
     {
@@ -258,8 +263,7 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
         Terminate();
         return;
     }
-    const QString pagesText = fromTempTable ? ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1"))
-                                            : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+    const QString pagesText = PagesText(fromTempTable);
     auto WordApp = word::CreateWordApplication();
     word::TDocument WordDoc = WordApp->Documents.Add();
     {

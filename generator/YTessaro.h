@@ -76,6 +76,9 @@ class THTessaro : public QWidget
     void RunJob(void (THTessaro::*job)());
     // Reads ZiZiXindangZnXiangXi_005 by ShuJuID from table 008 or 005; false when there is none.
     bool ReadRecord(bool fromTempTable);
+    // The pages text of the record read: table 008 already holds the four
+    // pages in C_ZiXunJiLu1; a row of 005 has them joined here.
+    QString PagesText(bool fromTempTable) const;
     // Jobs 001 and 005: the cell layout saved to the file chosen in the dialog.
     void ExportToChosenFile(bool fromTempTable);
     // Jobs 004 and 006: the preview saved as "Word.doc" in the generator's folder.

@@ -259,9 +259,7 @@ void TRecordDetailEditor::CalendarPicker3Change()
 
 void TRecordDetailEditor::N10()
 {
-    const QDate date = m_paper->datePicker->date();
-    mystamp = velmo::dateStamp(date);
-    m_paper->number->setText(recordtools::proposeNumber(velmo::db(), date, m_paper->dateText->text()));
+    proposeNumber();
 }
 
 void TRecordDetailEditor::SpeedButton5Click()
@@ -308,24 +306,9 @@ bool TRecordDetailEditor::validate()
 
 velmo::Fields TRecordDetailEditor::fields() const
 {
-    const auto &pp = m_paper->particulars;
     const QDateTime now = velmo::Clock::now();
-    velmo::Fields f;
-    f.insert(QStringLiteral("C_MingCheng"), m_paper->title->text().trimmed());
+    velmo::Fields f = paperFields(C_BuMenID1, velmo::RecordTable::pageColumn(currentPage()));
     f.insert(QStringLiteral("I_BianBho"), m_paper->number->text());
-    f.insert(QStringLiteral("D_RiQi"), m_paper->dateText->text());
-    f.insert(QStringLiteral("C_LieBie"), m_paper->category->text().trimmed());
-    f.insert(QStringLiteral("I_LeibieID"), C_BuMenID1.trimmed());
-    f.insert(QStringLiteral("C_ZiXunShi"), m_paper->counsellor->text().trimmed());
-    f.insert(QStringLiteral("C_XingMing"), TRecordPaper::fieldText(pp[0]).trimmed());
-    f.insert(QStringLiteral("C_XingBie"), TRecordPaper::fieldText(pp[1]).trimmed());
-    f.insert(QStringLiteral("I_NianLing"), TRecordPaper::fieldText(pp[2]).trimmed());
-    f.insert(QStringLiteral("C_XueLi"), TRecordPaper::fieldText(pp[3]).trimmed());
-    f.insert(QStringLiteral("C_ZhiYe"), TRecordPaper::fieldText(pp[4]).trimmed());
-    f.insert(QStringLiteral("C_DianHua"), TRecordPaper::fieldText(pp[5]).trimmed());
-    f.insert(QStringLiteral("C_JianYaoXuShu"), recordtools::boxText(narrative()));
-    f.insert(velmo::RecordTable::pageColumn(currentPage()), recordtools::boxText(record()));
-    f.insert(QStringLiteral("C_FuLu1"), recordtools::boxText(appendix()));
     f.insert(QStringLiteral("T_ShiJian"), velmo::formatDateTime(now));
     f.insert(QStringLiteral("T_XiuGaiShiJian"), velmo::formatDate(now.date()));
     return f;

@@ -2,8 +2,10 @@
 
 #include "categories/DirTreeBuilder.h"
 #include "records/RecordsHost.h"
+#include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
+#include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -345,4 +347,34 @@ void TRecordEditorBase::printRecord(const QString &question)
     if (!velmo::Msg::ask(messageParent(), question))
         return;
     handoff::sendEditorPrint(messageParent(), printSnapshot());
+}
+
+// ---- What both editors write --------------------------------------------------------
+
+velmo::Fields TRecordEditorBase::paperFields(const QString &categoryId, const QString &pageColumn) const
+{
+    const auto &pp = m_paper->particulars;
+    velmo::Fields f;
+    f.insert(QStringLiteral("C_MingCheng"), m_paper->title->text().trimmed());
+    f.insert(QStringLiteral("D_RiQi"), m_paper->dateText->text());
+    f.insert(QStringLiteral("C_LieBie"), m_paper->category->text().trimmed());
+    f.insert(QStringLiteral("I_LeibieID"), categoryId.trimmed());
+    f.insert(QStringLiteral("C_ZiXunShi"), m_paper->counsellor->text().trimmed());
+    f.insert(QStringLiteral("C_XingMing"), TRecordPaper::fieldText(pp[0]).trimmed());
+    f.insert(QStringLiteral("C_XingBie"), TRecordPaper::fieldText(pp[1]).trimmed());
+    f.insert(QStringLiteral("I_NianLing"), TRecordPaper::fieldText(pp[2]).trimmed());
+    f.insert(QStringLiteral("C_XueLi"), TRecordPaper::fieldText(pp[3]).trimmed());
+    f.insert(QStringLiteral("C_ZhiYe"), TRecordPaper::fieldText(pp[4]).trimmed());
+    f.insert(QStringLiteral("C_DianHua"), TRecordPaper::fieldText(pp[5]).trimmed());
+    f.insert(QStringLiteral("C_JianYaoXuShu"), recordtools::boxText(narrative()));
+    f.insert(pageColumn, recordtools::boxText(record()));
+    f.insert(QStringLiteral("C_FuLu1"), recordtools::boxText(appendix()));
+    return f;
+}
+
+void TRecordEditorBase::proposeNumber()
+{
+    const QDate date = m_paper->datePicker->date();
+    YDangAnGuanLi::mystamp = velmo::dateStamp(date);
+    m_paper->number->setText(recordtools::proposeNumber(velmo::db(), date, m_paper->dateText->text()));
 }

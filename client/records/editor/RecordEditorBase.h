@@ -6,6 +6,7 @@
 #include "records/editor/RecordPaper.h"
 #include "records/editor/RecordTools.h"
 #include "records/handoff/JobHandoff.h"
+#include "shared/tables/RowWriter.h"
 
 #include <QTabWidget>
 #include <array>
@@ -38,6 +39,12 @@ class TRecordEditorBase : public QTabWidget
   protected:
     // "打印": asks `question` and hands the record to the generator (job "004").
     void printRecord(const QString &question);
+    // The columns both editors write from the paper: title, date, category
+    // (with its id), counsellor, the six particulars, the three texts with the
+    // page shown going into `pageColumn`. Number and time stamps are each editor's.
+    velmo::Fields paperFields(const QString &categoryId, const QString &pageColumn) const;
+    // The number proposal for the picker's date, into the number box.
+    void proposeNumber();
 
     // The bar's controls, created here; each editor lays out its own bar.
     QWidget *m_bar = nullptr;
