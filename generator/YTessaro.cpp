@@ -1,5 +1,6 @@
 #include "YTessaro.h"
 
+#include "PreviewFolder.h"
 #include "RecordDocument.h"
 #include "YTdata.h"
 #include "shared/MessageBox.h"
@@ -177,7 +178,7 @@ void THTessaro::Terminate()
 
 QString THTessaro::PreviewFileName()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Word.doc"));
+    return tessaro::PreviewFilePath();
 }
 
 void THTessaro::RunJob(void (THTessaro::*job)())
@@ -274,11 +275,11 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
         });
         tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText,
                                      selectionLayout ? Layout::Selection : Layout::CellPreview);
-        WordDoc.SaveAs(PreviewFileName());
+        WordDoc.SaveAs(tessaro::PreparePreviewFile());
         Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
     }
     // The file just saved, by its full name: a bare "Word.doc" would name a
-    // file in the working directory, which need not be the generator's folder.
+    // file in the working directory, not the private preview folder.
     velmo::Shell::openFile(PreviewFileName());
     Terminate();
 }

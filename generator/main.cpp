@@ -1,3 +1,4 @@
+#include "PreviewFolder.h"
 #include "YTdata.h"
 #include "YTessaro.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    tessaro::RemoveOldPreviews();
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
     if (HTessaro->Terminated()) {
         delete HTessaro;
