@@ -11,18 +11,19 @@
 #include <memory>
 #include <stdexcept>
 
-namespace velmo {
+namespace velmo
+{
 
 enum class Engine { SQLite, PostgreSQL };
 
 // Thrown by every failing statement; what() and message() carry the engine's text.
-class DbError : public std::runtime_error {
-public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+class DbError : public std::runtime_error
+{
+  public:
+    explicit DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
-private:
+  private:
     QString m_message;
 };
 
@@ -32,8 +33,9 @@ using Params = QVariantList;
 
 // One result row. Column names are matched without regard to case, as the
 // old programs wrote "id", "pid" and "caption" in places.
-class Row {
-public:
+class Row
+{
+  public:
     // Column name (lower case) -> position; one per result, shared by its rows.
     using Columns = QHash<QString, int>;
 
@@ -60,7 +62,7 @@ public:
         return p < 0 ? QVariant() : m_values.at(p);
     }
 
-private:
+  private:
     int position(const QString &column) const;
     std::shared_ptr<const Columns> m_columns;
     QVector<QVariant> m_values;
@@ -69,16 +71,17 @@ using Rows = QVector<Row>;
 
 struct ConnectionSpec {
     Engine engine = Engine::SQLite;
-    QString sqlitePath;   // SQLite: the database file
-    QString password;     // SQLite: the encryption key; PostgreSQL: the server password
+    QString sqlitePath; // SQLite: the database file
+    QString password;   // SQLite: the encryption key; PostgreSQL: the server password
     QString host = QStringLiteral("127.0.0.1");
     int port = 5432;
     QString database = QStringLiteral("velmo");
     QString user = QStringLiteral("velmo");
 };
 
-class Connection {
-public:
+class Connection
+{
+  public:
     virtual ~Connection() = default;
     virtual Engine engine() const = 0;
     virtual Rows query(const QString &sql, const Params &params = {}) = 0;
@@ -99,19 +102,27 @@ public:
     qint64 scalar(const QString &sql, const Params &params = {});
 };
 
+// Text goes into and comes out of both engines by these two, so that what is
+// read back is what was written. NUL and lone surrogates, which not every
+// engine can hold, become U+FFFD before writing; everything else is kept
+// exactly, a leading U+FEFF included.
+QByteArray storableUtf8(const QString &text);
+QString textFromUtf8(const char *data, qsizetype size);
+
 // Opens (and for SQLite creates) the database; throws DbError with a readable text.
 std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec);
 
 // Begin on construction; roll back on destruction unless commit() ran.
-class Transaction {
-public:
+class Transaction
+{
+  public:
     explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-private:
+  private:
     Connection &m_c;
     bool m_done = false;
 };

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
-class SqliteConnection final : public Connection {
-public:
+class SqliteConnection final : public Connection
+{
+  public:
     explicit SqliteConnection(const ConnectionSpec &dbSpec)
     {
         const QFileInfo fi(dbSpec.sqlitePath);
@@ -115,7 +118,7 @@ public:
     }
     bool inTransaction() const override { return m_inTx; }
 
-private:
+  private:
     struct Stmt {
         sqlite3_stmt *s = nullptr;
         Stmt(SqliteConnection *c, const QString &sql, const Params &params)
@@ -136,13 +139,13 @@ private:
                 } else if (v.typeId() == QMetaType::QByteArray) {
                     const QByteArray b = v.toByteArray();
                     rc = sqlite3_bind_blob64(s, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                           || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+                           v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
                     rc = sqlite3_bind_int64(s, i + 1, v.toLongLong());
                 } else if (v.typeId() == QMetaType::Double) {
                     rc = sqlite3_bind_double(s, i + 1, v.toDouble());
                 } else {
-                    const QByteArray t = v.toString().toUtf8();
+                    const QByteArray t = storableUtf8(v.toString());
                     rc = sqlite3_bind_text64(s, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
                 }
                 if (rc != SQLITE_OK)
@@ -167,15 +170,12 @@ private:
         }
         default: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-            return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(s, i)));
+            return QVariant(textFromUtf8(p, sqlite3_column_bytes(s, i)));
         }
         }
     }
 
-    [[noreturn]] void fail(const QString &)
-    {
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
+    [[noreturn]] void fail(const QString &) { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
 
     void close()
     {

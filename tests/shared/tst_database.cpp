@@ -15,9 +15,10 @@
 using namespace velmo;
 using velmo::test::TestDb;
 
-class TstDatabase : public QObject {
+class TstDatabase : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void schemaHasEveryTable();
     void schemaIsCreatedOnceAndKept();
     void sqliteFileIsUnreadableWithoutKey();
@@ -39,8 +40,10 @@ void TstDatabase::schemaHasEveryTable()
     auto c = db.connect();
     // Every column the programs use can be named in a statement on an empty table.
     const QList<QPair<QString, QStringList>> tables = {
-        {tbl::Company, CompanyTable::columns()},   {tbl::Operator, OperatorTable::columns()},
-        {tbl::Record, QStringList(RecordTable::columns()) << QStringLiteral("ID")}, {tbl::TempRecord, TempRecordTable::columns()},
+        {tbl::Company, CompanyTable::columns()},
+        {tbl::Operator, OperatorTable::columns()},
+        {tbl::Record, QStringList(RecordTable::columns()) << QStringLiteral("ID")},
+        {tbl::TempRecord, TempRecordTable::columns()},
         {tbl::Dir, {QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption")}}};
     for (const auto &t : tables) {
         const Rows rows = c->query(QStringLiteral("SELECT %1 FROM %2").arg(t.second.join(QLatin1String(", ")), t.first));
@@ -105,28 +108,64 @@ void TstDatabase::sqliteFileIsUnreadableWithoutKey()
 
 void TstDatabase::textRoundTripsThroughParameters_data()
 {
+    // What was typed, and what is read back: the same text, except the
+    // characters no engine can hold everywhere, which become U+FFFD.
     QTest::addColumn<QString>("text");
-    QTest::newRow("quote") << QStringLiteral("O'Brien");
-    QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE Dir; --");
-    QTest::newRow("percent") << QStringLiteral("100%");
-    QTest::newRow("chinese") << QStringLiteral("来访者情况简要叙述：焦虑、失眠");
-    QTest::newRow("blanks and breaks") << QStringLiteral("  两端空白\r\n第二行\n\t ");
-    QTest::newRow("question mark") << QStringLiteral("为什么?是'?'");
+    QTest::addColumn<QString>("stored");
+    const QChar bom(0xFEFF), fffd(QChar::ReplacementCharacter), nul(0);
+    const QChar high(0xD83D), low(0xDE00);
+    auto same = [](const char *name, const QString &t) { QTest::newRow(name) << t << t; };
+    same("quote", QStringLiteral("O'Brien"));
+    same("statement", QStringLiteral("x'); DROP TABLE Dir; --"));
+    same("percent", QStringLiteral("100%"));
+    same("chinese", QStringLiteral("来访者情况简要叙述：焦虑、失眠"));
+    same("blanks and breaks", QStringLiteral("  两端空白\r\n第二行\n\t "));
+    same("question mark", QStringLiteral("为什么?是'?'"));
+    same("leading U+FEFF", bom + QStringLiteral("张三"));
+    same("U+FEFF only", QString(bom));
+    same("two U+FEFF", QString(2, bom) + QStringLiteral("x"));
+    same("U+FEFF inside", QStringLiteral("张") + bom + QStringLiteral("三"));
+    same("surrogate pair", QStringLiteral("记录") + high + low);
+    same("U+FFFD typed", QStringLiteral("a") + fffd);
+    same("noncharacters", QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF));
+    same("control characters", QStringLiteral("a\x01\x1f\x7f b"));
+    QTest::newRow("NUL inside") << QStringLiteral("张") + nul + QStringLiteral("三")
+                                << QStringLiteral("张") + fffd + QStringLiteral("三");
+    QTest::newRow("NUL only") << QString(nul) << QString(fffd);
+    QTest::newRow("NUL first") << nul + QStringLiteral("2024031501") << fffd + QStringLiteral("2024031501");
+    QTest::newRow("lone high surrogate") << QStringLiteral("a") + high << QStringLiteral("a") + fffd;
+    QTest::newRow("lone low surrogate") << low + QStringLiteral("b") << fffd + QStringLiteral("b");
+    QTest::newRow("pair reversed") << QString(low) + high << QString(2, fffd);
+    QTest::newRow("U+FEFF and NUL") << QString(bom) + nul << QString(bom) + fffd;
 }
 
 void TstDatabase::textRoundTripsThroughParameters()
 {
     QFETCH(QString, text);
+    QFETCH(QString, stored);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), text}, {QStringLiteral("C_JianYaoXuShu"), text}});
+    const QString longText = text + QStringLiteral("\n") + text;
+    const qint64 id = RecordTable::insert(
+        *c,
+        {{QStringLiteral("I_BianBho"), text}, {QStringLiteral("C_XingMing"), text}, {QStringLiteral("C_ZiXunJiLu1"), longText}});
     bool found = false;
-    const Row r = RecordTable::byNumber(*c, text, &found);
+    // Found by the text as typed: the lookup's parameter is stored the same way.
+    Row r = RecordTable::byNumber(*c, text, &found);
     QVERIFY(found);
     QCOMPARE(r.integer(QStringLiteral("ID")), id);
-    QCOMPARE(r.text(QStringLiteral("C_JianYaoXuShu")), text);
-    QCOMPARE(r.text(QStringLiteral("c_jianyaoxushu")), text);
+    QCOMPARE(r.text(QStringLiteral("I_BianBho")), stored);
+    QCOMPARE(r.text(QStringLiteral("C_XingMing")), stored);
+    QCOMPARE(r.text(QStringLiteral("c_xingming")), stored);
+    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), stored + QStringLiteral("\n") + stored);
+    // Saving what was read back changes nothing more.
+    r = RecordTable::byNumber(*c, stored, &found);
+    QVERIFY(found);
+    QCOMPARE(r.integer(QStringLiteral("ID")), id);
+    // Nothing reads as the empty number.
+    RecordTable::byNumber(*c, QString(), &found);
+    QVERIFY(!found);
     QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Dir")), 0);
 }
 
@@ -144,7 +183,7 @@ void TstDatabase::searchPatternsKeepTypedWildcards()
         return RecordTable::count(*c, f);
     };
     QCOMPARE(count(QStringLiteral("三")), 1);
-    QCOMPARE(count(QStringLiteral("%")), 4);   // a typed wildcard keeps its meaning; null never matches
+    QCOMPARE(count(QStringLiteral("%")), 4); // a typed wildcard keeps its meaning; null never matches
     QCOMPARE(count(QStringLiteral("_")), 4);
     QCOMPARE(count(QStringLiteral("anna")), 1); // Latin letters without regard to case
     QCOMPARE(count(QStringLiteral("'")), 0);
@@ -186,8 +225,10 @@ void TstDatabase::blobsAndNulls()
     QByteArray photo;
     for (int i = 0; i < 70000; ++i)
         photo.append(char(i % 256));
-    OperatorTable::insert(*c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")}, {QStringLiteral("V_XiangPian"), photo}});
-    OperatorTable::insert(*c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002")}, {QStringLiteral("V_XiangPian"), QVariant()}});
+    OperatorTable::insert(*c,
+                          {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")}, {QStringLiteral("V_XiangPian"), photo}});
+    OperatorTable::insert(
+        *c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002")}, {QStringLiteral("V_XiangPian"), QVariant()}});
     bool found = false;
     QCOMPARE(OperatorTable::byNumber(*c, QStringLiteral("CZ001"), &found).blob(QStringLiteral("V_XiangPian")), photo);
     const Row second = OperatorTable::byNumber(*c, QStringLiteral("CZ002"), &found);
