@@ -1,5 +1,6 @@
 #include "shared/DataModule.h"
 
+#include "shared/DbFileModes.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
@@ -22,6 +23,9 @@ void TTData::DataModuleCreate()
     open(velmo::InstallSettings::current().connectionSpec());
     if (!m_openError.isEmpty())
         velmo::Msg::error(nullptr, m_openError);
+    const QString modes = velmo::takeFileModeWarning();
+    if (!modes.isEmpty())
+        velmo::Msg::warn(nullptr, modes);
 }
 
 void TTData::open(const velmo::ConnectionSpec &dbSpec)
@@ -48,7 +52,8 @@ void TTData::close()
     m_conn.reset();
 }
 
-namespace velmo {
+namespace velmo
+{
 Connection &db()
 {
     if (!TData || !TData->Adata())

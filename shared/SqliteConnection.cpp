@@ -1,6 +1,7 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/DbFileModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@ class SqliteConnection final : public Connection
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             f.close();
         }
+        removeOthersAccess(dbSpec.sqlitePath);
         const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
         if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -49,11 +51,8 @@ class SqliteConnection final : public Connection
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
         }
-        for (const char *suffix : {"-wal", "-shm"}) {
-            QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
-            if (side.exists())
-                side.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        // SQLite gives new -wal and -shm files the database file's mode.
+        removeOthersAccess(dbSpec.sqlitePath);
     }
     ~SqliteConnection() override { close(); }
 

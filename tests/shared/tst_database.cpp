@@ -1,5 +1,8 @@
 // The data layer on both engines: schema, encryption, parameters, transactions.
 #include "common/TestSupport.h"
+#include "shared/DataModule.h"
+#include "shared/DbFileModes.h"
+#include "shared/InstallSettings.h"
 #include "shared/Schema.h"
 #include "shared/tables/CompanyTable.h"
 #include "shared/tables/DirTable.h"
@@ -11,6 +14,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velmo;
 using velmo::test::TestDb;
@@ -22,6 +28,9 @@ class TstDatabase : public QObject
     void schemaHasEveryTable();
     void schemaIsCreatedOnceAndKept();
     void sqliteFileIsUnreadableWithoutKey();
+    void othersLoseAccessToTheFiles_data();
+    void othersLoseAccessToTheFiles();
+    void unchangeableModeIsToldOnce();
     void textRoundTripsThroughParameters_data();
     void textRoundTripsThroughParameters();
     void searchPatternsKeepTypedWildcards();
@@ -104,6 +113,123 @@ void TstDatabase::sqliteFileIsUnreadableWithoutKey()
         QVERIFY(p.waitForFinished());
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("not a database")));
     }
+}
+
+namespace
+{
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+bool setMode(const QString &path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+} // namespace
+
+void TstDatabase::othersLoseAccessToTheFiles_data()
+{
+    // Modes of the file, -wal and -shm as found (copied, restored, made by
+    // hand) and as left once a program has opened the database.
+    QTest::addColumn<bool>("heldOpen"); // another desk has it open: -wal and -shm are there
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::newRow("readable by all") << true << QList<int>{0644, 0644, 0644} << QList<int>{0640, 0640, 0640};
+    QTest::newRow("writable by all") << true << QList<int>{0666, 0666, 0666} << QList<int>{0660, 0660, 0660};
+    QTest::newRow("shared with a group") << true << QList<int>{0660, 0660, 0660} << QList<int>{0660, 0660, 0660};
+    QTest::newRow("private") << true << QList<int>{0600, 0600, 0600} << QList<int>{0600, 0600, 0600};
+    QTest::newRow("others only") << true << QList<int>{0604, 0606, 0607} << QList<int>{0600, 0600, 0600};
+    QTest::newRow("side files wider") << true << QList<int>{0640, 0666, 0644} << QList<int>{0640, 0660, 0640};
+    // New side files take the database file's mode once it is mended.
+    QTest::newRow("closed, readable by all") << false << QList<int>{0644} << QList<int>{0640, 0640, 0640};
+}
+
+void TstDatabase::othersLoseAccessToTheFiles()
+{
+    if (test::engineUnderTest() != Engine::SQLite)
+        QSKIP("the database file belongs to the embedded engine");
+    QFETCH(bool, heldOpen);
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    const QString path = db.dbSpec().sqlitePath;
+    const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    auto other = db.connect();
+    DirTable::insert(*other, 1, 0, QStringLiteral("个体咨询"));
+    if (!heldOpen)
+        other.reset();
+    for (int i = 0; i < before.size(); ++i)
+        QVERIFY(setMode(files[i], before[i]));
+    auto c = db.connect();
+    QCOMPARE(DirTable::byId(*c, 1, nullptr).text(QStringLiteral("Caption")), QStringLiteral("个体咨询"));
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(QString::number(modeOf(files[i]), 8), QString::number(after[i], 8));
+    QCOMPARE(takeFileModeWarning(), QString());
+}
+
+void TstDatabase::unchangeableModeIsToldOnce()
+{
+    // A file of another user keeps its mode whatever this program does; the
+    // user is told once. Needs a second user: the test runs the program's
+    // side as "nobody" in a child process.
+    if (test::engineUnderTest() != Engine::SQLite)
+        QSKIP("the database file belongs to the embedded engine");
+    if (::geteuid() != 0)
+        QSKIP("needs to run as root to act as another user");
+    QTemporaryDir dir;
+    QVERIFY(setMode(dir.path(), 0777));
+    ConnectionSpec spec;
+    spec.sqlitePath = dir.filePath(QStringLiteral("Adata.db"));
+    spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
+    {
+        auto c = openConnection(spec);
+        ensureSchema(*c);
+    }
+    QVERIFY(setMode(spec.sqlitePath, 0666));
+
+    int out[2];
+    QVERIFY(::pipe(out) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        InstallSettings s;
+        s.sqlitePath = spec.sqlitePath;
+        s.databasePassword = spec.password;
+        InstallSettings::setCurrent(s);
+        test::ScriptedResponder answers;
+        TTData first, second; // a start, and the generator's data module in the same program
+        first.DataModuleCreate();
+        second.DataModuleCreate();
+        const QByteArray shown =
+            answers.texts().join(QLatin1Char('\n')).toUtf8() + '|' + QByteArray::number(answers.calls().size()) + '|' +
+            QByteArray::number(int(answers.calls().value(0).icon)) + '|' + QByteArray(second.isOpen() ? "open" : "closed");
+        const bool ok = ::write(out[1], shown.constData(), size_t(shown.size())) == shown.size();
+        ::_exit(ok ? 0 : 4);
+    }
+    ::close(out[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    const QList<QByteArray> parts = got.split('|');
+    QCOMPARE(parts.size(), 4);
+    QVERIFY2(QString::fromUtf8(parts[0]).startsWith(
+                 QStringLiteral("数据库文件的权限无法修改，本机其他用户仍可读取：\r%1（").arg(spec.sqlitePath)),
+             parts[0].constData());
+    QCOMPARE(parts[1], QByteArray("1")); // once, for two openings
+    QCOMPARE(parts[2], QByteArray::number(int(MsgIcon::Warning)));
+    QCOMPARE(parts[3], QByteArray("open")); // and the database is still used
+    QCOMPARE(modeOf(spec.sqlitePath), 0666);
 }
 
 void TstDatabase::textRoundTripsThroughParameters_data()
