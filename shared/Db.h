@@ -16,15 +16,27 @@ namespace velmo
 
 enum class Engine { SQLite, PostgreSQL };
 
-// Thrown by every failing statement; what() and message() carry the engine's text.
+// Thrown by every failing statement. message() (and what()) is the text a
+// message box shows: the program's own words, followed by the engine's own
+// (English, technical) words when the engine reported the failure.
 class DbError : public std::runtime_error
 {
   public:
     explicit DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    // A failure in the engine's words, shown after "数据库操作失败".
+    static DbError fromEngine(const QString &engineText)
+    {
+        DbError e(QStringLiteral("数据库操作失败\r%1").arg(engineText));
+        e.m_engineText = engineText;
+        return e;
+    }
     QString message() const { return m_message; }
+    // The engine's words alone; the whole message when the program wrote it.
+    QString engineText() const { return m_engineText.isNull() ? m_message : m_engineText; }
 
   private:
     QString m_message;
+    QString m_engineText;
 };
 
 // A parameter is a QString (text), a QByteArray (binary), an integer type,

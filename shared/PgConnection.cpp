@@ -129,7 +129,7 @@ class PgConnection final : public Connection
                 throw DbError(QStringLiteral("数据库连接已断开"));
             PQreset(m_conn);
             if (PQstatus(m_conn) != CONNECTION_OK)
-                throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+                throw DbError::fromEngine(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
         }
         std::vector<QByteArray> store(params.size());
         std::vector<const char *> values(params.size());
@@ -157,7 +157,7 @@ class PgConnection final : public Connection
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             const QString msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
             PQclear(res);
-            throw DbError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg);
+            throw DbError::fromEngine(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg);
         }
         return res;
     }

@@ -49,7 +49,7 @@ class SqliteConnection final : public Connection
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
         } catch (const DbError &e) {
             close();
-            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.engineText()));
         }
         // SQLite gives new -wal and -shm files the database file's mode.
         removeOthersAccess(dbSpec.sqlitePath);
@@ -174,7 +174,7 @@ class SqliteConnection final : public Connection
         }
     }
 
-    [[noreturn]] void fail(const QString &) { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void fail(const QString &) { throw DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(m_db))); }
 
     void close()
     {

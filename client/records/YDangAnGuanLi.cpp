@@ -16,10 +16,10 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -291,6 +291,8 @@ QWidget *THDangAnGuanLi::buildSearchPanel()
     connect(BtnChaXun, &QPushButton::clicked, this, &THDangAnGuanLi::ChaXunClick);
     connect(BtnChongZhi, &QPushButton::clicked, this, &THDangAnGuanLi::ChongZhiClick);
 
+    for (QLineEdit *e : {Edit1, Edit2, Edit19, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
+        e->setMaxLength(recordlist::SearchTextMaxLength);
     // Enter searches from every field but the counsellor's.
     for (QLineEdit *e : {Edit1, Edit2, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
         connect(e, &QLineEdit::returnPressed, this, &THDangAnGuanLi::ChaXunClick);

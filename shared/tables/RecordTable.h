@@ -3,15 +3,21 @@
 // number I_BianBho as text (ties by ID), and ID orders records by age.
 #include "shared/tables/RowWriter.h"
 
-namespace velmo::RecordTable {
+namespace velmo::RecordTable
+{
 
-const QStringList &columns();           // every writable column (not ID)
-QString pageColumn(int page);           // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
+// The longest record number the boxes take: far beyond the ten characters of
+// a proposed number, and well within what both engines' index on it holds.
+constexpr int NumberMaxLength = 50;
+
+const QStringList &columns(); // every writable column (not ID)
+QString pageColumn(int page); // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
 
 // The records a list shows: all of them, search conditions joined by AND,
 // or one category id. Values are always bound as parameters.
-class Filter {
-public:
+class Filter
+{
+  public:
     static Filter all() { return Filter(); }
     static Filter category(const QString &categoryId);
     // Adds "column contains text": the pattern "%text%", wildcards typed by the user keep their meaning.
@@ -22,7 +28,7 @@ public:
     QString where(const Connection &c) const; // "" or " WHERE ..."
     const Params &params() const { return m_params; }
 
-private:
+  private:
     struct Clause {
         QString column;
         bool like;
@@ -74,7 +80,7 @@ QString pageText(Connection &c, const QString &number, int page, bool *found);
 qint64 countByDate(Connection &c, const QString &dateText);
 bool numberExists(Connection &c, const QString &number);
 bool isEmpty(Connection &c);
-qint64 maxId(Connection &c);            // 0 when empty
+qint64 maxId(Connection &c); // 0 when empty
 // The ID of the first record filed under the category id, 0 when none.
 qint64 firstIdByCategory(Connection &c, const QString &categoryId);
 

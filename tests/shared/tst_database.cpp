@@ -28,6 +28,7 @@ class TstDatabase : public QObject
     void schemaHasEveryTable();
     void schemaIsCreatedOnceAndKept();
     void sqliteFileIsUnreadableWithoutKey();
+    void engineErrorsFollowTheProgramsWords();
     void othersLoseAccessToTheFiles_data();
     void othersLoseAccessToTheFiles();
     void unchangeableModeIsToldOnce();
@@ -127,6 +128,25 @@ bool setMode(const QString &path, int mode)
     return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
 }
 } // namespace
+
+void TstDatabase::engineErrorsFollowTheProgramsWords()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    for (const QString &sql : {QStringLiteral("SELECT nosuchcolumn FROM Dir"), QStringLiteral("SELEC 1")}) {
+        try {
+            c->query(sql);
+            QFAIL("the statement ran");
+        } catch (const DbError &e) {
+            QVERIFY(!e.engineText().isEmpty());
+            QCOMPARE(e.message(), QStringLiteral("数据库操作失败\r") + e.engineText());
+            QCOMPARE(QString::fromStdString(e.what()), e.message());
+        }
+    }
+    // The program's own messages stay as they are.
+    QCOMPARE(DbError(QStringLiteral("数据库未连接")).message(), QStringLiteral("数据库未连接"));
+}
 
 void TstDatabase::othersLoseAccessToTheFiles_data()
 {
