@@ -16,10 +16,11 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -611,6 +612,7 @@ void THDangAnGuanLi::showListArea()
     PageControl3->hide();
     PageControl1->hide();
     Panel6->show();
+    markOpenEditor();
 }
 
 void THDangAnGuanLi::showList(bool refresh)
@@ -627,6 +629,7 @@ void THDangAnGuanLi::showEditor(QWidget *page)
     PageControl3->setVisible(page == PageControl3);
     PageControl1->setVisible(page == PageControl1);
     setLeftLayout(recordlist::LeftLayout::NavOnly);
+    markOpenEditor();
 }
 
 void THDangAnGuanLi::setLeftLayout(recordlist::LeftLayout layout)
@@ -970,6 +973,8 @@ void THDangAnGuanLi::TreeView1Change()
     if (s == MM)
         return;
     if (!PageControl1->isHidden() && PageControl1->isModifying()) {
+        // The highlight goes back to where the user still is.
+        highlightNode(MM);
         velmo::Msg::info(this, kEditing);
         return;
     }
@@ -995,6 +1000,19 @@ void THDangAnGuanLi::TreeView1Change()
     MM = s;
     if (step.refresh)
         ToolButton0Click();
+}
+
+void THDangAnGuanLi::highlightNode(const QString &caption)
+{
+    const QSignalBlocker block(TreeView1);
+    const QList<QTreeWidgetItem *> found =
+        caption.isEmpty() ? QList<QTreeWidgetItem *>() : TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+        TreeView1->clearSelection();
+        TreeView1->setCurrentItem(nullptr);
+    } else {
+        TreeView1->setCurrentItem(found.first());
+    }
 }
 
 void THDangAnGuanLi::SpeedButton16Click()
@@ -1099,6 +1117,38 @@ void THDangAnGuanLi::MenuItem3Click()
 
 void THDangAnGuanLi::ToolButton13Click()
 {
-    if (velmo::Msg::ask(this, QStringLiteral("是否确定退出") + windowTitle()))
-        close();
+    close();
+}
+
+void THDangAnGuanLi::closeEvent(QCloseEvent *e)
+{
+    // Every way of closing (this window's "退出", its tab's close button, the
+    // program's exit) asks the same questions, so nothing typed is lost.
+    if (mayLeave())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool THDangAnGuanLi::mayLeave()
+{
+    if (!velmo::Msg::ask(this, QStringLiteral("是否确定退出") + windowTitle()))
+        return false;
+    // An open editor leaves through its own "退出", with its questions; when
+    // it stays open (a refused write, a failed check), so does the window.
+    if (!PageControl3->isHidden()) {
+        PageControl3->SpeedButton9Click();
+        return PageControl3->isHidden();
+    }
+    if (!PageControl1->isHidden()) {
+        PageControl1->SpeedButton3Click();
+        return PageControl1->isHidden();
+    }
+    return true;
+}
+
+void THDangAnGuanLi::markOpenEditor()
+{
+    // The main window closes a window marked so before the program ends.
+    setWindowModified(!PageControl3->isHidden() || PageControl1->isModifying());
 }

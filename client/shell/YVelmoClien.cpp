@@ -369,6 +369,8 @@ bool THVelmoClient::ExitSequence()
         return true;
     if (!velmo::Msg::ask(this, kExitQuestion))
         return false;
+    if (!closeOpenEditors())
+        return false;
     m_leaving = true;
     shrinkAway();
     if (HDaoRu) {
@@ -376,6 +378,22 @@ bool THVelmoClient::ExitSequence()
         HDaoRu->exec();
     } else {
         QCoreApplication::quit();
+    }
+    return true;
+}
+
+bool THVelmoClient::closeOpenEditors()
+{
+    // A hosted window with an editor open leaves the way its own exit does,
+    // in front of the user and with its own questions; when it stays, so
+    // does the program.
+    for (int i = PageControl1->count() - 1; i > 0; --i) {
+        QWidget *w = hostedWindow(i);
+        if (!w || !w->isWindowModified())
+            continue;
+        PageControl1->setCurrentIndex(i);
+        if (!w->close())
+            return false;
     }
     return true;
 }
