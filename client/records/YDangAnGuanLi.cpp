@@ -1,6 +1,7 @@
 #include "records/YDangAnGuanLi.h"
 
 #include "categories/DirTreeBuilder.h"
+#include "records/ElidedLabel.h"
 #include "records/RecordsUnit.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
@@ -457,16 +458,22 @@ QWidget *THDangAnGuanLi::buildPager()
     });
     h->addWidget(SpinEdit2);
 
-    Label34 = new QLabel(QStringLiteral("系统提示："), Panel3);
+    // The status line takes what the pager leaves; its text never widens the
+    // window (a long one is cut, and shown whole as the tooltip).
+    Label34 = new ElidedLabel(QStringLiteral("系统提示："), Panel3);
     Label34->setObjectName(QStringLiteral("Label34"));
     Label34->setStyleSheet(QStringLiteral("color: red;"));
-    h->addWidget(Label34);
-    h->addStretch(1);
+    h->addWidget(Label34, 1);
 
     BtnShouYe = pushButton(QStringLiteral("BtnShouYe"), QStringLiteral("首页"), Panel3);
     BtnShangYiYe = pushButton(QStringLiteral("BtnShangYiYe"), QStringLiteral("上一页"), Panel3);
     BtnXiaYiYe = pushButton(QStringLiteral("BtnXiaYiYe"), QStringLiteral("下一页"), Panel3);
     BtnWeiYe = pushButton(QStringLiteral("BtnWeiYe"), QStringLiteral("尾页"), Panel3);
+    BtnTiaoZhuan = pushButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), Panel3);
+    // As wide as their captions, not the style's wide default, so that the
+    // whole pager fits beside the status line on a laptop screen.
+    for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe, BtnTiaoZhuan})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
     for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe})
         h->addWidget(b);
     h->addWidget(new QLabel(QStringLiteral("    每页"), Panel3));
@@ -479,7 +486,6 @@ QWidget *THDangAnGuanLi::buildPager()
     Edit->setText(QStringLiteral("1"));
     Edit->setFixedWidth(48);
     h->addWidget(Edit);
-    BtnTiaoZhuan = pushButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), Panel3);
     h->addWidget(BtnTiaoZhuan);
 
     connect(BtnShouYe, &QPushButton::clicked, this, [this] { guarded([this] { ShouYeClick(); }); });

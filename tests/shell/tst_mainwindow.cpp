@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "operators/YGongXiXinXi.h"
+#include "records/ElidedLabel.h"
 #include "records/RecordsUnit.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/NewRecordEditor.h"
@@ -21,15 +22,21 @@
 #include "shell/YVelmoClien.h"
 
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace velmo;
@@ -495,6 +502,69 @@ class TestMainWindow : public QObject
             QVERIFY(w->isVisible());
             QCOMPARE(w->windowOpacity(), 1.0);
         }
+    }
+
+    // On a 1366x768 screen with the main window maximised every control of
+    // the records window is reachable without sideways scrolling, and a
+    // change of the status line's text moves nothing.
+    void recordsWindowFitsA1366x768Screen()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindow();
+        w->resize(1366, 768);
+        w->ZiXunDangAnClick();
+        auto *rec = qobject_cast<THDangAnGuanLi *>(w->hostedWindow(1));
+        auto *page = qobject_cast<QScrollArea *>(w->PageControl1->currentWidget());
+        QVERIFY(rec && page);
+        QTRY_COMPARE(rec->width(), page->viewport()->width());
+        const auto reachable = [&](const QStringList &names) {
+            QVERIFY2(
+                rec->minimumSizeHint().width() <= page->viewport()->width(),
+                qPrintable(QStringLiteral("needs %1 of %2").arg(rec->minimumSizeHint().width()).arg(page->viewport()->width())));
+            QVERIFY(!page->horizontalScrollBar()->isVisible());
+            for (const QString &name : names) {
+                auto *c = rec->findChild<QWidget *>(name);
+                QVERIFY2(c && c->isVisible(), qPrintable(name));
+                const QRect r(c->mapTo(page->viewport(), QPoint(0, 0)), c->size());
+                QVERIFY2(page->viewport()->rect().contains(r), qPrintable(name));
+            }
+        };
+        const QStringList listControls{QStringLiteral("ToolButton0"),  QStringLiteral("ToolButton6"),
+                                       QStringLiteral("ToolButton13"), QStringLiteral("ColorBox2"),
+                                       QStringLiteral("SpinEdit2"),    QStringLiteral("Label34"),
+                                       QStringLiteral("BtnShouYe"),    QStringLiteral("Edits"),
+                                       QStringLiteral("Edit"),         QStringLiteral("BtnTiaoZhuan")};
+        const QString longest =
+            QStringLiteral("系统提示：当前系统共有咨询档案 123456789 条，合计：4115227 页，每页 30 条咨询档案。");
+        QRect pager;
+        for (const QString &status : {longest, QStringLiteral("系统提示：当前共选择 3 条档案。"), QStringLiteral("系统提示：")}) {
+            rec->Label34->setText(status);
+            QTest::qWait(20);
+            reachable(listControls);
+            // The column "咨询师" is in view, with no sideways scrolling in the list.
+            QHeaderView *header = rec->ListView1->header();
+            QVERIFY(header->sectionViewportPosition(6) + header->sectionSize(6) <= rec->ListView1->viewport()->width());
+            QVERIFY(!rec->ListView1->horizontalScrollBar()->isVisible());
+            const QRect now(rec->BtnTiaoZhuan->mapTo(rec, QPoint(0, 0)), rec->BtnTiaoZhuan->size());
+            if (pager.isNull())
+                pager = now;
+            QCOMPARE(now, pager);
+        }
+        // The whole text is the tooltip; what is shown fits the line.
+        rec->Label34->setText(longest);
+        auto *status = static_cast<ElidedLabel *>(rec->Label34);
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->shownText()) <= status->contentsRect().width());
+        QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), status->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(status, &tip);
+        QTRY_COMPARE(QToolTip::text(), longest);
+        QToolTip::hideText();
+
+        // Both editors, with their bars.
+        rec->ToolButton2->click();
+        QTest::qWait(20);
+        reachable({QStringLiteral("SpeedButton13"), QStringLiteral("SpeedButton32"), QStringLiteral("SpeedButton12"),
+                   QStringLiteral("SpeedButton9"), QStringLiteral("Label36")});
     }
 
     void noToTheExitQuestionKeepsEverything_data()
