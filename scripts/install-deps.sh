@@ -4,7 +4,7 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(build-essential cmake pkg-config
-      qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
       libsqlcipher-dev sqlcipher libpq-dev libsodium-dev libzip-dev
       fonts-noto-cjk xvfb xauth
       postgresql python3 python3-docx poppler-utils sqlite3)

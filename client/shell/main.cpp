@@ -3,6 +3,7 @@
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YGongXiXinXi.h"
 #include "shared/DataModule.h"
+#include "shared/ProgramSetup.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
@@ -21,8 +22,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VelmoClien"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmo心理档案管理系统2.0"));
+    velmo::setUpProgram(QStringLiteral("VelmoClien"));
     QApplication::setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
     // Chinese text in Simplified Chinese glyphs wherever the default font has
     // none, whatever the machine's language settings.

@@ -1,22 +1,27 @@
 // The client's start: one copy per user, the database found beside the
 // program whatever the working directory, and the launchers.
+#include "shared/ProgramSetup.h"
 #include "shell/StartUp.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TstStartup : public QObject {
+class TstStartup : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void secondCopyIsRefused();
     void databaseIsFoundBesideTheProgram();
     void launchersAreRewrittenWithTheirNames();
+    void qtDialogsSpeakChineseAndCaptionsStayAsSet();
 
-private:
+  private:
     QProcessEnvironment envFor(const QString &runtimeDir) const;
     QTemporaryDir m_home;
     QString m_client;
@@ -135,6 +140,23 @@ void TstStartup::launchersAreRewrittenWithTheirNames()
         QVERIFY(text.contains(QStringLiteral("Exec=\"%1\"").arg(QCoreApplication::applicationFilePath())));
         QVERIFY(text.contains(QStringLiteral("Path=%1").arg(QCoreApplication::applicationDirPath())));
     }
+}
+
+void TstStartup::qtDialogsSpeakChineseAndCaptionsStayAsSet()
+{
+    QVERIFY(velmo::setUpProgram(QStringLiteral("VelmoClien")));
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    for (const char *source : {"Look in:", "File &name:", "Files of type:"}) {
+        const QString shown = QCoreApplication::translate("QFileDialog", source);
+        QVERIFY2(shown != QLatin1String(source) && !shown.contains(QLatin1String("File")), source);
+    }
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    // Without a display name of its own, the window system is given every
+    // caption exactly as the program sets it.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("VelmoClien"));
 }
 
 QTEST_MAIN(TstStartup)
