@@ -37,6 +37,7 @@ namespace
 
 const QString kRecordsCaption = QStringLiteral("咨询档案系统");
 const QString kExitQuestion = QStringLiteral("是否退出Velmo心理档案管理系统，请注意保存相关信息");
+const QString kNoWebAddress = QStringLiteral("当前系统未设置产品网页地址，请在安装设置中填写");
 
 // Creating a window may fail on the database; the error is shown and the
 // main window stays in use.
@@ -355,7 +356,12 @@ void THVelmoClient::ShiYongShuoMingClick()
 
 void THVelmoClient::WangYeClick()
 {
-    velmo::Shell::openUrl(QUrl::fromUserInput(velmo::InstallSettings::current().webAddress));
+    const QString address = velmo::InstallSettings::current().webAddress.trimmed();
+    if (address.isEmpty()) {
+        velmo::Msg::info(this, kNoWebAddress);
+        return;
+    }
+    velmo::Shell::openUrl(QUrl::fromUserInput(address));
 }
 
 void THVelmoClient::TuiChuClick()

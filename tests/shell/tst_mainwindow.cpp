@@ -378,6 +378,19 @@ class TestMainWindow : public QObject
         QCOMPARE(help, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("使用说明书.html")));
         QCOMPARE(m_opened[1], QUrl(QStringLiteral("https://counselling.example.net/velmo/")));
 
+        // No address set (the default): the icon says so, in one message, and opens nothing.
+        for (const QString &none : {QString(), QStringLiteral("   ")}) {
+            s.webAddress = none;
+            InstallSettings::setCurrent(s);
+            ScriptedResponder msgs;
+            QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("WangYe")), Qt::LeftButton);
+            QCOMPARE(msgs.texts(), QStringList{QStringLiteral("当前系统未设置产品网页地址，请在安装设置中填写")});
+            QCOMPARE(msgs.calls()[0].caption, QStringLiteral("您好"));
+            QCOMPARE(msgs.calls()[0].icon, MsgIcon::Information);
+            QCOMPARE(m_opened.size(), 2);
+        }
+        QVERIFY(InstallSettings().webAddress.isEmpty());
+
         // The document is delivered beside the programs and is a manual.
         QFile f(help);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(help));
