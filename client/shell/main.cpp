@@ -17,8 +17,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "VelmoClien needs a graphical desktop, and none was found (DISPLAY is not set).\n"
-                             "Start it from a desktop session, or on a machine without a screen run it under a virtual one:\n"
-                             "  xvfb-run -a ./VelmoClien\n");
+                             "Start it from a desktop session. On a machine without a screen, scripts/run.sh of the\n"
+                             "source folder shows it through a VNC server on 127.0.0.1 and an SSH tunnel (see README.md).\n");
         return 1;
     }
     QApplication app(argc, argv);
