@@ -78,6 +78,14 @@ class TestMainWindow : public QObject
         [&] { QTRY_VERIFY(!w->dateLine().isEmpty()); }();
         return w;
     }
+    // Shown, with an exit screen that fades at once.
+    THVelmoClient *shownWindowWithExitScreen()
+    {
+        THVelmoClient *w = shownWindow();
+        HDaoRu = new THDaoRu(w);
+        HDaoRu->setFadeDuration(0);
+        return w;
+    }
     QToolButton *nav(const char *name) { return m_win->findChild<QToolButton *>(QLatin1String(name)); }
 
     // The records tab with an editor open and text typed that is not stored:
@@ -486,9 +494,7 @@ class TestMainWindow : public QObject
         VELMO_REQUIRE_DB(*m_db);
         QFETCH(bool, withCounsellor);
         ScriptedResponder msgs;
-        THVelmoClient *w = shownWindow();
-        HDaoRu = new THDaoRu(w);
-        HDaoRu->setFadeDuration(0);
+        THVelmoClient *w = shownWindowWithExitScreen();
         QPointer<THDangAnGuanLi> rec = recordsWithTypedText(QStringLiteral("new"), withCounsellor);
         w->PageControl1->setCurrentIndex(0); // the user looks at another tab
         bool exitScreen = false;
@@ -629,9 +635,7 @@ class TestMainWindow : public QObject
         VELMO_REQUIRE_DB(*m_db);
         QFETCH(bool, byCloseButton);
         ScriptedResponder msgs;
-        THVelmoClient *w = shownWindow();
-        HDaoRu = new THDaoRu(w);
-        HDaoRu->setFadeDuration(0);
+        THVelmoClient *w = shownWindowWithExitScreen();
         QSignalSpy ending(HDaoRu, &THDaoRu::ending);
         bool countdownRan = false;
         QString shownNumber;
