@@ -1,7 +1,6 @@
 #include "records/RecordsUnit.h"
 
-namespace YDangAnGuanLi
-{
+namespace YDangAnGuanLi {
 QString ID;
 QString GongNeng;
 QString C_BuMenID;
