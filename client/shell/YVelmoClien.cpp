@@ -196,8 +196,11 @@ void THVelmoClient::buildUi()
     PageControl1->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     connect(PageControl1, &QTabWidget::tabCloseRequested, this, [this](int index) {
         if (index > 0)
-            if (QWidget *w = hostedWindow(index))
+            if (QWidget *w = hostedWindow(index)) {
+                // The window may ask before it goes; the user sees what it asks about.
+                PageControl1->setCurrentIndex(index);
                 w->close();
+            }
     });
     middle->addWidget(PageControl1, 1);
     outer->addLayout(middle, 1);

@@ -465,6 +465,7 @@ class TestMainWindow : public QObject
         msgs.clear();
         auto *closeButton = qobject_cast<QAbstractButton *>(w->PageControl1->tabBar()->tabButton(1, QTabBar::RightSide));
         QVERIFY(closeButton);
+        w->PageControl1->setCurrentIndex(0); // the button of a tab behind another
         QTest::mouseClick(closeButton, Qt::LeftButton);
         QCOMPARE(msgs.texts(), asked);
         QCOMPARE(storedNarratives(), stored);
@@ -472,6 +473,7 @@ class TestMainWindow : public QObject
             QTest::qWait(10);
             QVERIFY(rec);
             QCOMPARE(w->PageControl1->count(), 2);
+            QCOMPARE(w->PageControl1->currentIndex(), 1); // brought to the front for its questions
             QVERIFY(!ed->isHidden());
             QCOMPARE(ed->paper()->narrative()->toPlainText(), kTyped);
         } else {
