@@ -1,6 +1,7 @@
 #include "PreviewFolder.h"
 #include "YTdata.h"
 #include "YTessaro.h"
+#include "shared/ProgramSetup.h"
 
 #include <QApplication>
 
@@ -8,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    velmo::setUpProgram(QStringLiteral("Tessaro"));
     tessaro::RemoveOldPreviews();
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
     if (HTessaro->Terminated()) {
