@@ -11,8 +11,10 @@
 #include <memory>
 #include <unistd.h>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
 std::unique_ptr<QLockFile> g_lock;
 
@@ -58,8 +60,8 @@ void writeLauncher(const QString &path)
         return;
     f.write(text.toUtf8());
     if (f.commit())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 } // namespace
@@ -84,19 +86,34 @@ void releaseSingleInstance()
 
 QString desktopLauncherPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).filePath(kLinkName + QStringLiteral(".desktop"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+        .filePath(kLinkName + QStringLiteral(".desktop"));
 }
 
 QString menuLauncherPath()
 {
     // The menu launcher's name has a blank before its extension, as the old start-menu link had.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation)).filePath(kLinkName + QStringLiteral(" .desktop"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation))
+        .filePath(kLinkName + QStringLiteral(" .desktop"));
 }
 
 void refreshLaunchers()
 {
     writeLauncher(desktopLauncherPath());
     writeLauncher(menuLauncherPath());
+}
+
+QString duplicateNumbersMessage(const QStringList &numbers)
+{
+    if (numbers.isEmpty())
+        return QString();
+    constexpr int kNamed = 20;
+    QString list = numbers.mid(0, kNamed).join(QStringLiteral("、"));
+    if (numbers.size() > kNamed)
+        list += QStringLiteral(" 等共 %1 个编号").arg(numbers.size());
+    return QStringLiteral("以下编号同时属于多份咨询档案：%1\n"
+                          "按编号只能找到其中的第一份。请在“修改档案”中重新选择来访时间，为其更换编号")
+        .arg(list);
 }
 
 } // namespace velmo

@@ -3,8 +3,10 @@
 // launchers on the desktop and in the applications menu, and the program's
 // default error reporting.
 #include <QString>
+#include <QStringList>
 
-namespace velmo {
+namespace velmo
+{
 
 // Takes the per-user lock "HVelmoClient"; false when another copy holds it.
 // A copy that crashed leaves a stale lock that the next start takes over.
@@ -17,5 +19,9 @@ void refreshLaunchers();
 // The two launcher paths (desktop first), for tests.
 QString desktopLauncherPath();
 QString menuLauncherPath();
+
+// What the user is told after logging in while stored records share numbers
+// (at most the first 20 numbers are named); empty when there are none.
+QString duplicateNumbersMessage(const QStringList &numbers);
 
 } // namespace velmo

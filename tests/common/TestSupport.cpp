@@ -9,8 +9,10 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-namespace velmo::test {
-namespace {
+namespace velmo::test
+{
+namespace
+{
 
 ConnectionSpec pgServerSpec(const QString &database)
 {
@@ -69,7 +71,7 @@ QStringList openedUrls()
 Engine engineUnderTest()
 {
     return qEnvironmentVariable("VELMO_TEST_ENGINE").toLower().startsWith(QLatin1String("postgres")) ? Engine::PostgreSQL
-                                                                                                      : Engine::SQLite;
+                                                                                                     : Engine::SQLite;
 }
 
 bool postgresAvailable()
@@ -77,7 +79,7 @@ bool postgresAvailable()
     return !qEnvironmentVariableIsEmpty("VELMO_TEST_PG_PORT");
 }
 
-TestDb::TestDb(const QString &name)
+TestDb::TestDb(const QString &name, bool withSchema)
 {
     try {
         if (engineUnderTest() == Engine::PostgreSQL) {
@@ -97,8 +99,10 @@ TestDb::TestDb(const QString &name)
             m_spec.sqlitePath = m_dir->filePath(QStringLiteral("Data/Adata.db"));
             m_spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
         }
-        auto c = openConnection(m_spec);
-        ensureSchema(*c);
+        if (withSchema) {
+            auto c = openConnection(m_spec);
+            ensureSchema(*c);
+        }
         m_ok = true;
     } catch (const DbError &e) {
         m_error = e.message();
@@ -134,6 +138,8 @@ ScriptedResponder::ScriptedResponder()
 {
     Msg::setResponder([this](const MsgCall &call) {
         m_calls.append(call);
+        if (const auto act = m_actions.take(call.text))
+            act();
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         return call.yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
