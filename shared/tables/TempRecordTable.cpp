@@ -63,19 +63,10 @@ void clear(Connection &c)
 void append(Connection &c, const Fields &f, const QString &jobKey)
 {
     checkColumns(f, columns());
-    QStringList cols, marks;
-    Params p;
-    for (auto it = f.constBegin(); it != f.constEnd(); ++it) {
-        cols << it.key();
-        marks << QStringLiteral("?");
-        p << it.value();
-    }
-    cols << kJobColumn << kTimeColumn;
-    marks << QStringLiteral("?") << nowText(c);
-    p << (jobKey.isEmpty() ? QVariant() : QVariant(jobKey));
-    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-               .arg(tbl::TempRecord, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
-           p);
+    Fields row = f;
+    row.insert(kJobColumn, jobKey.isEmpty() ? QVariant() : QVariant(jobKey));
+    insertFields(c, tbl::TempRecord, row, QStringList(columns()) << kJobColumn, QStringLiteral("RowKey"),
+                 {{kTimeColumn, nowText(c)}});
 }
 
 Rows all(Connection &c)

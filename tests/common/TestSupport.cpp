@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUuid>
 
 namespace velmo::test
@@ -125,6 +126,27 @@ TestDb::~TestDb()
 std::unique_ptr<Connection> TestDb::connect() const
 {
     return openConnection(m_spec);
+}
+
+QString TestDb::writeInstallSettings(const QString &path, const QString &pdfFile) const
+{
+    QSettings s(path, QSettings::IniFormat);
+    if (m_spec.engine == Engine::SQLite) {
+        s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
+        s.setValue(QStringLiteral("Database/SqlitePath"), m_spec.sqlitePath);
+        s.setValue(QStringLiteral("Database/Password"), m_spec.password);
+    } else {
+        s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
+        s.setValue(QStringLiteral("Database/Host"), m_spec.host);
+        s.setValue(QStringLiteral("Database/Port"), m_spec.port);
+        s.setValue(QStringLiteral("Database/Name"), m_spec.database);
+        s.setValue(QStringLiteral("Database/User"), m_spec.user);
+        s.setValue(QStringLiteral("Database/Password"), QString());
+    }
+    if (!pdfFile.isEmpty())
+        s.setValue(QStringLiteral("Print/PdfFile"), pdfFile);
+    s.sync();
+    return path;
 }
 
 void TestDb::installDataModule()

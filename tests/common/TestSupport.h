@@ -32,6 +32,10 @@ class TestDb
     std::unique_ptr<Connection> connect() const;
     // Opens the global data module TData on this database.
     void installDataModule();
+    // Writes installation settings naming this database to `path`, for a
+    // program started by the test; a PostgreSQL password is left out (give
+    // it to the program as PGPASSWORD). Returns the path.
+    QString writeInstallSettings(const QString &path, const QString &pdfFile = QString()) const;
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 

@@ -14,7 +14,6 @@
 #include "shared/tables/TempRecordTable.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,27 +56,6 @@ class TstDesks : public QObject
         QDir::setCurrent(d.work.path());
     }
 
-    QString writeConf(Desk &d)
-    {
-        const QString path = d.out.filePath(QStringLiteral("Velmo.conf"));
-        QSettings s(path, QSettings::IniFormat);
-        const velmo::ConnectionSpec &spec = m_db->dbSpec();
-        if (spec.engine == velmo::Engine::SQLite) {
-            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
-            s.setValue(QStringLiteral("Database/SqlitePath"), spec.sqlitePath);
-            s.setValue(QStringLiteral("Database/Password"), spec.password);
-        } else {
-            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-            s.setValue(QStringLiteral("Database/Host"), spec.host);
-            s.setValue(QStringLiteral("Database/Port"), spec.port);
-            s.setValue(QStringLiteral("Database/Name"), spec.database);
-            s.setValue(QStringLiteral("Database/User"), spec.user);
-            s.setValue(QStringLiteral("Database/Password"), QString());
-        }
-        s.sync();
-        return path;
-    }
-
     // Runs each desk's generator, all at once, as the client would have
     // started it; the batch files go to `saveAs` in the desk's output folder.
     void runGenerators(const QString &saveAs)
@@ -87,7 +65,7 @@ class TstDesks : public QObject
             auto p = std::make_unique<QProcess>();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("VELMO_CONF"), writeConf(*d));
+            env.insert(QStringLiteral("VELMO_CONF"), m_db->writeInstallSettings(d->out.filePath(QStringLiteral("Velmo.conf"))));
             env.insert(QStringLiteral("VELMO_TEST_OPEN_LOG"), d->out.filePath(QStringLiteral("open.log")));
             env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), d->out.filePath(QStringLiteral("msg.log")));
             env.insert(QStringLiteral("VELMO_TEST_SAVE_NAME"), d->out.filePath(saveAs));
