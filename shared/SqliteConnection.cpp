@@ -27,6 +27,8 @@ class SqliteConnection final : public Connection
         if (!fi.exists() || fi.size() == 0) {
             creating.tryLock(30000);
             fi.refresh();
+            if (fi.exists() && fi.size() > 0)
+                creating.unlock(); // created by another copy meanwhile
         }
         const bool existed = fi.exists();
         if (!existed) {

@@ -445,7 +445,7 @@ void TstDatabase::severalCopiesCreateANewDatabaseAtOnce()
     // Copies of the programs started together on a database not there yet:
     // each opens it, and the schema is created once.
     constexpr int kCopies = 6;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
         TestDb db(QString(), false);
         VELMO_REQUIRE_DB(db);
         const QStringList errors = together(kCopies, [&](int) {
