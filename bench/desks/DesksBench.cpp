@@ -12,16 +12,15 @@
 //   desks_bench [--rounds N]
 //
 // Runs on an encrypted SQLite file, and on PostgreSQL too when
-// VELMO_TEST_PG_PORT (with _HOST, _USER, _PASSWORD) names a server; a
-// database of its own is created there and dropped at the end.
+// VELMO_TEST_PG_PORT (with _HOST, _USER, _PASSWORD) names a server; the
+// databases are made and removed as the tests' own are.
+#include "common/TestSupport.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <barrier>
 #include <cstdio>
 #include <functional>
@@ -33,45 +32,23 @@ namespace RT = RecordTable;
 namespace
 {
 
-ConnectionSpec pgSpec(const QString &database)
-{
-    ConnectionSpec s;
-    s.engine = Engine::PostgreSQL;
-    s.host = qEnvironmentVariable("VELMO_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("VELMO_TEST_PG_PORT", QStringLiteral("5432")).toInt();
-    s.user = qEnvironmentVariable("VELMO_TEST_PG_USER", QStringLiteral("velmo"));
-    s.password = qEnvironmentVariable("VELMO_TEST_PG_PASSWORD");
-    s.database = database;
-    return s;
-}
-
-// A database of its own for one measurement; gone when this goes.
+// A database of its own for one measurement, on the engine asked for, at
+// the schema version asked for; gone when this goes.
 class Scratch
 {
   public:
     Scratch(Engine engine, int version)
     {
-        if (engine == Engine::SQLite) {
-            m_spec.sqlitePath = m_dir.filePath(QStringLiteral("Data/Adata.db"));
-            m_spec.password = QStringLiteral("desks-bench");
-        } else {
-            m_name = QStringLiteral("desks_bench_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-            openConnection(pgSpec(QStringLiteral("postgres")))->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
-            m_spec = pgSpec(m_name);
-        }
-        ensureSchema(*openConnection(m_spec), version);
+        qputenv("VELMO_TEST_ENGINE", engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
+        m_db = std::make_unique<test::TestDb>(QStringLiteral("desks_bench"), false);
+        if (!m_db->ok())
+            throw DbError(m_db->error());
+        ensureSchema(*m_db->connect(), version);
     }
-    ~Scratch()
-    {
-        if (!m_name.isEmpty())
-            openConnection(pgSpec(QStringLiteral("postgres")))->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
-    }
-    const ConnectionSpec &spec() const { return m_spec; }
+    const ConnectionSpec &spec() const { return m_db->dbSpec(); }
 
   private:
-    QTemporaryDir m_dir;
-    QString m_name;
-    ConnectionSpec m_spec;
+    std::unique_ptr<test::TestDb> m_db;
 };
 
 using Save = std::function<void(Connection &, const Fields &)>;

@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -112,23 +111,12 @@ void TstEndToEnd::init()
     m_db = std::make_unique<TestDb>();
     VELMO_REQUIRE_DB(*m_db);
     m_db->installDataModule();
-    const velmo::ConnectionSpec &dbSpec = m_db->dbSpec();
     const QString conf = m_out.filePath(QStringLiteral("Velmo.conf"));
     QFile::remove(conf);
-    {
-        QSettings s(conf, QSettings::IniFormat);
-        if (dbSpec.engine == velmo::Engine::SQLite) {
-            s.setValue(QStringLiteral("Database/SqlitePath"), dbSpec.sqlitePath);
-            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
-        } else {
-            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-            s.setValue(QStringLiteral("Database/Host"), dbSpec.host);
-            s.setValue(QStringLiteral("Database/Port"), dbSpec.port);
-            s.setValue(QStringLiteral("Database/Name"), dbSpec.database);
-            s.setValue(QStringLiteral("Database/User"), dbSpec.user);
-            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
-        }
-    }
+    m_db->writeInstallSettings(conf);
+    // The generators this test starts get the server password as the client's desk would.
+    if (m_db->dbSpec().engine == velmo::Engine::PostgreSQL)
+        qputenv("PGPASSWORD", m_db->dbSpec().password.toUtf8());
     qputenv("VELMO_CONF", conf.toLocal8Bit());
     qputenv("VELMO_TEST_OPEN_LOG", m_out.filePath(QStringLiteral("open.log")).toLocal8Bit());
     qputenv("VELMO_TEST_MSG_LOG", m_out.filePath(QStringLiteral("msg.log")).toLocal8Bit());
