@@ -2,7 +2,7 @@
 // own connection, working directory (PeiZhi.ini) and copy of the generator.
 // Their print and export jobs share table 008: each job reads, and removes,
 // only its own rows. Also what a desk leaves behind when its generator
-// cannot be started.
+// cannot be started, and several programs starting on a new database.
 #include "GenTestSupport.h"
 #include "common/TestSupport.h"
 #include "records/handoff/JobHandoff.h"
@@ -218,6 +218,50 @@ class TstDesks : public QObject
         QVERIFY(velmo::TempRecordTable::numbers(c, now).isEmpty());
         QCOMPARE(rowsIn008(), 2);
         QVERIFY(answers.texts().isEmpty());
+    }
+
+    void severalProgramsStartOnADatabaseNotThereYet()
+    {
+        // Five generators started at once on a database that does not exist
+        // yet (SQLite: no file; PostgreSQL: no tables): each opens it.
+        constexpr int kCopies = 5;
+        TestDb fresh(QStringLiteral("fresh"), false);
+        VELMO_REQUIRE_DB(fresh);
+        QTemporaryDir out;
+        const QString conf = fresh.writeInstallSettings(out.filePath(QStringLiteral("Velmo.conf")));
+        std::vector<std::unique_ptr<QProcess>> running;
+        QList<std::shared_ptr<QTemporaryDir>> works;
+        for (int i = 0; i < kCopies; ++i) {
+            auto work = std::make_shared<QTemporaryDir>();
+            velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QString(),
+                                     work->filePath(QStringLiteral("PeiZhi.ini")));
+            works << work;
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("VELMO_CONF"), conf);
+            env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), out.filePath(QStringLiteral("msg%1.log").arg(i)));
+            env.insert(QStringLiteral("PGPASSWORD"), fresh.dbSpec().password);
+            p->setProcessEnvironment(env);
+            p->setWorkingDirectory(work->path());
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            running.push_back(std::move(p));
+        }
+        for (auto &p : running)
+            p->start(m_a->exe(), {});
+        for (auto &p : running) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        // Nobody was shown an error, and the schema exists once.
+        for (int i = 0; i < kCopies; ++i) {
+            QFile log(out.filePath(QStringLiteral("msg%1.log").arg(i)));
+            QVERIFY2(!log.exists() || log.size() == 0,
+                     qPrintable(log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString()));
+        }
+        auto c = fresh.connect();
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM VelmoSchema")), 1);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), velmo::kSchemaVersion);
     }
 
     void generatorThatCannotStart_data()
