@@ -1,11 +1,13 @@
 #include "shell/StartUp.h"
 
 #include "shared/InstallSettings.h"
+#include "shell/art/Art.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
@@ -47,13 +49,16 @@ QString oneLine(QString s)
     return s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
-void writeLauncher(const QString &path)
+void writeLauncher(const QString &path, const QString &iconFile)
 {
     const QString exe = QCoreApplication::applicationFilePath();
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
-                                        "Terminal=false\nCategories=Office;\n")
-                             .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exe),
-                                  oneLine(QFileInfo(exe).absolutePath()));
+    // Path= starts the client in its own folder, where its PeiZhi.ini is.
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
+                                  "Terminal=false\nCategories=Office;\n")
+                       .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exe),
+                            oneLine(QFileInfo(exe).absolutePath()));
+    if (!iconFile.isEmpty())
+        text += QStringLiteral("Icon=%1\n").arg(oneLine(iconFile));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -97,10 +102,22 @@ QString menuLauncherPath()
         .filePath(kLinkName + QStringLiteral(" .desktop"));
 }
 
+QString launcherIconPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("icons/hicolor/256x256/apps/velmo-client.png"));
+}
+
 void refreshLaunchers()
 {
-    writeLauncher(desktopLauncherPath());
-    writeLauncher(menuLauncherPath());
+    // The program's picture goes into the user's icon theme folder; the
+    // launchers name the file itself, which every desktop understands.
+    const QString iconFile = launcherIconPath();
+    QDir().mkpath(QFileInfo(iconFile).absolutePath());
+    QSaveFile f(iconFile);
+    const bool iconSaved = f.open(QIODevice::WriteOnly) && art::iconAt(art::Icon::App, 256).save(&f, "PNG") && f.commit();
+    writeLauncher(desktopLauncherPath(), iconSaved ? iconFile : QString());
+    writeLauncher(menuLauncherPath(), iconSaved ? iconFile : QString());
 }
 
 QString duplicateNumbersMessage(const QStringList &numbers)

@@ -19,6 +19,8 @@ void refreshLaunchers();
 // The two launcher paths (desktop first), for tests.
 QString desktopLauncherPath();
 QString menuLauncherPath();
+// The program's icon as the launchers name it.
+QString launcherIconPath();
 
 // What the user is told after logging in while stored records share numbers
 // (at most the first 20 numbers are named); empty when there are none.

@@ -110,6 +110,7 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(defaults.engine, Engine::SQLite);
     QCOMPARE(defaults.xorKey.size(), 8);
     QVERIFY(defaults.presetPassword.isEmpty());
+    QVERIFY(defaults.webAddress.isEmpty());
 
     const QString path = dir.filePath(QStringLiteral("Velmo.conf"));
     QFile f(path);
