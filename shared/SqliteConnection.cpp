@@ -5,17 +5,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <sqlcipher/sqlite3.h>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
-class SqliteConnection final : public Connection {
-public:
+class SqliteConnection final : public Connection
+{
+  public:
     explicit SqliteConnection(const ConnectionSpec &dbSpec)
     {
-        const QFileInfo fi(dbSpec.sqlitePath);
+        QFileInfo fi(dbSpec.sqlitePath);
         QDir().mkpath(fi.absolutePath());
+        // Copies starting at once on a file that is not there yet take turns:
+        // the first writes the header (with the salt the key is derived
+        // with); the others must read that header, not write one of their own.
+        QLockFile creating(dbSpec.sqlitePath + QStringLiteral(".lock"));
+        if (!fi.exists() || fi.size() == 0) {
+            creating.tryLock(30000);
+            fi.refresh();
+            if (fi.exists() && fi.size() > 0)
+                creating.unlock(); // created by another copy meanwhile
+        }
         const bool existed = fi.exists();
         if (!existed) {
             // Create the file ourselves so that it is private from its first byte.
@@ -115,7 +129,7 @@ public:
     }
     bool inTransaction() const override { return m_inTx; }
 
-private:
+  private:
     struct Stmt {
         sqlite3_stmt *s = nullptr;
         Stmt(SqliteConnection *c, const QString &sql, const Params &params)
@@ -136,8 +150,8 @@ private:
                 } else if (v.typeId() == QMetaType::QByteArray) {
                     const QByteArray b = v.toByteArray();
                     rc = sqlite3_bind_blob64(s, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                           || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+                           v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
                     rc = sqlite3_bind_int64(s, i + 1, v.toLongLong());
                 } else if (v.typeId() == QMetaType::Double) {
                     rc = sqlite3_bind_double(s, i + 1, v.toDouble());
@@ -174,7 +188,9 @@ private:
 
     [[noreturn]] void fail(const QString &)
     {
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const int code = sqlite3_extended_errcode(m_db);
+        const bool unique = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
     }
 
     void close()
