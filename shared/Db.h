@@ -22,21 +22,29 @@ enum class Engine { SQLite, PostgreSQL };
 class DbError : public std::runtime_error
 {
   public:
-    explicit DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    // A failure in the engine's words, shown after "数据库操作失败".
-    static DbError fromEngine(const QString &engineText)
+    // What a caller may answer differently from any other failure.
+    enum class Kind { Other, UniqueViolation };
+    explicit DbError(const QString &message, Kind kind = Kind::Other)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {
-        DbError e(QStringLiteral("数据库操作失败\r%1").arg(engineText));
+    }
+    // A failure in the engine's words, shown after "数据库操作失败".
+    static DbError fromEngine(const QString &engineText, Kind kind = Kind::Other)
+    {
+        DbError e(QStringLiteral("数据库操作失败\r%1").arg(engineText), kind);
         e.m_engineText = engineText;
         return e;
     }
     QString message() const { return m_message; }
     // The engine's words alone; the whole message when the program wrote it.
     QString engineText() const { return m_engineText.isNull() ? m_message : m_engineText; }
+    // A unique index refused the row: another row already holds the value.
+    bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
 
   private:
     QString m_message;
     QString m_engineText;
+    Kind m_kind = Kind::Other;
 };
 
 // A parameter is a QString (text), a QByteArray (binary), an integer type,

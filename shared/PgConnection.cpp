@@ -156,8 +156,12 @@ class PgConnection final : public Connection
         const ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             const QString msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            // 23505: unique_violation.
+            const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+            const bool unique = state && qstrcmp(state, "23505") == 0;
             PQclear(res);
-            throw DbError::fromEngine(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg);
+            throw DbError::fromEngine(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg,
+                                      unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
         }
         return res;
     }

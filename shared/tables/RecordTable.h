@@ -85,6 +85,15 @@ qint64 maxId(Connection &c); // 0 when empty
 qint64 firstIdByCategory(Connection &c, const QString &categoryId);
 
 qint64 insert(Connection &c, const Fields &f); // returns the new ID
+
+// Record numbers are unique among stored records, whatever several desks do
+// at the same moment. These two write in a transaction of their own, check
+// the number (I_BianBho of `f`) again inside it, and answer a refusal of the
+// database's unique index the same way as a number found taken: nothing is
+// stored. Other failures throw DbError.
+enum class NumberedWrite { Stored, NumberTaken };
+NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id);
+NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f);
 // Appends many records that all fill the same columns, several rows per
 // statement (bulk loads: imports, benchmarks). Run it inside a transaction.
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows);
