@@ -1,5 +1,6 @@
 #include "YTessaro.h"
 
+#include "BatchExport.h"
 #include "RecordDocument.h"
 #include "YTdata.h"
 #include "shared/MessageBox.h"
@@ -7,6 +8,7 @@
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/SafeFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -311,12 +313,25 @@ void THTessaro::N2Click()
         Terminate();
         return;
     }
+    // Temporary files a killed batch left in this folder go first.
+    tessaro::BatchNames names(SaveDialog1.FileName, QStringLiteral(".doc"));
+    word::removeStaleTemporaries(names.folder());
+    tessaro::BatchOutcome outcome;
     for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-        tessaro::ExportBatchRecord(velmo::db(), number, SaveDialog1.FileName);
+        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, names); });
     }
-    velmo::Msg::info(this, QStringLiteral("批量导出完成，请在保存目录下查看导出文件"));
+    ShowBatchOutcome(outcome);
     Terminate();
+}
+
+void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
+{
+    const QString text = tessaro::BatchFinalMessage(outcome);
+    if (outcome.failed.isEmpty())
+        velmo::Msg::info(this, text);
+    else
+        velmo::Msg::warn(this, text);
 }
 
 // Job 003 ----------------------------------------------------------------

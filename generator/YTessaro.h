@@ -8,6 +8,11 @@
 #include <QStringList>
 #include <QWidget>
 
+namespace tessaro
+{
+struct BatchOutcome;
+}
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -70,6 +75,8 @@ class THTessaro : public QWidget
 
   private:
     void Status(const QString &text);
+    // The batch's final message: information when every record was written.
+    void ShowBatchOutcome(const tessaro::BatchOutcome &outcome);
     void Terminate();
     // Runs a job operation; an error it raises goes to the error box and
     // leaves the window open.

@@ -8,11 +8,13 @@
 // fresh process, as the generator is) to export, so the peak memory printed
 // is that of the batch. (A child starts with its parent's peak, so the
 // parent stays small.)
+#include "BatchExport.h"
 #include "RecordDocument.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/DocxWriter.h"
+#include "word/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,8 +98,9 @@ int exportAll(const QString &dir)
     timer.start();
     const QStringList list = velmo::TempRecordTable::numbers(*db);
     int written = 0;
+    tessaro::BatchNames names(chosen, QStringLiteral(".doc"));
     for (const QString &number : list)
-        written += tessaro::ExportBatchRecord(*db, number, chosen) ? 1 : 0;
+        written += tessaro::ExportBatchRecord(*db, number, names) ? 1 : 0;
     const qint64 exportNs = timer.nsecsElapsed();
     const double exportPeak = peakMegabytes();
     const int count = int(list.size());
@@ -131,7 +134,7 @@ int exportAll(const QString &dir)
         bytes += zipped.size();
 
         timer.restart();
-        word::docx::writeFileAtomically(floorDir + QStringLiteral("/档案") + number + QStringLiteral(".doc"), zipped);
+        word::writeFileAtomically(floorDir + QStringLiteral("/档案") + number + QStringLiteral(".doc"), zipped);
         writeNs += timer.nsecsElapsed();
     }
 

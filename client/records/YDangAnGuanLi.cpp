@@ -10,16 +10,17 @@
 #include "records/list/TextOrder.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
+#include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -1070,7 +1071,7 @@ void THDangAnGuanLi::ToolButton7Click()
     const QString number = selectedNumber();
     if (number.isEmpty() || !velmo::Msg::ask(this, QStringLiteral("是否打印当前咨询档案")))
         return;
-    handoff::sendListPrint(this, number.trimmed());
+    handoff::sendListPrint(this, velmo::trimBlanks(number));
 }
 
 void THDangAnGuanLi::ToolButton6Click()

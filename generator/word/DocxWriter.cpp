@@ -1,5 +1,6 @@
 #include "word/DocxWriter.h"
 
+#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -488,64 +489,6 @@ QByteArray zipParts(const Parts &parts)
     if (got != size)
         throw AutomationError(QStringLiteral("无法生成文档。"));
     return out;
-}
-
-void writeFileAtomically(const QString &fileName, const QByteArray &data)
-{
-    // The document is written under a temporary name in the same folder and
-    // renamed into place, so the chosen name only ever holds a whole file:
-    // a failure (full disk, no access, a crash) leaves the name as it was.
-    // There is no flush to disk per file: that costs more than writing the
-    // document itself, and a batch writes a thousand of them.
-    auto fail = [&](const QString &why) { throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, why)); };
-    QString path = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
-    struct stat st;
-    const bool exists = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) // a link: the file it names is replaced
-        path =
-            QFileInfo(path).canonicalFilePath().isEmpty() ? QFileInfo(path).symLinkTarget() : QFileInfo(path).canonicalFilePath();
-    const bool existsResolved = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (existsResolved && S_ISDIR(st.st_mode))
-        fail(QStringLiteral("这是一个文件夹。"));
-    const QByteArray finalName = QFile::encodeName(path);
-    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-    const QString prefix = path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1) + QLatin1Char('.');
-    QByteArray tmpName;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tmpName = QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
-        fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            fail(qt_error_string(errno));
-    }
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpName.constData());
-            fail(qt_error_string(err));
-        }
-        p += n;
-        left -= n;
-    }
-    // A file that is replaced keeps its permissions; a new one gets the user's defaults.
-    if (existsResolved && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(qt_error_string(err));
-    }
-    if (::rename(tmpName.constData(), finalName.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(qt_error_string(err));
-    }
 }
 
 void save(const Document &doc, const QString &fileName)

@@ -1,6 +1,7 @@
 // The generator's window and its seven jobs, run in this process against a
 // real database: start-up, dispatch, status texts, messages, save dialogs,
 // the files written (read back by python-docx) and what is opened.
+#include "BatchExport.h"
 #include "GenTestSupport.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
@@ -10,11 +11,13 @@
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/SafeFile.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -356,6 +359,86 @@ class TstTessaro : public QObject
                                               QStringLiteral("本科"), QStringLiteral("教师"), QStringLiteral("13800138000")}));
         QCOMPARE(rowTexts(d, 4)[1], QStringLiteral("PAGEONE 第一页的咨询记录。PAGETWOPAGETHREEPAGEFOUR"));
         QCOMPARE(rowTexts(d, 5)[1], QStringLiteral("附录：量表结果。"));
+    }
+
+    // Hostile record numbers, a folder in the way, a link at a target name and
+    // the leftovers of a killed batch: every record that can be written is.
+    void batchExportsEveryRecordItWasGiven()
+    {
+        const QString long240 = QString(234, QLatin1Char('8')); // with "档案" and ".doc": 240 characters
+        const QString long300 = QString(300, QLatin1Char('9'));
+        const QStringList numbers{QStringLiteral("x/1"),     QStringLiteral("x:1"),  QStringLiteral("x_1"), long240, long300,
+                                  QStringLiteral("blocked"), QStringLiteral("link"), QStringLiteral("last")};
+        for (const QString &n : numbers) {
+            addRecord(sampleFields(
+                {{QStringLiteral("I_BianBho"), n}, {QStringLiteral("C_XingMing"), QStringLiteral("名") + n.left(5)}}));
+            addTemp({{QStringLiteral("I_BianBho"), n}});
+        }
+        const QString folder = m_out->filePath(QStringLiteral("batch"));
+        QDir().mkpath(folder + QStringLiteral("/档案blocked.doc")); // a folder where the file should go
+        const QString outside = m_out->filePath(QStringLiteral("outside.txt"));
+        QFile o(outside);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write("keep");
+        o.close();
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/档案link.doc")));
+        // What a batch killed while writing left behind (its writer is gone).
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 gonePid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QString stale = QFileInfo(word::temporaryNameIn(folder)).fileName();
+        stale.replace(QRegularExpression(QStringLiteral("-[0-9]+-")), QStringLiteral("-%1-").arg(gonePid));
+        QFile st(folder + QLatin1Char('/') + stale);
+        QVERIFY(st.open(QIODevice::WriteOnly));
+        st.close();
+
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("002"), QString());
+        run();
+
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        const QString text = m_msgs->last();
+        QVERIFY2(text.startsWith(QStringLiteral("批量导出未全部完成，以下1份档案未能导出：\n编号 blocked：")), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("其余档案已导出，请在保存目录下查看导出文件")));
+        QVERIFY(m_win->Terminated());
+        QCOMPARE(m_win->statusHistory().count(kWait), numbers.size());
+
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), numbers.size() - 1);
+        for (const char *n : {"档案x_1.doc", "档案x_1(2).doc", "档案x_1(3).doc", "档案last.doc", "档案link.doc"})
+            QVERIFY2(files.contains(QString::fromUtf8(n)), n);
+        QVERIFY(files.contains(QStringLiteral("档案") + long240 + QStringLiteral(".doc")));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/档案link.doc")).isSymLink());
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), QByteArray("keep"));
+        // Each file holds its own record, the last "x_1" included.
+        const QStringList expectedNames{QStringLiteral("名x/1"), QStringLiteral("名x:1"), QStringLiteral("名x_1")};
+        const QStringList written{QStringLiteral("档案x_1.doc"), QStringLiteral("档案x_1(2).doc"),
+                                  QStringLiteral("档案x_1(3).doc")};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject d = read(folder + QLatin1Char('/') + written[i]);
+            QVERIFY(!d.isEmpty());
+            QCOMPARE(rowTexts(d, 2)[0], expectedNames[i]);
+        }
+        const QString shortened = tessaro::BatchFileName(m_saveAnswer, long300);
+        QVERIFY(files.contains(QFileInfo(shortened).fileName()));
+        QVERIFY(read(shortened)[QStringLiteral("paragraphs")][1][QStringLiteral("text")].toString().contains(long300));
+    }
+
+    void batchWithEveryRecordWrittenSaysSo()
+    {
+        for (const char *n : {"a1", "a2"}) {
+            addRecord(sampleFields({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}}));
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        }
+        m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
+        start(QStringLiteral("002"), QString());
+        run();
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Information);
     }
 
     void batchWithEmptyList()

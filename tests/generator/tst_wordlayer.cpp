@@ -1,16 +1,20 @@
 // The automation layer and the record document it builds, read back by
 // python-docx: where every value lands in each layout, fonts, merges, blank
 // runs, characters XML cannot carry, safe saving and printing.
+#include "BatchExport.h"
 #include "GenTestSupport.h"
 #include "RecordDocument.h"
 #include "shared/InstallSettings.h"
+#include "shared/RecordNumber.h"
 #include "word/DocxWriter.h"
 #include "word/PageRenderer.h"
+#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -117,6 +121,173 @@ class TstWordLayer : public QObject
         const QString name = tessaro::BatchFileName(chosen, number);
         QCOMPARE(name, chosen + fileName);
         QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
+    }
+
+    // Names that are long, or longer than a file system takes, still name a
+    // file in the chosen folder: the same number always the same file, two
+    // numbers with the same start two files.
+    void batchFileNamesFitTheFileSystem_data()
+    {
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("240 characters: kept whole") << 240 << false;
+        QTest::newRow("300 characters") << 300 << true;
+        QTest::newRow("4000 characters") << 4000 << true;
+    }
+    void batchFileNamesFitTheFileSystem()
+    {
+        QFETCH(int, repeat);
+        QFETCH(bool, shortened);
+        const QString chosen = m_dir.filePath(QStringLiteral("long/档案"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("long")));
+        const QString number = QString(repeat - 1, QLatin1Char('7')) + QLatin1Char('a');
+        const QString other = QString(repeat - 1, QLatin1Char('7')) + QLatin1Char('b');
+        const QString name = tessaro::BatchFileName(chosen, number);
+        QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
+        QVERIFY(QFileInfo(name).fileName().toUtf8().size() <= 255);
+        QVERIFY(name.startsWith(chosen + QStringLiteral("777")));
+        QVERIFY(name.endsWith(QStringLiteral(".doc")));
+        QCOMPARE(name == chosen + number + QStringLiteral(".doc"), !shortened);
+        QCOMPARE(tessaro::BatchFileName(chosen, number), name);
+        QVERIFY(tessaro::BatchFileName(chosen, other) != name);
+        QVERIFY(tessaro::BatchFileName(chosen, number, QStringLiteral(".pdf")).endsWith(QStringLiteral(".pdf")));
+        // And the file can be written under it (the temporary name is short).
+        word::writeFileAtomically(name, "x");
+        QVERIFY(QFile::exists(name));
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("long"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(name);
+    }
+
+    void batchNamesNeverRepeatInOneBatch()
+    {
+        tessaro::BatchNames names(m_dir.filePath(QStringLiteral("档案")), QStringLiteral(".doc"));
+        const QString a = names.take(QStringLiteral("x/1"));
+        const QString b = names.take(QStringLiteral("x:1"));
+        const QString c = names.take(QStringLiteral(" x_1 "));
+        QCOMPARE(QFileInfo(a).fileName(), QStringLiteral("档案x_1.doc"));
+        QCOMPARE(QFileInfo(b).fileName(), QStringLiteral("档案x_1(2).doc"));
+        QCOMPARE(QFileInfo(c).fileName(), QStringLiteral("档案x_1(3).doc"));
+        // A long name keeps room for its suffix.
+        const QString longNumber(400, QLatin1Char('9'));
+        const QString l1 = names.take(longNumber), l2 = names.take(longNumber);
+        QVERIFY(l1 != l2);
+        QVERIFY(QFileInfo(l2).fileName().toUtf8().size() <= 255);
+        QVERIFY(QFileInfo(l2).fileName().endsWith(QStringLiteral("(2).doc")));
+    }
+
+    void batchFinalMessageNamesWhatWasNotWritten()
+    {
+        tessaro::BatchOutcome all;
+        all.written = 3;
+        all.missing = 1; // a number with no record is skipped, as it always was
+        QCOMPARE(tessaro::BatchFinalMessage(all), QStringLiteral("批量导出完成，请在保存目录下查看导出文件"));
+        tessaro::BatchOutcome some;
+        some.written = 2;
+        tessaro::RunBatchStep(some, QStringLiteral(" A\n1 "),
+                              []() -> bool { throw word::AutomationError(QStringLiteral("磁盘已满")); });
+        tessaro::RunBatchStep(some, QStringLiteral("B2"), [] { return true; });
+        QCOMPARE(some.written, 3);
+        const QString t = tessaro::BatchFinalMessage(some);
+        QVERIFY2(t.startsWith(QStringLiteral("批量导出未全部完成，以下1份档案未能导出：\n编号 A 1：磁盘已满")), qPrintable(t));
+        QVERIFY(!t.contains(QStringLiteral("B2")));
+        QVERIFY(!t.contains(QStringLiteral("批量导出完成")));
+    }
+
+    void recordNumberTrimming_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("blanks") << QStringLiteral(" \t2024\r\n ") << QStringLiteral("2024");
+        QTest::newRow("leading control") << QStringLiteral("\u00012024") << QStringLiteral("2024");
+        QTest::newRow("delete") << QStringLiteral("2024\u007F") << QStringLiteral("2024");
+        QTest::newRow("ideographic space is text") << QStringLiteral("\u30002024") << QStringLiteral("\u30002024");
+        QTest::newRow("inner kept") << QStringLiteral(" 20 24 ") << QStringLiteral("20 24");
+    }
+    void recordNumberTrimming()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, trimmed);
+        QCOMPARE(velmo::trimBlanks(raw), trimmed);
+        QCOMPARE(tessaro::TrimBlanks(raw), trimmed); // the generator's name for the same rule
+    }
+
+    void saveNeverWritesThroughALink()
+    {
+        const QString outside = m_dir.filePath(QStringLiteral("outside.txt"));
+        QFile o(outside);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write("keep me");
+        o.close();
+        const QString link = m_dir.filePath(QStringLiteral("link.doc"));
+        const QString dangling = m_dir.filePath(QStringLiteral("dangling.doc"));
+        const QString nowhere = m_dir.filePath(QStringLiteral("nowhere/never.txt"));
+        QVERIFY(QFile::link(outside, link));
+        QVERIFY(QFile::link(nowhere, dangling));
+        word::writeFileAtomically(link, "new document");
+        word::writeFileAtomically(dangling, "new document");
+        for (const QString &f : {link, dangling}) {
+            QVERIFY(!QFileInfo(f).isSymLink());
+            QFile r(f);
+            QVERIFY(r.open(QIODevice::ReadOnly));
+            QCOMPARE(r.readAll(), QByteArray("new document"));
+        }
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), QByteArray("keep me"));
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void staleTemporariesOfKilledWritersAreRemoved()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("stale"));
+        QDir().mkpath(dir);
+        // A process that has ended: its id names no writer any more.
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 gonePid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const qint64 deadPid = gonePid;
+        const QString mine = QFileInfo(word::temporaryNameIn(dir)).fileName(); // this process: alive
+        QVERIFY(word::isTemporaryName(mine));
+        QString dead = mine;
+        dead.replace(QRegularExpression(QStringLiteral("-[0-9]+-")), QStringLiteral("-%1-").arg(deadPid));
+        QVERIFY(word::isTemporaryName(dead));
+        const QStringList others{QStringLiteral("档案1.doc"), QStringLiteral(".档案1.doc.x1y2"),
+                                 QStringLiteral(".tessaro-notours")};
+        for (const QString &n : QStringList{mine, dead} + others) {
+            QFile f(QDir(dir).filePath(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(word::removeStaleTemporaries(dir), 1);
+        QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected = QStringList{mine} + others;
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(QFileInfo(word::temporaryNameIn(dir)).fileName().toUtf8().size() < 48);
+    }
+
+    // A line break in a one-line value must not start a paragraph of its own:
+    // the table replaces the fourth paragraph, which has to be the empty one.
+    void lineBreaksInOneLineValuesBecomeBlanks()
+    {
+        const auto fields = sampleFields({{QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：\n000012")},
+                                          {QStringLiteral("I_BianBho"), QStringLiteral("2024\r\n031502")},
+                                          {QStringLiteral("C_LieBie"), QStringLiteral("焦\r虑")},
+                                          {QStringLiteral("C_XingMing"), QStringLiteral("张\n三")},
+                                          {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一行\n第二行")}});
+        for (Layout layout : {Layout::Cell, Layout::Selection, Layout::Print}) {
+            const QJsonObject d = build(layout, fields);
+            QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+            const QJsonArray paras = d[QStringLiteral("paragraphs")].toArray();
+            QCOMPARE(s(paras[0][QStringLiteral("text")]), QStringLiteral("咨询记录： 000012"));
+            QVERIFY(s(paras[1][QStringLiteral("text")]).startsWith(QStringLiteral("编号：2024 031502 ")));
+            QVERIFY(s(paras[2][QStringLiteral("text")]).startsWith(QStringLiteral("种类：焦 虑 ")));
+            QVERIFY(rowTexts(d, 2)[0].endsWith(QStringLiteral("张 三")));
+            QCOMPARE(d[QStringLiteral("tables")].toArray().size(), 1);
+            // The free texts keep their line breaks.
+            QVERIFY(rowTexts(d, 4)[1].contains(QStringLiteral("第一行\n第二行")));
+        }
     }
 
     void cellLayout()

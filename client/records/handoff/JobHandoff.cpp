@@ -3,6 +3,7 @@
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
+#include "shared/RecordNumber.h"
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
@@ -45,7 +46,7 @@ Result writeKeysAndStart(QWidget *parent, const QString &code, const QString *nu
 {
     bool ok = velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), code);
     if (ok && number)
-        ok = velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), number->trimmed());
+        ok = velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), velmo::trimBlanks(*number));
     if (!ok) {
         velmo::Msg::warn(parent, kNoSettings);
         return Result::NoSettingsFile;
@@ -77,13 +78,13 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
     try {
         velmo::Connection &c = velmo::db();
         bool found = false;
-        const velmo::Row saved = velmo::RecordTable::byNumber(c, r.number.trimmed(), &found);
+        const velmo::Row saved = velmo::RecordTable::byNumber(c, velmo::trimBlanks(r.number), &found);
         QString pages;
         if (found)
             for (int p = 1; p <= 4; ++p)
                 pages += saved.text(velmo::RecordTable::pageColumn(p));
         velmo::TempRecordTable::clear(c);
-        velmo::TempRecordTable::append(c, {{QStringLiteral("I_BianBho"), r.number.trimmed()},
+        velmo::TempRecordTable::append(c, {{QStringLiteral("I_BianBho"), velmo::trimBlanks(r.number)},
                                            {QStringLiteral("C_MingCheng"), r.title.trimmed()},
                                            {QStringLiteral("C_LieBie"), r.category.trimmed()},
                                            {QStringLiteral("C_ZiXunShi"), r.counsellor.trimmed()},

@@ -1,0 +1,169 @@
+#include "BatchExport.h"
+
+#include "RecordDocument.h"
+#include "shared/RecordNumber.h"
+#include "shared/tables/RecordTable.h"
+#include "word/SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+namespace tessaro
+{
+
+namespace
+{
+
+// The start of text that fits in maxBytes of UTF-8, never splitting a character.
+QString fitBytes(const QString &text, int maxBytes)
+{
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int bytes = pair ? 4 : text.at(i).unicode() < 0x80 ? 1 : text.at(i).unicode() < 0x800 ? 2 : 3;
+        if (used + bytes > maxBytes)
+            break;
+        used += bytes;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+int utf8Bytes(const QString &s)
+{
+    return int(s.toUtf8().size());
+}
+
+// The file name (no folder) for the number, with a suffix before the
+// extension, shortened to what the folder takes.
+QString fileNameFor(const QString &base, const QString &number, const QString &suffix, const QString &extension, int maxBytes)
+{
+    const QString full = base + number + suffix + extension;
+    if (utf8Bytes(full) <= maxBytes)
+        return full;
+    const QString hash = QLatin1Char('~') +
+                         QString::fromLatin1(QCryptographicHash::hash(number.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const int room = maxBytes - utf8Bytes(hash + suffix + extension);
+    return fitBytes(base + number, qMax(0, room)) + hash + suffix + extension;
+}
+
+QString safeNumber(const QString &recordNumber)
+{
+    // A record number is free text: "/" or "\" in it must not turn part of
+    // it into folders (and "..", with no "/" left, is only dots).
+    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
+    QString number = velmo::trimBlanks(recordNumber);
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        QChar &c = number[i];
+        if (c.isHighSurrogate() && i + 1 < number.size() && number.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        // Control characters, and halves of characters that have no other half.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate() || unsafe.contains(c))
+            c = QLatin1Char('_');
+    }
+    return number;
+}
+
+QString fileNameIn(const QString &chosenName, const QString &recordNumber, const QString &suffix, const QString &extension)
+{
+    const qsizetype slash = chosenName.lastIndexOf(QLatin1Char('/'));
+    const QString folder = chosenName.left(slash + 1);
+    const QString base = chosenName.mid(slash + 1);
+    return folder + fileNameFor(base, safeNumber(recordNumber), suffix, extension, word::maxNameBytes(folder));
+}
+
+// A number as a message shows it: on one line.
+QString shown(const QString &number)
+{
+    QString n = velmo::trimBlanks(number);
+    for (QChar &c : n)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return n;
+}
+
+} // namespace
+
+QString BatchFileName(const QString &chosenName, const QString &recordNumber, const QString &extension)
+{
+    return fileNameIn(chosenName, recordNumber, QString(), extension);
+}
+
+BatchNames::BatchNames(QString chosenName, QString extension) : m_chosen(std::move(chosenName)), m_extension(std::move(extension))
+{
+}
+
+QString BatchNames::take(const QString &recordNumber)
+{
+    QString name = fileNameIn(m_chosen, recordNumber, QString(), m_extension);
+    for (int n = 2; m_taken.contains(name); ++n)
+        name = fileNameIn(m_chosen, recordNumber, QStringLiteral("(%1)").arg(n), m_extension);
+    m_taken.insert(name);
+    return name;
+}
+
+QString BatchNames::folder() const
+{
+    const QString dir = m_chosen.left(m_chosen.lastIndexOf(QLatin1Char('/')) + 1);
+    return dir.isEmpty() ? QStringLiteral(".") : dir;
+}
+
+QString BatchFinalMessage(const BatchOutcome &outcome)
+{
+    if (outcome.failed.isEmpty())
+        return QStringLiteral("批量导出完成，请在保存目录下查看导出文件");
+    const int shownMax = 10;
+    QString t = QStringLiteral("批量导出未全部完成，以下%1份档案未能导出：").arg(outcome.failed.size());
+    for (int i = 0; i < outcome.failed.size() && i < shownMax; ++i)
+        t += QStringLiteral("\n编号 %1：%2").arg(shown(outcome.failed[i].first), outcome.failed[i].second);
+    if (outcome.failed.size() > shownMax)
+        t += QStringLiteral("\n……（另有%1份）").arg(outcome.failed.size() - shownMax);
+    t += QStringLiteral("\n其余档案已导出，请在保存目录下查看导出文件");
+    return t;
+}
+
+void RunBatchStep(BatchOutcome &outcome, const QString &listNumber, const std::function<bool()> &step)
+{
+    QString reason;
+    try {
+        if (step())
+            ++outcome.written;
+        else
+            ++outcome.missing;
+        return;
+    } catch (const word::AutomationError &e) {
+        reason = e.message();
+    } catch (const velmo::DbError &e) {
+        reason = e.message();
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("未知错误");
+    }
+    outcome.failed.append({listNumber, reason});
+}
+
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names)
+{
+    const QString number = velmo::trimBlanks(listNumber);
+    bool found = false;
+    const velmo::Row record = velmo::RecordTable::byNumber(db, number, &found);
+    if (!found)
+        return false;
+    auto WordApp = word::CreateWordApplication();
+    word::TDocument WordDoc = WordApp->Documents.Add();
+    Finally cleanUp([&] {
+        WordDoc.Saved = true;
+        WordDoc.Close();
+        WordApp->Quit();
+    });
+    BuildRecordDocument(*WordApp, WordDoc, record, JoinedPages(record), Layout::Selection);
+    WordDoc.SaveAs(names.take(number));
+    return true;
+}
+
+} // namespace tessaro
