@@ -3,11 +3,15 @@
 #include "RecordDocument.h"
 #include "shared/RecordNumber.h"
 #include "shared/tables/RecordTable.h"
+#include "word/DocxWriter.h"
+#include "word/OfficeConverter.h"
+#include "word/PageRenderer.h"
 #include "word/SafeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tessaro
 {
@@ -126,30 +130,41 @@ QString BatchFinalMessage(const BatchOutcome &outcome)
     return t;
 }
 
-void RunBatchStep(BatchOutcome &outcome, const QString &listNumber, const std::function<bool()> &step)
+QString FailureOf(const std::function<void()> &f)
 {
-    QString reason;
     try {
-        if (step())
-            ++outcome.written;
-        else
-            ++outcome.missing;
-        return;
+        f();
+        return QString();
     } catch (const word::AutomationError &e) {
-        reason = e.message();
+        return e.message();
     } catch (const velmo::DbError &e) {
-        reason = e.message();
+        return e.message();
     } catch (const std::exception &e) {
-        reason = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        reason = QStringLiteral("未知错误");
+        return QStringLiteral("未知错误");
     }
-    outcome.failed.append({listNumber, reason});
 }
 
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names)
+void RunBatchStep(BatchOutcome &outcome, const QString &listNumber, const std::function<bool()> &step)
 {
-    const QString number = velmo::trimBlanks(listNumber);
+    bool found = false;
+    const QString reason = FailureOf([&] { found = step(); });
+    if (!reason.isEmpty())
+        outcome.failed.append({listNumber, reason});
+    else if (found)
+        ++outcome.written;
+    else
+        ++outcome.missing;
+}
+
+namespace
+{
+// The batch's document of the record with the list row's number, handed to
+// use; false when there is no such record.
+bool withBatchDocument(velmo::Connection &db, const QString &number,
+                       const std::function<void(const velmo::Row &, word::TDocument &)> &use)
+{
     bool found = false;
     const velmo::Row record = velmo::RecordTable::byNumber(db, number, &found);
     if (!found)
@@ -162,8 +177,99 @@ bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNa
         WordApp->Quit();
     });
     BuildRecordDocument(*WordApp, WordDoc, record, JoinedPages(record), Layout::Selection);
-    WordDoc.SaveAs(names.take(number));
+    use(record, WordDoc);
     return true;
+}
+
+// Documents converted by one LibreOffice process.
+const int kGroup = 50;
+} // namespace
+
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names)
+{
+    const QString number = velmo::trimBlanks(listNumber);
+    return withBatchDocument(db, number,
+                             [&](const velmo::Row &, word::TDocument &WordDoc) { WordDoc.SaveAs(names.take(number)); });
+}
+
+PdfBatch::PdfBatch(velmo::Connection &db, BatchNames &names, QString author, BatchOutcome &outcome)
+    : m_db(db), m_names(names), m_author(std::move(author)), m_outcome(outcome), m_office(word::officeProgram())
+{
+}
+
+PdfBatch::~PdfBatch() = default;
+
+void PdfBatch::add(const QString &listNumber)
+{
+    const QString number = velmo::trimBlanks(listNumber);
+    enum { Missing, Queued, Written } result = Missing;
+    const QString reason = FailureOf([&] {
+        withBatchDocument(m_db, number, [&](const velmo::Row &record, word::TDocument &WordDoc) {
+            WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Title")).Value =
+                OneLine(record.text(QStringLiteral("C_MingCheng")));
+            WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Author")).Value = m_author;
+            const QString target = m_names.take(number);
+            if (m_office.isEmpty()) {
+                word::writeFileAtomically(target, word::renderPdf(WordDoc.model()));
+                result = Written;
+                return;
+            }
+            if (!m_dir) {
+                m_dir = std::make_unique<QTemporaryDir>(); // mode 0700, removed with everything in it
+                if (!m_dir->isValid())
+                    throw word::AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(m_dir->errorString()));
+            }
+            const QString document = QDir(m_dir->path()).filePath(QStringLiteral("%1.docx").arg(++m_serial));
+            word::docx::save(WordDoc.model(), document);
+            m_pending.append({listNumber, target, document});
+            result = Queued; // counted when its PDF is written
+        });
+    });
+    if (!reason.isEmpty())
+        m_outcome.failed.append({listNumber, reason});
+    else if (result == Written)
+        ++m_outcome.written;
+    else if (result == Missing)
+        ++m_outcome.missing;
+    if (m_pending.size() >= kGroup)
+        flush();
+}
+
+void PdfBatch::finish()
+{
+    flush();
+}
+
+void PdfBatch::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    QStringList documents;
+    for (const Pending &p : std::as_const(m_pending))
+        documents << p.document;
+    QStringList pdfs;
+    QString failure;
+    try {
+        pdfs = word::convertToPdf(m_office, documents, m_dir->path(), word::conversionTimeout(int(documents.size())));
+    } catch (const word::AutomationError &e) {
+        failure = e.message();
+    }
+    for (const Pending &p : std::as_const(m_pending)) {
+        const QString pdf = QDir(m_dir->path()).filePath(QFileInfo(p.document).completeBaseName() + QStringLiteral(".pdf"));
+        RunBatchStep(m_outcome, p.number, [&] {
+            if (!pdfs.contains(pdf))
+                throw word::AutomationError(failure.isEmpty() ? QStringLiteral("LibreOffice 未能生成此档案的PDF文件。")
+                                                              : failure);
+            QFile f(pdf);
+            if (!f.open(QIODevice::ReadOnly))
+                throw word::AutomationError(f.errorString());
+            word::writeFileAtomically(p.target, f.readAll());
+            return true;
+        });
+        QFile::remove(p.document);
+        QFile::remove(pdf);
+    }
+    m_pending.clear();
 }
 
 } // namespace tessaro

@@ -6,6 +6,8 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace tessaro
 {
@@ -48,6 +50,38 @@ QString BatchFinalMessage(const BatchOutcome &outcome);
 // when it cannot be written.
 bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names);
 
+// The PDF export (job 008): each record's document, as the Word batch lays
+// it out, with the title "咨询记录：…" and the operator as its author, saved
+// as PDF under names.take(number). With LibreOffice the documents go through
+// it in groups (one process for many files); else the page renderer writes
+// each file.
+class PdfBatch
+{
+  public:
+    PdfBatch(velmo::Connection &db, BatchNames &names, QString author, BatchOutcome &outcome);
+    ~PdfBatch();
+    void add(const QString &listNumber);
+    // Converts and writes what is still waiting.
+    void finish();
+
+  private:
+    struct Pending {
+        QString number, target, document;
+    };
+    void flush();
+
+    velmo::Connection &m_db;
+    BatchNames &m_names;
+    QString m_author;
+    BatchOutcome &m_outcome;
+    QString m_office;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<Pending> m_pending;
+    int m_serial = 0;
+};
+
+// The text of the error f raises, or empty when it raises none.
+QString FailureOf(const std::function<void()> &f);
 // Runs one record's export and files its result in outcome; never throws.
 void RunBatchStep(BatchOutcome &outcome, const QString &listNumber, const std::function<bool()> &step);
 

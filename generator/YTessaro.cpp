@@ -26,6 +26,7 @@ namespace YTessaro
 {
 QString GongNeng;
 QString ShuJuID;
+QString CaoZuoYuan;
 } // namespace YTessaro
 
 using namespace YTessaro;
@@ -87,6 +88,7 @@ THTessaro::THTessaro(QWidget *parent) : QWidget(parent)
     N5 = item("N5", QStringLiteral("直接导出"), &THTessaro::N5Click);
     N6 = item("N6", QStringLiteral("直接预览"), &THTessaro::N6Click);
     N8 = item("N8", QStringLiteral("Word编辑"), &THTessaro::N8Click);
+    N9 = item("N9", QStringLiteral("批量导出PDF"), &THTessaro::N9Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -102,6 +104,7 @@ void THTessaro::FormCreate()
     if (velmo::ProfileIni::exists()) {
         GongNeng = velmo::ProfileIni::read(kSection, QStringLiteral("GongNeng"));
         ShuJuID = velmo::ProfileIni::read(kSection, QStringLiteral("ShuJuID"));
+        CaoZuoYuan = velmo::ProfileIni::read(kSection, QStringLiteral("CaoZuoYuan"));
     } else {
         velmo::Msg::warn(this, QStringLiteral("配置文件不全或不存在"));
         Terminate();
@@ -145,6 +148,8 @@ void THTessaro::Timer1Timer()
         N6->trigger();
     else if (GongNeng == QLatin1String("007"))
         N8->trigger();
+    else if (GongNeng == QLatin1String("008"))
+        N9->trigger();
     else
         close();
 }
@@ -297,13 +302,18 @@ void THTessaro::N6Click()
 
 // Job 002 ----------------------------------------------------------------
 
+bool THTessaro::ChooseBatchName(const QString &kind)
+{
+    Status(QStringLiteral("请选择%1存放目录").arg(kind));
+    SaveDialog1.Title = QStringLiteral("请选择保存%1路径").arg(kind);
+    SaveDialog1.Filter = kind == QLatin1String("PDF") ? QStringLiteral("PDF文件(*.pdf)") : kSaveFilter;
+    SaveDialog1.DefaultExt = QString(); // the chosen name is a prefix, not a file
+    return SaveDialog1.Execute(this);
+}
+
 void THTessaro::N2Click()
 {
-    Status(QStringLiteral("请选择Word存放目录"));
-    SaveDialog1.Title = kSaveTitle;
-    SaveDialog1.Filter = kSaveFilter;
-    SaveDialog1.DefaultExt = QString(); // the chosen name is a prefix, not a file
-    if (!SaveDialog1.Execute(this)) {
+    if (!ChooseBatchName(QStringLiteral("Word"))) {
         Terminate();
         return;
     }
@@ -332,6 +342,34 @@ void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
         velmo::Msg::info(this, text);
     else
         velmo::Msg::warn(this, text);
+}
+
+// Job 008 ----------------------------------------------------------------
+
+void THTessaro::N9Click()
+{
+    if (!ChooseBatchName(QStringLiteral("PDF"))) {
+        Terminate();
+        return;
+    }
+    const QStringList list = velmo::TempRecordTable::numbers(velmo::db());
+    if (list.isEmpty()) {
+        Terminate();
+        return;
+    }
+    tessaro::BatchNames names(SaveDialog1.FileName, QStringLiteral(".pdf"));
+    word::removeStaleTemporaries(names.folder());
+    tessaro::BatchOutcome outcome;
+    {
+        tessaro::PdfBatch batch(velmo::db(), names, CaoZuoYuan, outcome);
+        for (const QString &number : list) {
+            Status(QStringLiteral("系统正在生成PDF文件中，请等待......"));
+            batch.add(number);
+        }
+        batch.finish();
+    }
+    ShowBatchOutcome(outcome);
+    Terminate();
 }
 
 // Job 003 ----------------------------------------------------------------

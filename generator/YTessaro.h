@@ -23,6 +23,8 @@ namespace YTessaro
 // The job code (CanShu/GongNeng) and the record number (CanShu/ShuJuID), read once.
 extern QString GongNeng;
 extern QString ShuJuID;
+// The operator who asked for a PDF export (CanShu/CaoZuoYuan): the files' author.
+extern QString CaoZuoYuan;
 } // namespace YTessaro
 
 // The export jobs' save dialog.
@@ -42,7 +44,7 @@ class THTessaro : public QWidget
 
     QLabel *Label1;
     QMenu *PopupMenu1;
-    QAction *N1, *N2, *N3, *N4, *N5, *N6, *N8;
+    QAction *N1, *N2, *N3, *N4, *N5, *N6, *N8, *N9;
     QTimer *Timer1;
     TSaveDialog SaveDialog1;
     velmo::Row ZiZiXindangZnXiangXi_005; // the record being laid out
@@ -61,6 +63,7 @@ class THTessaro : public QWidget
     void N5Click(); // "直接导出" 005
     void N6Click(); // "直接预览" 006
     void N8Click(); // "Word编辑" 007
+    void N9Click(); // "批量导出PDF" 008
 
     // True once the program has been told to end.
     bool Terminated() const { return m_terminated; }
@@ -75,6 +78,8 @@ class THTessaro : public QWidget
 
   private:
     void Status(const QString &text);
+    // Jobs 002 and 008: the save dialog of a batch; false when cancelled.
+    bool ChooseBatchName(const QString &kind);
     // The batch's final message: information when every record was written.
     void ShowBatchOutcome(const tessaro::BatchOutcome &outcome);
     void Terminate();

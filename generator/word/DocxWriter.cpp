@@ -342,7 +342,20 @@ QByteArray footerXml(const Story &s, int &replaced)
     return out;
 }
 
-QByteArray contentTypes(bool footer)
+// The title and author, where the word processor (and its PDF export) reads them.
+QByteArray coreXml(const Document &d, int &replaced)
+{
+    QByteArray out;
+    Xml x(out, replaced);
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<cp:coreProperties "
+          "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">");
+    x.raw("<dc:title>").esc(d.title).raw("</dc:title><dc:creator>").esc(d.author).raw("</dc:creator>");
+    x.raw("</cp:coreProperties>");
+    return out;
+}
+
+QByteArray contentTypes(bool footer, bool core)
 {
     QByteArray s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -357,6 +370,9 @@ QByteArray contentTypes(bool footer)
     if (footer)
         s += "<Override PartName=\"/word/footer1.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
+    if (core)
+        s += "<Override PartName=\"/docProps/core.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>";
     s += "</Types>";
     return s;
 }
@@ -366,6 +382,14 @@ const char kPackageRels[] =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
     "Target=\"word/document.xml\"/></Relationships>";
+const char kPackageRelsWithCore[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+    "Target=\"docProps/core.xml\"/></Relationships>";
 
 QByteArray documentRels(bool footer)
 {
@@ -423,14 +447,19 @@ Parts buildParts(const Document &doc)
 {
     Parts p;
     const bool footer = doc.footer.has_value();
-    p.files.append({QByteArrayLiteral("[Content_Types].xml"), contentTypes(footer)});
-    p.files.append({QByteArrayLiteral("_rels/.rels"), QByteArray::fromRawData(kPackageRels, sizeof kPackageRels - 1)});
+    const bool core = !doc.title.isEmpty() || !doc.author.isEmpty();
+    p.files.append({QByteArrayLiteral("[Content_Types].xml"), contentTypes(footer, core)});
+    p.files.append(
+        {QByteArrayLiteral("_rels/.rels"), core ? QByteArray::fromRawData(kPackageRelsWithCore, sizeof kPackageRelsWithCore - 1)
+                                                : QByteArray::fromRawData(kPackageRels, sizeof kPackageRels - 1)});
     p.files.append({QByteArrayLiteral("word/document.xml"), documentXml(doc, p.replacedCharacters)});
     p.files.append({QByteArrayLiteral("word/_rels/document.xml.rels"), documentRels(footer)});
     p.files.append({QByteArrayLiteral("word/styles.xml"), QByteArray::fromRawData(kStyles, sizeof kStyles - 1)});
     p.files.append({QByteArrayLiteral("word/settings.xml"), QByteArray::fromRawData(kSettings, sizeof kSettings - 1)});
     if (footer)
         p.files.append({QByteArrayLiteral("word/footer1.xml"), footerXml(*doc.footer, p.replacedCharacters)});
+    if (core)
+        p.files.append({QByteArrayLiteral("docProps/core.xml"), coreXml(doc, p.replacedCharacters)});
     return p;
 }
 

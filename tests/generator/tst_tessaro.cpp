@@ -11,6 +11,7 @@
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/OfficeConverter.h"
 #include "word/SafeFile.h"
 
 #include <QAction>
@@ -142,9 +143,10 @@ class TstTessaro : public QObject
         QStringList items;
         for (QAction *a : m_win->findChild<QMenu *>(QStringLiteral("PopupMenu1"))->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
-        QCOMPARE(items, QStringList({QStringLiteral("N1=单独导出"), QStringLiteral("N2=批量导出"), QStringLiteral("N3=直接打印"),
-                                     QStringLiteral("N4=预览打印"), QStringLiteral("-"), QStringLiteral("N5=直接导出"),
-                                     QStringLiteral("N6=直接预览"), QStringLiteral("N8=Word编辑")}));
+        QCOMPARE(items,
+                 QStringList({QStringLiteral("N1=单独导出"), QStringLiteral("N2=批量导出"), QStringLiteral("N3=直接打印"),
+                              QStringLiteral("N4=预览打印"), QStringLiteral("-"), QStringLiteral("N5=直接导出"),
+                              QStringLiteral("N6=直接预览"), QStringLiteral("N8=Word编辑"), QStringLiteral("N9=批量导出PDF")}));
 
         // Shown at the right edge just above the task bar.
         m_win->show();
@@ -177,7 +179,8 @@ class TstTessaro : public QObject
         QTest::newRow("006") << QStringLiteral("006") << QStringLiteral("N6");
         QTest::newRow("007") << QStringLiteral("007") << QStringLiteral("N8");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("008") << QStringLiteral("008") << QString();
+        QTest::newRow("008") << QStringLiteral("008") << QStringLiteral("N9");
+        QTest::newRow("009") << QStringLiteral("009") << QString();
         QTest::newRow("leading blank") << QStringLiteral(" 001") << QString();
         QTest::newRow("trailing blank") << QStringLiteral("001 ") << QString();
         QTest::newRow("short") << QStringLiteral("1") << QString();
@@ -188,7 +191,7 @@ class TstTessaro : public QObject
         QFETCH(QString, item);
         start(code, QStringLiteral("nosuch"));
         m_win->show();
-        QList<QAction *> actions{m_win->N1, m_win->N2, m_win->N3, m_win->N4, m_win->N5, m_win->N6, m_win->N8};
+        QList<QAction *> actions{m_win->N1, m_win->N2, m_win->N3, m_win->N4, m_win->N5, m_win->N6, m_win->N8, m_win->N9};
         QList<QSignalSpy *> spies;
         for (QAction *a : actions)
             spies << new QSignalSpy(a, &QAction::triggered);
@@ -439,6 +442,78 @@ class TstTessaro : public QObject
         run();
         QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
         QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Information);
+    }
+
+    // Job 008: the checked records as PDF files, through LibreOffice where it
+    // is installed and through the page renderer; every character of the
+    // records' texts, the captions whole and the page numbers are found in
+    // the files' text, and the files carry the title and the operator.
+    void pdfBatchExport_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("page renderer") << QStringLiteral("none");
+        QTest::newRow("LibreOffice") << QString();
+    }
+    void pdfBatchExport()
+    {
+        QFETCH(QString, office);
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
+        QString pages;
+        for (int i = 1; i <= 60; ++i)
+            pages += QStringLiteral("第%1段：人一女页日工自用生，来访者讲述了最近的生活。\n").arg(i);
+        const QString summary = QStringLiteral("来访者自述近期睡眠不好，早醒。");
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p1")},
+                                {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000031")},
+                                {QStringLiteral("C_JianYaoXuShu"), summary},
+                                {QStringLiteral("C_ZiXunJiLu1"), pages},
+                                {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页的话。")}}));
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p2")}}));
+        for (const char *n : {"p1", "nosuch", "p2"})
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("李操作"));
+        const QString folder = m_out->filePath(QStringLiteral("pdf"));
+        QDir().mkpath(folder);
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("008"), QString());
+        run();
+
+        QCOMPARE(m_saveCalls, QStringList{QStringLiteral("请选择保存PDF路径|PDF文件(*.pdf)|")});
+        const QString wait = QStringLiteral("系统正在生成PDF文件中，请等待......");
+        QCOMPARE(m_win->statusHistory(), QStringList({QStringLiteral("请选择PDF存放目录"), wait, wait, wait}));
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
+        QVERIFY(m_win->Terminated());
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({QStringLiteral("档案p1.pdf"), QStringLiteral("档案p2.pdf")}));
+
+        const QString pdf = folder + QStringLiteral("/档案p1.pdf");
+        const int count = pdfPages(pdf);
+        QVERIFY2(count >= 2, qPrintable(QString::number(count)));
+        const QString text = pdfText(pdf);
+        const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString &line : pages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(flat.contains(line), qPrintable(line));
+        QVERIFY(flat.contains(QStringLiteral("第二页的话。")));
+        QVERIFY(flat.contains(summary));
+        QVERIFY(text.contains(QStringLiteral("咨询记录：000031")));
+        QVERIFY(text.contains(QStringLiteral("咨询记录\n")) || text.contains(QStringLiteral("咨\n")));
+        for (int p = 1; p <= count; ++p)
+            QVERIFY2(QString(pdfText(pdf, p, p))
+                         .remove(QRegularExpression(QStringLiteral("[ \\t]")))
+                         .contains(QStringLiteral("第%1页/共%2页").arg(p).arg(count)),
+                     qPrintable(QString::number(p)));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+咨询记录：000031"))), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Author:\\s+李操作"))), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))),
+                 qPrintable(meta));
     }
 
     void batchWithEmptyList()

@@ -7,6 +7,7 @@
 #include "shared/InstallSettings.h"
 #include "shared/RecordNumber.h"
 #include "word/DocxWriter.h"
+#include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
 #include "word/SafeFile.h"
 #include "word/WordAutomation.h"
@@ -607,8 +608,23 @@ class TstWordLayer : public QObject
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-quit.doc"))));
     }
 
+    // Both ways of printing: through LibreOffice where it is installed, and
+    // through the page renderer. The PDF's text is read back by pdftotext.
+    void printOutPaginatesWithFooter_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("page renderer") << QStringLiteral("none");
+        QTest::newRow("LibreOffice") << QString();
+    }
     void printOutPaginatesWithFooter()
     {
+        QFETCH(QString, office);
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        settings.printPdfFile = m_dir.filePath(QStringLiteral("out.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
         // Cell layout with a long pages text: several pages, each with its own footer.
         QString longText;
         for (int i = 1; i <= 120; ++i)
@@ -617,24 +633,25 @@ class TstWordLayer : public QObject
         word::TDocument WordDoc = WordApp->Documents.Add();
         tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), longText}})),
                                      longText, Layout::Cell);
-        velmo::InstallSettings settings;
-        settings.printPdfFile = m_dir.filePath(QStringLiteral("out.pdf"));
-        velmo::InstallSettings::setCurrent(settings);
         WordDoc.PrintOut();
         WordApp->Quit();
 
         const int pages = pdfPages(settings.printPdfFile);
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
-        // (Some ideographs come back from the PDF as look-alike radicals, so 页 is any character here.)
-        for (int p = 1; p <= pages; ++p)
-            QVERIFY(pdfText(settings.printPdfFile, p, p)
-                        .contains(QRegularExpression(QStringLiteral("第%1\\S/共%2\\S").arg(p).arg(pages))));
+        if (qEnvironmentVariableIsSet("VELMO_KEEP_PDF"))
+            QFile::copy(settings.printPdfFile, qEnvironmentVariable("VELMO_KEEP_PDF") + office + QStringLiteral(".pdf"));
+        for (int p = 1; p <= pages; ++p) {
+            // (pdftotext guesses blanks from the glyphs' distances.)
+            const QString text = pdfText(settings.printPdfFile, p, p).remove(QRegularExpression(QStringLiteral("[ \\t]")));
+            QVERIFY2(text.contains(QStringLiteral("第%1页/共%2页").arg(p).arg(pages)), qPrintable(text.right(200)));
+        }
         const QString all = pdfText(settings.printPdfFile);
-        QVERIFY(all.contains(QStringLiteral("咨询记录：000012")));
-        QVERIFY(all.contains(QStringLiteral("LINE1 ")));
+        QVERIFY2(all.contains(QStringLiteral("咨询记录：000012")), qPrintable(all.left(600)));
+        QVERIFY2(all.contains(QStringLiteral("LINE1 ")), qPrintable(all.left(600)));
         QVERIFY(all.contains(QStringLiteral("LINE120")));
         QVERIFY(all.contains(QStringLiteral("13800138000")));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*out.pdf*")}, QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(settings.printPdfFile);
     }
 
     void printOutWithoutPrinter()

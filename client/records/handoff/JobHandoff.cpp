@@ -117,10 +117,12 @@ Result sendListPrint(QWidget *parent, const QString &number)
     return writeKeysAndStart(parent, QStringLiteral("006"), &number);
 }
 
-Result sendBatchExport(QWidget *parent, const QStringList &numbers)
+namespace
 {
-    if (refuseWhileBusy(parent))
-        return Result::Busy;
+// Table 008 refilled with the list, in one transaction; false (after the
+// message) when that fails.
+bool writeList(QWidget *parent, const QStringList &numbers)
+{
     try {
         velmo::Connection &c = velmo::db();
         velmo::Transaction tx(c);
@@ -130,9 +132,32 @@ Result sendBatchExport(QWidget *parent, const QStringList &numbers)
         tx.commit();
     } catch (const velmo::DbError &e) {
         velmo::Msg::error(parent, e.message());
-        return Result::Failed;
+        return false;
     }
+    return true;
+}
+} // namespace
+
+Result sendBatchExport(QWidget *parent, const QStringList &numbers)
+{
+    if (refuseWhileBusy(parent))
+        return Result::Busy;
+    if (!writeList(parent, numbers))
+        return Result::Failed;
     return writeKeysAndStart(parent, QStringLiteral("002"), nullptr);
+}
+
+Result sendBatchPdfExport(QWidget *parent, const QStringList &numbers, const QString &operatorName)
+{
+    if (refuseWhileBusy(parent))
+        return Result::Busy;
+    if (!writeList(parent, numbers))
+        return Result::Failed;
+    if (!velmo::ProfileIni::write(kSection, QStringLiteral("CaoZuoYuan"), operatorName)) {
+        velmo::Msg::warn(parent, kNoSettings);
+        return Result::NoSettingsFile;
+    }
+    return writeKeysAndStart(parent, QStringLiteral("008"), nullptr);
 }
 
 } // namespace handoff
