@@ -654,6 +654,94 @@ class TstWordLayer : public QObject
         QFile::remove(settings.printPdfFile);
     }
 
+    // The page renderer on its own (where no LibreOffice is installed): a row
+    // that fits on a page is moved whole, so no caption loses characters to
+    // the next page; the table stays inside the text area; 黑体 is printed
+    // in a sans face, 宋体 in a serif one; the text reads back as written.
+    void rendererKeepsCaptionsWhole_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("lines");
+        for (int lines : {8, 14, 18, 22, 26, 30, 36, 48, 90})
+            QTest::newRow(qPrintable(QStringLiteral("cell %1").arg(lines))) << int(Layout::Cell) << lines;
+        for (int lines : {14, 26, 36})
+            QTest::newRow(qPrintable(QStringLiteral("print %1").arg(lines))) << int(Layout::Print) << lines;
+    }
+    void rendererKeepsCaptionsWhole()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, lines);
+        QString pages;
+        for (int i = 1; i <= lines; ++i)
+            pages += QStringLiteral("LINE%1 人一女页日工自用生。\n").arg(i);
+        const auto fields = sampleFields({{QStringLiteral("C_MingCheng"), QStringLiteral("标题：000012")},
+                                          {QStringLiteral("C_ZiXunJiLu1"), pages},
+                                          {QStringLiteral("C_FuLu1"), QStringLiteral("量表结果：SCL-90。")}});
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(fields), pages, Layout(layout));
+        int count = 0;
+        const QByteArray bytes = word::renderPdf(WordDoc.model(), &count);
+        WordApp->Quit();
+        const QString pdf = m_dir.filePath(QStringLiteral("captions.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(pdfPages(pdf), count);
+
+        // "记" and "附" stand only in the captions "咨询记录" and "附录"; "录" in both.
+        int pageOfRecord = 0, pageOfAppendix = 0, pageOfSummary = 0, records = 0;
+        QString all;
+        for (int p = 1; p <= count; ++p) {
+            const QString t = pdfText(pdf, p, p);
+            all += t;
+            if (t.contains(QStringLiteral("记")))
+                pageOfRecord = p, ++records;
+            if (t.contains(QStringLiteral("附")))
+                pageOfAppendix = p;
+            if (t.contains(QStringLiteral("叙")))
+                pageOfSummary = p;
+        }
+        QCOMPARE(records, 1);
+        QVERIFY(pageOfAppendix > 0 && pageOfSummary > 0);
+        const auto on = [&](int p, const QString &c) { return int(pdfText(pdf, p, p).count(c)); };
+        QCOMPARE(on(pageOfRecord, QStringLiteral("录")), pageOfRecord == pageOfAppendix ? 2 : 1);
+        QCOMPARE(on(pageOfRecord, QStringLiteral("咨")) + on(pageOfRecord, QStringLiteral("询")) >= 2, true);
+        QVERIFY(on(pageOfAppendix, QStringLiteral("录")) >= 1);
+        for (const char *c : {"来", "访", "者", "情", "况", "简", "要"})
+            QVERIFY2(on(pageOfSummary, QString::fromUtf8(c)) >= 1, c);
+        const QString flat = QString(all).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (int i = 1; i <= lines; ++i)
+            QVERIFY2(flat.contains(QStringLiteral("LINE%1人一女页日工自用生。").arg(i)), qPrintable(QString::number(i)));
+        QVERIFY(flat.contains(QStringLiteral("量表结果：SCL-90。")));
+
+        // Every word inside the text area (the cell layout's table is wider than it).
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(bbox.waitForFinished(60000));
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        const double left = layout == int(Layout::Print) ? 68 : 71;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"")).globalMatch(html);
+        int words = 0;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            QVERIFY2(m.captured(1).toDouble() >= left - 0.5 && m.captured(2).toDouble() <= 595.3 - left + 0.5,
+                     qPrintable(m.captured(0)));
+            ++words;
+        }
+        QVERIFY(words > lines);
+
+        // 黑体 in a sans face, 宋体 in a serif one.
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(fonts.waitForFinished(60000));
+        const QString faces = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(faces.contains(QStringLiteral("SansCJK")), qPrintable(faces));
+        QVERIFY2(faces.contains(QStringLiteral("SerifCJK")), qPrintable(faces));
+    }
+
     void printOutWithoutPrinter()
     {
         auto WordApp = word::CreateWordApplication();
