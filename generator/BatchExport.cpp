@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <malloc.h>
 
 namespace tessaro
 {
@@ -128,6 +129,16 @@ QString BatchFinalMessage(const BatchOutcome &outcome)
         t += QStringLiteral("\n……（另有%1份）").arg(outcome.failed.size() - shownMax);
     t += QStringLiteral("\n其余档案已导出，请在保存目录下查看导出文件");
     return t;
+}
+
+void KeepMemoryBetweenDocuments()
+{
+    // A document needs a few megabytes at most: keep up to 256 MB of freed
+    // memory at the top of the heap, grow it 64 MB at a time, and serve
+    // large blocks from the heap too rather than from mappings of their own.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
 }
 
 QString FailureOf(const std::function<void()> &f)

@@ -80,6 +80,11 @@ class PdfBatch
     int m_serial = 0;
 };
 
+// Keeps freed memory in the process between the documents of a batch,
+// instead of giving it back to the system after each one and taking it again
+// (as fresh, zeroed pages) for the next. Called once at the start.
+void KeepMemoryBetweenDocuments();
+
 // The text of the error f raises, or empty when it raises none.
 QString FailureOf(const std::function<void()> &f);
 // Runs one record's export and files its result in outcome; never throws.

@@ -1,3 +1,4 @@
+#include "BatchExport.h"
 #include "YTdata.h"
 #include "YTessaro.h"
 
@@ -6,6 +7,7 @@
 // The generator takes no arguments: its job is in PeiZhi.ini (and table 008).
 int main(int argc, char *argv[])
 {
+    tessaro::KeepMemoryBetweenDocuments();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing

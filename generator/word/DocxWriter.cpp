@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zip.h>
+#include <zlib.h>
 
 namespace word::docx
 {
@@ -436,9 +436,58 @@ const char kSettings[] =
     "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
     "w:val=\"15\"/></w:compat></w:settings>";
 
-QString zipErrorText(zip_error_t *e)
+// The deflate stream of this thread, made once and reset for every part: a
+// batch zips thousands of parts, and a fresh stream each time costs more
+// than compressing a part (its buffers are taken from and given back to the
+// system again and again).
+class Deflater
 {
-    return QString::fromLocal8Bit(zip_error_strerror(e));
+  public:
+    Deflater()
+    {
+        m_ok = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // Appends data, compressed, to out; returns the compressed size.
+    qsizetype compress(const QByteArray &data, QByteArray &out)
+    {
+        if (!m_ok || deflateReset(&m_z) != Z_OK)
+            throw AutomationError(QStringLiteral("无法生成文档：压缩失败。"));
+        const qsizetype start = out.size();
+        const uLong bound = deflateBound(&m_z, uLong(data.size()));
+        out.resize(start + qsizetype(bound));
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        m_z.avail_in = uInt(data.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(out.data() + start);
+        m_z.avail_out = uInt(bound);
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
+            throw AutomationError(QStringLiteral("无法生成文档：压缩失败。"));
+        const qsizetype written = qsizetype(bound - m_z.avail_out);
+        out.resize(start + written);
+        return written;
+    }
+
+  private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
+
+void put16(QByteArray &out, quint32 v)
+{
+    out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
 }
 
 } // namespace
@@ -465,58 +514,69 @@ Parts buildParts(const Document &doc)
 
 QByteArray zipParts(const Parts &parts)
 {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!buffer) {
-        const QString t = zipErrorText(&err);
-        zip_error_fini(&err);
-        throw AutomationError(QStringLiteral("无法生成文档：%1").arg(t));
-    }
-    zip_t *za = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
-    if (!za) {
-        const QString t = zipErrorText(&err);
-        zip_source_free(buffer);
-        zip_error_fini(&err);
-        throw AutomationError(QStringLiteral("无法生成文档：%1").arg(t));
-    }
-    zip_error_fini(&err);
-    zip_source_keep(buffer); // read back after zip_close
-    auto fail = [&](const QString &what) {
-        const QString t = QStringLiteral("无法生成文档：%1").arg(what);
-        zip_discard(za);
-        zip_source_free(buffer);
-        throw AutomationError(t);
-    };
-    for (const auto &f : parts.files) {
-        zip_source_t *s = zip_source_buffer(za, f.second.constData(), zip_uint64_t(f.second.size()), 0);
-        if (!s)
-            fail(QString::fromLocal8Bit(zip_strerror(za)));
-        const zip_int64_t idx = zip_file_add(za, f.first.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (idx < 0) {
-            zip_source_free(s);
-            fail(QString::fromLocal8Bit(zip_strerror(za)));
-        }
-        if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) < 0)
-            fail(QString::fromLocal8Bit(zip_strerror(za)));
-    }
-    if (zip_close(za) < 0)
-        fail(QString::fromLocal8Bit(zip_strerror(za)));
-
+    // A plain zip archive: each part deflated, with UTF-8 names, then the
+    // central directory. Times are those of the archive format's epoch, as
+    // a document's parts carry none of their own.
+    thread_local Deflater deflater;
+    constexpr quint32 kDosTime = 0, kDosDate = (1 << 5) | 1; // 1980-01-01 00:00
+    constexpr quint32 kUtf8 = 0x0800;
+    qsizetype bound = 22;
+    for (const auto &f : parts.files)
+        bound += 76 + 2 * f.first.size() + f.second.size() + f.second.size() / 1000 + 64;
     QByteArray out;
-    if (zip_source_open(buffer) < 0) {
-        zip_source_free(buffer);
-        throw AutomationError(QStringLiteral("无法生成文档。"));
+    out.reserve(bound);
+    QByteArray central;
+    central.reserve(qsizetype(parts.files.size()) * 80);
+    for (const auto &f : parts.files) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(f.second.constData()),
+                                          uInt(f.second.size())));
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, kUtf8);
+        put16(out, 8);
+        put16(out, kDosTime);
+        put16(out, kDosDate);
+        put32(out, crc);
+        const qsizetype sizes = out.size();
+        put32(out, 0); // compressed size, below
+        put32(out, quint32(f.second.size()));
+        put16(out, quint32(f.first.size()));
+        put16(out, 0);
+        out.append(f.first);
+        const quint32 compressed = quint32(deflater.compress(f.second, out));
+        for (int i = 0; i < 4; ++i)
+            out[sizes + i] = char((compressed >> (8 * i)) & 0xFF);
+
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, kUtf8);
+        put16(central, 8);
+        put16(central, kDosTime);
+        put16(central, kDosDate);
+        put32(central, crc);
+        put32(central, compressed);
+        put32(central, quint32(f.second.size()));
+        put16(central, quint32(f.first.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0);
+        put32(central, offset);
+        central.append(f.first);
     }
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    out.resize(qsizetype(size));
-    const zip_int64_t got = zip_source_read(buffer, out.data(), zip_uint64_t(size));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    if (got != size)
-        throw AutomationError(QStringLiteral("无法生成文档。"));
+    const quint32 centralOffset = quint32(out.size());
+    out.append(central);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint32(parts.files.size()));
+    put16(out, quint32(parts.files.size()));
+    put32(out, quint32(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
     return out;
 }
 
