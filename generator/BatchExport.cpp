@@ -193,7 +193,7 @@ bool withBatchDocument(velmo::Connection &db, const QString &number,
 }
 
 // Documents converted by one LibreOffice process.
-const int kGroup = 50;
+const int kGroup = 100;
 } // namespace
 
 bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names)
@@ -261,7 +261,8 @@ void PdfBatch::flush()
     QStringList pdfs;
     QString failure;
     try {
-        pdfs = word::convertToPdf(m_office, documents, m_dir->path(), word::conversionTimeout(int(documents.size())));
+        pdfs = word::convertToPdf(m_office, documents, m_dir->path(), word::conversionTimeout(int(documents.size())),
+                                  QDir(m_dir->path()).filePath(QStringLiteral("profile")));
     } catch (const word::AutomationError &e) {
         failure = e.message();
     }

@@ -443,10 +443,7 @@ const char kSettings[] =
 class Deflater
 {
   public:
-    Deflater()
-    {
-        m_ok = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
+    Deflater() { m_ok = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
     ~Deflater()
     {
         if (m_ok)
@@ -529,8 +526,8 @@ QByteArray zipParts(const Parts &parts)
     central.reserve(qsizetype(parts.files.size()) * 80);
     for (const auto &f : parts.files) {
         const quint32 offset = quint32(out.size());
-        const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(f.second.constData()),
-                                          uInt(f.second.size())));
+        const quint32 crc =
+            quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(f.second.constData()), uInt(f.second.size())));
         put32(out, 0x04034b50);
         put16(out, 20);
         put16(out, kUtf8);

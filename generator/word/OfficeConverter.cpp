@@ -31,12 +31,16 @@ int conversionTimeout(int documents)
     return 60000 + 2000 * qMax(0, documents - 1);
 }
 
-QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs)
+QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs,
+                         const QString &profileDir)
 {
-    // The profile lives in a folder of this conversion only (mode 0700).
-    QTemporaryDir profile;
-    if (!profile.isValid())
-        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(profile.errorString()));
+    // The profile lives in a folder of this conversion (or batch) only (mode 0700).
+    QTemporaryDir ownProfile;
+    if (profileDir.isEmpty() && !ownProfile.isValid())
+        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(ownProfile.errorString()));
+    const QDir profile(profileDir.isEmpty() ? ownProfile.path() : profileDir);
+    if (!profileDir.isEmpty() && !QDir().mkpath(profileDir))
+        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(profileDir));
     QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
                      QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
                      QStringLiteral("--nologo"), QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),

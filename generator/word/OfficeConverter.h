@@ -19,7 +19,10 @@ QString officeProgram();
 // AutomationError with a clear text when the process fails or has not ended
 // within timeoutMs (it is then stopped). A document that produced no PDF is
 // missing from the result.
-QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs);
+// profileDir: a private folder to keep the profile in across the
+// conversions of one batch (its first start builds it); empty: a new one.
+QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs,
+                         const QString &profileDir = QString());
 
 // How long a conversion of n documents may take: one minute, and a little
 // more for each document of a batch.

@@ -516,6 +516,44 @@ class TstTessaro : public QObject
                  qPrintable(meta));
     }
 
+    // A word processor that fails: a clear message, no file, and in a batch
+    // the records it could not convert named.
+    void failingConversion()
+    {
+        velmo::InstallSettings settings;
+        settings.officeProgram = QStringLiteral("/bin/false");
+        settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        addRecord(sampleFields());
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
+        QVERIFY2(m_msgs->last().startsWith(QStringLiteral("LibreOffice 未能把文档转换为PDF文件")), qPrintable(m_msgs->last()));
+        QVERIFY(!m_win->Terminated());
+        QVERIFY(!QFile::exists(settings.printPdfFile));
+        delete m_win;
+        m_win = nullptr;
+
+        m_msgs->clear();
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("q2")}}));
+        for (const char *n : {"2024031502", "q2"})
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        const QString folder = m_out->filePath(QStringLiteral("failing"));
+        QDir().mkpath(folder);
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("008"), QString());
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        const QString text = m_msgs->last();
+        QVERIFY2(text.startsWith(QStringLiteral("批量导出未全部完成，以下2份档案未能导出：\n编号 2024031502：LibreOffice")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\n编号 q2：")));
+        QVERIFY(m_win->Terminated());
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     void batchWithEmptyList()
     {
         m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
