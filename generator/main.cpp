@@ -1,6 +1,7 @@
 #include "BatchExport.h"
 #include "YTdata.h"
 #include "YTessaro.h"
+#include "shared/ProgramSetup.h"
 
 #include <QApplication>
 
@@ -9,7 +10,7 @@ int main(int argc, char *argv[])
 {
     tessaro::KeepMemoryBetweenDocuments();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    velmo::setUpProgram(QStringLiteral("Tessaro"));
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
     if (HTessaro->Terminated()) {
         delete HTessaro;

@@ -43,6 +43,8 @@ enum class Icon {
     Motif, // the two leaves of the program's picture, without a ground
 };
 QIcon icon(Icon which);
+// One picture of the icon, drawn at that size (for files outside the program).
+QPixmap iconAt(Icon which, int size);
 
 using Painter = std::function<void(QPainter &, const QRect &)>;
 
