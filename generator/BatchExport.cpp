@@ -180,15 +180,7 @@ bool withBatchDocument(velmo::Connection &db, const QString &number,
     const velmo::Row record = velmo::RecordTable::byNumber(db, number, &found);
     if (!found)
         return false;
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    Finally cleanUp([&] {
-        WordDoc.Saved = true;
-        WordDoc.Close();
-        WordApp->Quit();
-    });
-    BuildRecordDocument(*WordApp, WordDoc, record, JoinedPages(record), Layout::Selection);
-    use(record, WordDoc);
+    WithRecordDocument(record, JoinedPages(record), Layout::Selection, [&](word::TDocument &WordDoc) { use(record, WordDoc); });
     return true;
 }
 

@@ -321,4 +321,18 @@ void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const
     Selection.TypeParagraph();
 }
 
+void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
+                        const std::function<void(word::TDocument &)> &use)
+{
+    auto WordApp = word::CreateWordApplication();
+    TDocument WordDoc = WordApp->Documents.Add();
+    Finally cleanUp([&] {
+        WordDoc.Saved = true;
+        WordDoc.Close();
+        WordApp->Quit();
+    });
+    BuildRecordDocument(*WordApp, WordDoc, record, pagesText, layout);
+    use(WordDoc);
+}
+
 } // namespace tessaro

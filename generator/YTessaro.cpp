@@ -233,18 +233,8 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         Terminate();
         return;
     }
-    const QString pagesText = PagesText(fromTempTable);
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText, Layout::Cell);
-        WordDoc.SaveAs(SaveDialog1.FileName);
-    }
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell,
+                                [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
     velmo::Shell::openFile(SaveDialog1.FileName);
     Terminate();
@@ -270,20 +260,11 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
         Terminate();
         return;
     }
-    const QString pagesText = PagesText(fromTempTable);
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText,
-                                     selectionLayout ? Layout::Selection : Layout::CellPreview);
-        WordDoc.SaveAs(PreviewFileName());
-        Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
-    }
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
+                                selectionLayout ? Layout::Selection : Layout::CellPreview, [&](word::TDocument &WordDoc) {
+                                    WordDoc.SaveAs(PreviewFileName());
+                                    Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
+                                });
     // The file just saved, by its full name: a bare "Word.doc" would name a
     // file in the working directory, which need not be the generator's folder.
     velmo::Shell::openFile(PreviewFileName());
@@ -311,25 +292,34 @@ bool THTessaro::ChooseBatchName(const QString &kind)
     return SaveDialog1.Execute(this);
 }
 
-void THTessaro::N2Click()
+std::optional<tessaro::BatchNames> THTessaro::BeginBatch(const QString &kind, const QString &extension, QStringList &list)
 {
-    if (!ChooseBatchName(QStringLiteral("Word"))) {
+    if (!ChooseBatchName(kind)) {
         Terminate();
-        return;
+        return std::nullopt;
     }
     // The list (one record number per row of table 008), kept as plain texts.
-    const QStringList list = velmo::TempRecordTable::numbers(velmo::db());
+    list = velmo::TempRecordTable::numbers(velmo::db());
     if (list.isEmpty()) {
         Terminate();
-        return;
+        return std::nullopt;
     }
     // Temporary files a killed batch left in this folder go first.
-    tessaro::BatchNames names(SaveDialog1.FileName, QStringLiteral(".doc"));
+    tessaro::BatchNames names(SaveDialog1.FileName, extension);
     word::removeStaleTemporaries(names.folder());
+    return names;
+}
+
+void THTessaro::N2Click()
+{
+    QStringList list;
+    std::optional<tessaro::BatchNames> names = BeginBatch(QStringLiteral("Word"), QStringLiteral(".doc"), list);
+    if (!names)
+        return;
     tessaro::BatchOutcome outcome;
     for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, names); });
+        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names); });
     }
     ShowBatchOutcome(outcome);
     Terminate();
@@ -348,20 +338,13 @@ void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
 
 void THTessaro::N9Click()
 {
-    if (!ChooseBatchName(QStringLiteral("PDF"))) {
-        Terminate();
+    QStringList list;
+    std::optional<tessaro::BatchNames> names = BeginBatch(QStringLiteral("PDF"), QStringLiteral(".pdf"), list);
+    if (!names)
         return;
-    }
-    const QStringList list = velmo::TempRecordTable::numbers(velmo::db());
-    if (list.isEmpty()) {
-        Terminate();
-        return;
-    }
-    tessaro::BatchNames names(SaveDialog1.FileName, QStringLiteral(".pdf"));
-    word::removeStaleTemporaries(names.folder());
     tessaro::BatchOutcome outcome;
     {
-        tessaro::PdfBatch batch(velmo::db(), names, CaoZuoYuan, outcome);
+        tessaro::PdfBatch batch(velmo::db(), *names, CaoZuoYuan, outcome);
         for (const QString &number : list) {
             Status(QStringLiteral("系统正在生成PDF文件中，请等待......"));
             batch.add(number);
@@ -382,20 +365,12 @@ void THTessaro::N3Click()
         Terminate();
         return;
     }
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005,
-                                     ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1")), Layout::Print);
-        Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
-        WordDoc.PrintOut();
-        Terminate();
-    }
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1")),
+                                Layout::Print, [&](word::TDocument &WordDoc) {
+                                    Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
+                                    WordDoc.PrintOut();
+                                    Terminate();
+                                });
 }
 
 // Job 007 ----------------------------------------------------------------

@@ -3,15 +3,12 @@
 // per job: the window reads the job from PeiZhi.ini when it is created, and
 // 300 ms later its timer runs the job's operation, an item of PopupMenu1.
 // Every job ends the program itself; closing the window empties the job keys.
+#include "BatchExport.h"
 #include "shared/Db.h"
 
 #include <QStringList>
 #include <QWidget>
-
-namespace tessaro
-{
-struct BatchOutcome;
-}
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -80,6 +77,9 @@ class THTessaro : public QWidget
     void Status(const QString &text);
     // Jobs 002 and 008: the save dialog of a batch; false when cancelled.
     bool ChooseBatchName(const QString &kind);
+    // Jobs 002 and 008: the dialog, the list and the batch's names (once the
+    // leftovers of a killed batch are gone); none when the job ends there.
+    std::optional<tessaro::BatchNames> BeginBatch(const QString &kind, const QString &extension, QStringList &list);
     // The batch's final message: information when every record was written.
     void ShowBatchOutcome(const tessaro::BatchOutcome &outcome);
     void Terminate();

@@ -71,9 +71,7 @@ QFont fontOf(const CharFormat &f)
 QTextCharFormat charFormatOf(const CharFormat &f)
 {
     QTextCharFormat c;
-    c.setFontFamilies(fontFamilies(f.fontName.value_or(QStringLiteral("宋体"))));
-    c.setFontPointSize(f.size.value_or(10.5));
-    c.setFontWeight(f.bold.value_or(false) ? QFont::Bold : QFont::Normal);
+    c.setFont(fontOf(f), QTextCharFormat::FontPropertiesAll);
     if (f.color && *f.color != qint32(0xFF000000)) {
         const quint32 v = quint32(*f.color);
         c.setForeground(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)));
