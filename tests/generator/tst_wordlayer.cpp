@@ -742,6 +742,38 @@ class TstWordLayer : public QObject
         QVERIFY2(faces.contains(QStringLiteral("SerifCJK")), qPrintable(faces));
     }
 
+    // A row taller than a page flows on at line boundaries: its caption is
+    // printed once, not again on the next page.
+    void rendererRepeatsNothingOfATallRow()
+    {
+        QString appendix;
+        for (int i = 1; i <= 90; ++i)
+            appendix += QStringLiteral("APPX%1 量表结果一行。\n").arg(i);
+        const auto fields = sampleFields({{QStringLiteral("C_MingCheng"), QStringLiteral("标题：000012")},
+                                          {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("一段文字。")},
+                                          {QStringLiteral("C_FuLu1"), appendix}});
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(fields), fields.value(QStringLiteral("C_ZiXunJiLu1")),
+                                     Layout::Cell);
+        int count = 0;
+        const QByteArray bytes = word::renderPdf(WordDoc.model(), &count);
+        WordApp->Quit();
+        QVERIFY(count >= 2);
+        const QString pdf = m_dir.filePath(QStringLiteral("tall.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QString all = pdfText(pdf);
+        QCOMPARE(all.count(QStringLiteral("附")), 1);
+        QCOMPARE(all.count(QStringLiteral("录")), 2); // "咨询记录" and "附录", each once
+        const QString flat = QString(all).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (int i = 1; i <= 90; ++i)
+            QVERIFY2(flat.contains(QStringLiteral("APPX%1量表结果一行。").arg(i)), qPrintable(QString::number(i)));
+        QVERIFY(pdfText(pdf, count, count).contains(QStringLiteral("APPX90")));
+    }
+
     void printOutWithoutPrinter()
     {
         auto WordApp = word::CreateWordApplication();
