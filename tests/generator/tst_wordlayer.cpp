@@ -774,6 +774,40 @@ class TstWordLayer : public QObject
         QVERIFY(pdfText(pdf, count, count).contains(QStringLiteral("APPX90")));
     }
 
+    // A row's least height is kept even when its text needs less.
+    void rendererKeepsRowHeights()
+    {
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        WordApp->Selection.TypeText(QStringLiteral("TOP"));
+        WordApp->Selection.TypeParagraph();
+        word::TTable table = WordApp->ActiveDocument().Tables.Add(WordApp->ActiveDocument().Paragraphs.Item(2).Range, 3, 1);
+        table.Cell(1, 1).Range.Text = QStringLiteral("AAA");
+        table.Cell(1, 1).Height = 100;
+        table.Cell(2, 1).Range.Text = QStringLiteral("BBB");
+        table.Cell(3, 1).Range.Text = QStringLiteral("CCC");
+        const QByteArray bytes = word::renderPdf(WordDoc.model());
+        WordApp->Quit();
+        const QString pdf = m_dir.filePath(QStringLiteral("heights.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(bbox.waitForFinished(60000));
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        auto top = [&html](const QString &word) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1<").arg(word)).match(html);
+            return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+        };
+        const double a = top(QStringLiteral("AAA")), b = top(QStringLiteral("BBB")), c = top(QStringLiteral("CCC"));
+        QVERIFY2(a > 0 && b > 0 && c > 0, qPrintable(html.left(400)));
+        QVERIFY2(b - a >= 99.0, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+        QVERIFY2(c - b < 30.0, qPrintable(QStringLiteral("%1 %2").arg(b).arg(c)));
+    }
+
     void printOutWithoutPrinter()
     {
         auto WordApp = word::CreateWordApplication();
