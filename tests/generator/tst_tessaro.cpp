@@ -565,12 +565,22 @@ class TstTessaro : public QObject
         QVERIFY(QDir(m_out->path()).entryList(QDir::Files).isEmpty());
     }
 
+    void directPrintPrintsPageOneOnly_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("page renderer") << QStringLiteral("none");
+        QTest::newRow("LibreOffice") << QString();
+    }
     void directPrintPrintsPageOneOnly()
     {
+        QFETCH(QString, office);
         addRecord(sampleFields());
         velmo::InstallSettings settings;
+        settings.officeProgram = office;
         settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
         start(QStringLiteral("003"), QStringLiteral("2024031502"));
         run();
         QVERIFY(m_msgs->texts().isEmpty());
@@ -584,6 +594,11 @@ class TstTessaro : public QObject
         QVERIFY(!text.contains(QStringLiteral("PAGETWO")));
         QVERIFY(!text.contains(QStringLiteral("PAGETHREE")));
         QVERIFY(!text.contains(QStringLiteral("PAGEFOUR")));
+        // Every character of the record's texts, as written (no look-alike radicals).
+        const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(flat.contains(QStringLiteral("PAGEONE第一页的咨询记录。")), qPrintable(flat));
+        QVERIFY(flat.contains(QStringLiteral("来访者自述近期睡眠不好。")));
+        QVERIFY(flat.contains(QStringLiteral("附录：量表结果。")));
     }
 
     void directPrintWithoutPrinterShowsWhy()
