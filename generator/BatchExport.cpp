@@ -73,12 +73,14 @@ QString safeNumber(const QString &recordNumber)
     return number;
 }
 
-QString fileNameIn(const QString &chosenName, const QString &recordNumber, const QString &suffix, const QString &extension)
+QString fileNameIn(const QString &chosenName, const QString &recordNumber, const QString &suffix, const QString &extension,
+                   int maxBytes = 0)
 {
     const qsizetype slash = chosenName.lastIndexOf(QLatin1Char('/'));
     const QString folder = chosenName.left(slash + 1);
     const QString base = chosenName.mid(slash + 1);
-    return folder + fileNameFor(base, safeNumber(recordNumber), suffix, extension, word::maxNameBytes(folder));
+    return folder +
+           fileNameFor(base, safeNumber(recordNumber), suffix, extension, maxBytes > 0 ? maxBytes : word::maxNameBytes(folder));
 }
 
 // A number as a message shows it: on one line.
@@ -98,15 +100,16 @@ QString BatchFileName(const QString &chosenName, const QString &recordNumber, co
     return fileNameIn(chosenName, recordNumber, QString(), extension);
 }
 
-BatchNames::BatchNames(QString chosenName, QString extension) : m_chosen(std::move(chosenName)), m_extension(std::move(extension))
+BatchNames::BatchNames(QString chosenName, QString extension)
+    : m_chosen(std::move(chosenName)), m_extension(std::move(extension)), m_maxBytes(word::maxNameBytes(folder()))
 {
 }
 
 QString BatchNames::take(const QString &recordNumber)
 {
-    QString name = fileNameIn(m_chosen, recordNumber, QString(), m_extension);
+    QString name = fileNameIn(m_chosen, recordNumber, QString(), m_extension, m_maxBytes);
     for (int n = 2; m_taken.contains(name); ++n)
-        name = fileNameIn(m_chosen, recordNumber, QStringLiteral("(%1)").arg(n), m_extension);
+        name = fileNameIn(m_chosen, recordNumber, QStringLiteral("(%1)").arg(n), m_extension, m_maxBytes);
     m_taken.insert(name);
     return name;
 }

@@ -30,6 +30,7 @@ class BatchNames
 
   private:
     QString m_chosen, m_extension;
+    int m_maxBytes; // of the folder's file system, asked once
     QSet<QString> m_taken;
 };
 
