@@ -85,7 +85,7 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     QFrame *Panel16 = nullptr;
     QTreeWidget *TreeView5 = nullptr;
     QPushButton *SpeedButton18 = nullptr, *SpeedButton19 = nullptr;
-    // Export menu, attached to no control
+    // Export menu; the user reaches it through the arrow of ToolButton6
     QMenu *DaoChu = nullptr;
     QAction *MenuItem3 = nullptr;
     QAction *MenuItem4 = nullptr; // "批量导出PDF档案"
