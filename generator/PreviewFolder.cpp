@@ -1,5 +1,6 @@
 #include "PreviewFolder.h"
 
+#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -72,15 +73,13 @@ int RemoveOldPreviews(const QDateTime &now)
     const QDir dir(PreviewFolder());
     if (!dir.exists())
         return 0;
-    const QDateTime limit = now.addDays(-1);
     int removed = 0;
-    // The preview itself and what an interrupted save left beside it.
-    const QFileInfoList files = dir.entryInfoList({kPreviewName, QLatin1Char('.') + kPreviewName + QStringLiteral(".*")},
-                                                  QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &fi : files)
-        if (fi.lastModified() < limit && QFile::remove(fi.absoluteFilePath()))
-            ++removed;
-    return removed;
+    const QFileInfo preview(dir.filePath(kPreviewName));
+    if (preview.isFile() && !preview.isSymLink() && preview.lastModified() < now.addDays(-1) &&
+        QFile::remove(preview.absoluteFilePath()))
+        ++removed;
+    // And what an interrupted save left beside it.
+    return removed + word::removeStaleTemporaries(dir.path());
 }
 
 } // namespace tessaro

@@ -18,9 +18,9 @@ QString PreviewFilePath();
 // over it keeps that mode. Returns its path; throws word::AutomationError
 // when the folder cannot be made private.
 QString PreparePreviewFile();
-// Removes previews (and pieces of interrupted saves) last written before
-// `now` minus one day. A younger one stays: a word processor may still have
-// it open. Returns how many were removed.
+// Removes the preview when it was last written before `now` minus one day
+// (a younger one stays: a word processor may still have it open), and what
+// interrupted saves left in the folder. Returns how many files were removed.
 int RemoveOldPreviews(const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace tessaro

@@ -1,3 +1,4 @@
+#include "BatchExport.h"
 #include "PreviewFolder.h"
 #include "YTdata.h"
 #include "YTessaro.h"
@@ -8,6 +9,7 @@
 // The generator takes no arguments: its job is in PeiZhi.ini (and table 008).
 int main(int argc, char *argv[])
 {
+    tessaro::KeepMemoryBetweenDocuments();
     QApplication app(argc, argv);
     velmo::setUpProgram(QStringLiteral("Tessaro"));
     tessaro::RemoveOldPreviews();

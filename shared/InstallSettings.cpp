@@ -5,8 +5,10 @@
 #include <QSettings>
 #include <optional>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 std::optional<InstallSettings> g_current;
 
 QString appDir()
@@ -28,7 +30,8 @@ InstallSettings InstallSettings::load(const QString &path)
     InstallSettings s;
     QSettings f(path, QSettings::IniFormat);
     const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
-    s.engine = (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
+    s.engine =
+        (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
     s.databasePassword = f.value(QStringLiteral("Database/Password"), s.databasePassword).toString();
     s.sqlitePath = f.value(QStringLiteral("Database/SqlitePath"), s.sqlitePath).toString();
     s.pgHost = f.value(QStringLiteral("Database/Host"), s.pgHost).toString();
@@ -43,6 +46,7 @@ InstallSettings InstallSettings::load(const QString &path)
     s.shortcutDescription = f.value(QStringLiteral("Client/ShortcutDescription"), s.shortcutDescription).toString();
     s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
     s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
+    s.officeProgram = f.value(QStringLiteral("Print/LibreOffice"), s.officeProgram).toString();
     return s;
 }
 

@@ -25,8 +25,9 @@ struct InstallSettings {
     QString webAddress; // the product web page; empty: none set
     QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
     // Printing (generator)
-    QString printerName;  // empty: the system's default printer
-    QString printPdfFile; // set: print into this PDF file instead of a printer
+    QString printerName;   // empty: the system's default printer
+    QString printPdfFile;  // set: print into this PDF file instead of a printer
+    QString officeProgram; // LibreOffice's soffice; empty: found on PATH; "none": never used
 
     // Where the file is: $VELMO_CONF when set, else Velmo.conf beside the executable.
     static QString filePath();

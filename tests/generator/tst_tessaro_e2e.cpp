@@ -8,6 +8,7 @@
 #include "shared/ProfileIni.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/SafeFile.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,7 +114,7 @@ class TstTessaroE2E : public QObject
         writeJob(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
         // What an interrupted save left two days ago goes when the generator starts.
         QVERIFY(QDir().mkpath(QFileInfo(preview()).absolutePath()));
-        QFile piece(QFileInfo(preview()).absolutePath() + QStringLiteral("/.Word.doc.k3j9"));
+        QFile piece(word::temporaryNameIn(QFileInfo(preview()).absolutePath()));
         QVERIFY(piece.open(QIODevice::WriteOnly));
         QVERIFY(piece.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
         piece.close();
