@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <optional>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 std::optional<InstallSettings> g_current;
 
 QString appDir()
@@ -28,7 +31,8 @@ InstallSettings InstallSettings::load(const QString &path)
     InstallSettings s;
     QSettings f(path, QSettings::IniFormat);
     const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
-    s.engine = (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
+    s.engine =
+        (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
     s.databasePassword = f.value(QStringLiteral("Database/Password"), s.databasePassword).toString();
     s.sqlitePath = f.value(QStringLiteral("Database/SqlitePath"), s.sqlitePath).toString();
     s.pgHost = f.value(QStringLiteral("Database/Host"), s.pgHost).toString();
@@ -43,6 +47,16 @@ InstallSettings InstallSettings::load(const QString &path)
     s.shortcutDescription = f.value(QStringLiteral("Client/ShortcutDescription"), s.shortcutDescription).toString();
     s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
     s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
+    s.backupFolder = f.value(QStringLiteral("Backup/Folder"), s.backupFolder).toString();
+    // A number that does not read as one keeps the default rather than
+    // turning into 0, which would remove backups or stop them.
+    const auto number = [&f](const QString &key, int fallback, int least) {
+        bool ok = false;
+        const int v = f.value(key).toString().trimmed().toInt(&ok);
+        return ok && v >= least ? v : fallback;
+    };
+    s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
+    s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
     return s;
 }
 
@@ -69,6 +83,17 @@ ConnectionSpec InstallSettings::connectionSpec() const
     dbSpec.database = pgDatabase;
     dbSpec.user = pgUser;
     return dbSpec;
+}
+
+QString InstallSettings::backupDirectory() const
+{
+    if (!backupFolder.isEmpty())
+        return QDir(appDir()).absoluteFilePath(backupFolder);
+    // Beside the database: Data/Backup for the delivered file. A server
+    // database has no folder of ours, so its backups go beside the programs.
+    if (engine == Engine::SQLite)
+        return QFileInfo(connectionSpec().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
+    return QDir(appDir()).filePath(QStringLiteral("Data/Backup"));
 }
 
 } // namespace velmo

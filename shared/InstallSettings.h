@@ -6,26 +6,31 @@
 #include <QByteArray>
 #include <QString>
 
-namespace velmo {
+namespace velmo
+{
 
 struct InstallSettings {
     // Database
     Engine engine = Engine::SQLite;
     QString databasePassword = QStringLiteral("!*^5tqRwZe(+mPaV~=");
-    QString sqlitePath;                  // empty: Data/Adata.db beside the executable
+    QString sqlitePath; // empty: Data/Adata.db beside the executable
     QString pgHost = QStringLiteral("127.0.0.1");
     int pgPort = 5432;
     QString pgDatabase = QStringLiteral("velmo");
     QString pgUser = QStringLiteral("velmo");
     // Login
     QByteArray xorKey = QByteArray::fromHex("5A3C9E1F7B2D4A68"); // 8 bytes, for reading old scrambled passwords
-    QString presetPassword;              // pre-filled password box; empty by default
+    QString presetPassword;                                      // pre-filled password box; empty by default
     // Client
     QString webAddress = QStringLiteral("https://example.org/velmo");
     QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
     // Printing (generator)
-    QString printerName;                 // empty: the system's default printer
-    QString printPdfFile;                // set: print into this PDF file instead of a printer
+    QString printerName;  // empty: the system's default printer
+    QString printPdfFile; // set: print into this PDF file instead of a printer
+    // Backups
+    QString backupFolder;         // empty: Data/Backup beside the database
+    int backupKeep = 30;          // good backups kept; older ones go once a newer one is verified
+    int backupIntervalHours = 24; // leaving the program backs up when the newest is older; 0: never
 
     // Where the file is: $VELMO_CONF when set, else Velmo.conf beside the executable.
     static QString filePath();
@@ -35,6 +40,8 @@ struct InstallSettings {
     static void setCurrent(const InstallSettings &s);
 
     ConnectionSpec connectionSpec() const;
+    // The folder the backups go to, absolute.
+    QString backupDirectory() const;
 };
 
 } // namespace velmo

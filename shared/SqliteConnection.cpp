@@ -1,17 +1,21 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/SqliteKey.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
-class SqliteConnection final : public Connection {
-public:
+class SqliteConnection final : public Connection
+{
+  public:
     explicit SqliteConnection(const ConnectionSpec &dbSpec)
     {
         const QFileInfo fi(dbSpec.sqlitePath);
@@ -31,13 +35,9 @@ public:
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, msg));
         }
-        const QByteArray key = dbSpec.password.toUtf8();
-        sqlite3_key(m_db, key.constData(), int(key.size()));
+        keySqlite(m_db, dbSpec.password);
         sqlite3_busy_timeout(m_db, 10000);
         try {
-            // Larger encrypted pages read long texts and full scans with far
-            // fewer decryptions; the size is part of the file's format.
-            exec(QStringLiteral("PRAGMA cipher_page_size = 4096"), {});
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
@@ -115,7 +115,7 @@ public:
     }
     bool inTransaction() const override { return m_inTx; }
 
-private:
+  private:
     struct Stmt {
         sqlite3_stmt *s = nullptr;
         Stmt(SqliteConnection *c, const QString &sql, const Params &params)
@@ -136,8 +136,8 @@ private:
                 } else if (v.typeId() == QMetaType::QByteArray) {
                     const QByteArray b = v.toByteArray();
                     rc = sqlite3_bind_blob64(s, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                           || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+                           v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
                     rc = sqlite3_bind_int64(s, i + 1, v.toLongLong());
                 } else if (v.typeId() == QMetaType::Double) {
                     rc = sqlite3_bind_double(s, i + 1, v.toDouble());
@@ -172,10 +172,7 @@ private:
         }
     }
 
-    [[noreturn]] void fail(const QString &)
-    {
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
+    [[noreturn]] void fail(const QString &) { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
 
     void close()
     {
