@@ -7,7 +7,7 @@ PKGS=(build-essential cmake pkg-config
       qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
       libsqlcipher-dev sqlcipher libpq-dev libsodium-dev libzip-dev
       fonts-noto-cjk xvfb xauth
-      postgresql python3 python3-docx poppler-utils sqlite3)
+      postgresql postgresql-client python3 python3-docx poppler-utils sqlite3)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
