@@ -94,7 +94,7 @@ int main(int argc, char **argv)
 
         backup::Settings settings;
         settings.folder = tmp.filePath(QStringLiteral("Backup"));
-        settings.keep = 2;
+        settings.keep = 100;
         const QString copyPath = tmp.filePath(QStringLiteral("plain-copy.db"));
         QList<double> tCopy, tBackup, tCheck, tRestore;
         backup::Entry last;

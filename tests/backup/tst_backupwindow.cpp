@@ -6,13 +6,14 @@
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/backup/BackupTexts.h"
+#include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
+#include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -24,8 +25,18 @@ class TstBackupWindow : public QObject
 {
     Q_OBJECT
   private slots:
-    void initTestCase() { velmo::test::useHomeOf(m_home); }
-    void navigationHasTheEntry();
+    void initTestCase()
+    {
+        velmo::test::useHomeOf(m_home);
+        THDengLu::endProgramHandler() = [this] { ++m_programEnds; };
+    }
+    void cleanupTestCase() { velmo::releaseSingleInstance(); }
+    void cleanup()
+    {
+        velmo::test::cancelModalActions();
+        InstallSettings::setCurrent(InstallSettings());
+    }
+    void restoreFromTheMainWindowReturnsToTheLogin();
     void backupThenRestore();
     void exitScreenBacksUpFirst();
 
@@ -38,17 +49,53 @@ class TstBackupWindow : public QObject
         InstallSettings::setCurrent(s);
     }
     QTemporaryDir m_home;
+    int m_programEnds = 0;
 };
 
-void TstBackupWindow::navigationHasTheEntry()
+void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
 {
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    useFolder(dir);
+    db.installDataModule();
+    velmo::test::fillPractice(*TData->Adata(), 3);
+    backup::makeBackup(db.dbSpec(), backup::Settings::from(InstallSettings::current()), backup::Kind::Manual);
+    velmo::test::addRecord(*TData->Adata(), 9);
+    ScriptedResponder responder;
+
     THVelmoClient w;
-    QStringList captions;
-    for (QToolButton *b : w.findChildren<QToolButton *>())
-        if (b->objectName().startsWith(QLatin1String("Nav_")))
-            captions << b->text();
-    QCOMPARE(captions, (QStringList{"咨询档案系统", "档案类别管理", "操作员工管理", "公司基本信息", "数据备份与恢复",
-                                    "软件使用说明", "退出"}));
+    HVelmoClient = &w;
+    HDengLu = new THDengLu(&w);
+    HDengLu->setFadeDuration(0);
+    w.C_XingMing = QStringLiteral("管理员");
+    w.ZiXunDangAnClick();
+    QCOMPARE(w.PageControl1->count(), 2);
+    m_programEnds = 0;
+    QString loginShown;
+    velmo::test::whenModal([&](QWidget *backupWindow) {
+        auto *bw = qobject_cast<THShuJuBeiFen *>(backupWindow);
+        QVERIFY(bw);
+        // The next window up is the login; leaving it ends the program.
+        velmo::test::whenModal(
+            [&](QWidget *login) {
+                loginShown = login->objectName();
+                login->close();
+            },
+            backupWindow);
+        bw->ListView1->setCurrentItem(bw->ListView1->topLevelItem(0));
+        bw->HuiFu->click();
+    });
+    w.BeiFenHuiFuClick();
+    QCOMPARE(loginShown, QStringLiteral("HDengLu"));
+    QVERIFY(responder.texts().contains(backup::texts::restored(3)));
+    // The records window showed rows of the replaced database.
+    QTRY_COMPARE(w.PageControl1->count(), 1);
+    QVERIFY(w.C_XingMing.isEmpty());
+    QCOMPARE(m_programEnds, 1);
+    QCOMPARE(RecordTable::countAll(*TData->Adata()), 3);
+    HVelmoClient = nullptr;
+    HDengLu = nullptr;
 }
 
 void TstBackupWindow::backupThenRestore()
