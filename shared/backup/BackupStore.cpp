@@ -91,9 +91,12 @@ Store::Store(const QString &folder, Engine engine) : m_folder(QDir(folder).absol
 
 void Store::ensureFolder() const
 {
+    if (QFileInfo(m_folder).isDir())
+        return;
     if (!QDir().mkpath(m_folder))
         throw DbError(QStringLiteral("无法创建备份文件夹 %1，请检查该位置是否可写。").arg(m_folder));
     // Backups hold every record: only the practice's own account reads them.
+    // A folder someone chose and made is left as its owner set it up.
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

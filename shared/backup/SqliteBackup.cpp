@@ -4,10 +4,12 @@
 #include "shared/backup/BackupTexts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace velmo::backup::sqlite
 {
@@ -96,6 +98,57 @@ void pump(Handle &to, Handle &from, const Progress &progress)
         throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+// Starts a read transaction on `h`. True when the database file alone then
+// holds that snapshot and stays as it is until the transaction ends: the
+// log was empty when the snapshot was taken, so the snapshot reads the file
+// only, and no checkpoint may write the file under such a reader. Other
+// desks go on writing into the log meanwhile.
+bool beginFrozenRead(Handle &h, const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Moves the log into the file; a desk that is busy just makes this
+        // attempt fail, and its frames stay in the log.
+        sqlite3_busy_timeout(h.h, 1000);
+        sqlite3_exec(h.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(h.h, 10000);
+        h.exec("BEGIN");
+        h.number("SELECT COUNT(*) FROM sqlite_master");
+        // The log only grows while anyone reads: empty now means empty when
+        // the snapshot was taken.
+        if (QFileInfo(log).size() == 0)
+            return true;
+        h.exec("COMMIT");
+    }
+    h.exec("BEGIN");
+    h.number("SELECT COUNT(*) FROM sqlite_master");
+    return false;
+}
+
+void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        throw DbError(in.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(texts::cannotWrite(to, out.errorString()));
+    constexpr qint64 kChunk = 8 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (qint64 done = 0; done < length;) {
+        const qint64 n = in.read(buffer.data(), qMin(kChunk, length - done));
+        if (n <= 0)
+            throw DbError(in.errorString());
+        if (out.write(buffer.constData(), n) != n)
+            throw DbError(texts::cannotWrite(to, out.errorString()));
+        done += n;
+        if (progress)
+            progress(done, length);
+    }
+    // A backup is only a backup once it is on the disk.
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 void createPrivate(const QString &path)
 {
     QFile f(path);
@@ -109,11 +162,11 @@ void createPrivate(const QString &path)
 Contents copy(const ConnectionSpec &db, const QString &target, const Progress &progress)
 {
     Handle source(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
-    // One read transaction from the check to the last page: the copy is the
-    // database of one moment, while other desks keep writing to the WAL.
-    source.exec("BEGIN");
     // A wrong key fails here, before any page of the tables is read.
     source.number("SELECT COUNT(*) FROM sqlite_master");
+    // One read transaction from the check to the last page: the copy is the
+    // database of one moment, while other desks keep writing to the log.
+    const bool frozen = beginFrozenRead(source, db.sqlitePath);
     Contents at;
     try {
         // A page that no longer decrypts fails the check with an error
@@ -128,10 +181,17 @@ Contents copy(const ConnectionSpec &db, const QString &target, const Progress &p
     }
 
     createPrivate(target);
-    {
+    if (frozen) {
+        // The file holds exactly this moment's pages, already encrypted
+        // with this key: they are copied as they are.
+        copyBytes(db.sqlitePath, target, source.number("PRAGMA page_count") * source.number("PRAGMA page_size"), progress);
+    } else {
         Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
         pump(dest, source, progress);
+    }
+    {
         // A backup is one self-contained file: no write-ahead log beside it.
+        Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
         dest.exec("PRAGMA journal_mode = DELETE");
     }
     source.exec("COMMIT");

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace velmo;
@@ -22,6 +23,7 @@ class TstBackup : public QObject
     Q_OBJECT
   private slots:
     void cleanup() { Clock::setFixed(QDateTime()); }
+    void backupWhileAnotherDeskWrites_data();
     void backupWhileAnotherDeskWrites();
     void restoreBringsBackEveryRow();
     void brokenBackupIsRefused_data();
@@ -44,8 +46,18 @@ class TstBackup : public QObject
 
 // A second desk saves a record and a category in each transaction while
 // the backup runs: the backup must hold both of every pair or neither.
+void TstBackup::backupWhileAnotherDeskWrites_data()
+{
+    // Without a pause the log is never empty and the backup goes page by
+    // page; with one it usually finds the file still and copies it whole.
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("writing without pause") << 0;
+    QTest::newRow("writing with pauses") << 15;
+}
+
 void TstBackup::backupWhileAnotherDeskWrites()
 {
+    QFETCH(int, pauseMs);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     {
@@ -64,6 +76,8 @@ void TstBackup::backupWhileAnotherDeskWrites()
                 DirTable::insert(*c, 100 + i, 1, QStringLiteral("新类别%1").arg(i));
                 tx.commit();
                 ++written;
+                if (pauseMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             }
         } catch (const DbError &e) {
             writerError = e.message();

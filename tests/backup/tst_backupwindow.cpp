@@ -119,6 +119,9 @@ void TstBackupWindow::backupThenRestore()
     QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("20"));
     QCOMPARE(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("已验证"));
 
+    w.DaKaiWenJianJia->click();
+    QCOMPARE(velmo::test::openedUrls().last(), dir.filePath(QStringLiteral("Backup")));
+
     velmo::test::addRecord(*TData->Adata(), 77);
     w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));
     const QDateTime made = QDateTime::fromString(w.ListView1->topLevelItem(0)->text(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
