@@ -8,13 +8,9 @@
 // Without --db the file lives in a temporary folder; with --db an existing
 // file holding N records is reused (list_bench makes the same file).
 #include "common/FillRecords.h"
-#include "shared/InstallSettings.h"
-#include "shared/Schema.h"
 #include "shared/backup/Backup.h"
-#include "shared/tables/RecordTable.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace velmo;
 
@@ -49,46 +46,28 @@ void plainCopy(const QString &from, const QString &to)
         qFatal("cp failed");
 }
 
+// A backup is synced to the disk before it counts; cp alone leaves the
+// bytes in the page cache.
+void syncFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+        qFatal("fsync failed");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 records = 1000000;
-    int runs = 3;
-    QString dbPath;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--records"))
-            records = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--db"))
-            dbPath = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-    }
-    QTemporaryDir tmp;
-    if (dbPath.isEmpty())
-        dbPath = tmp.filePath(QStringLiteral("Data/Adata.db"));
-
-    ConnectionSpec dbSpec;
-    dbSpec.engine = Engine::SQLite;
-    dbSpec.sqlitePath = dbPath;
-    dbSpec.password = InstallSettings().databasePassword;
+    bench::PracticeFile practice(app.arguments(), 3);
+    const int runs = practice.runs;
+    const qint64 records = practice.records;
+    const QString dbPath = practice.dbSpec.sqlitePath;
+    const ConnectionSpec &dbSpec = practice.dbSpec;
+    QTemporaryDir &tmp = practice.tmp;
     try {
-        {
-            auto c = openConnection(dbSpec);
-            ensureSchema(*c);
-            const qint64 have = RecordTable::countAll(*c);
-            if (have != records) {
-                if (have != 0) {
-                    std::fprintf(stderr, "%s holds %lld records, not %lld\n", qPrintable(dbPath), have, records);
-                    return 1;
-                }
-                const double s = secondsOf([&] { bench::fillRecords(*c, records); });
-                std::printf("filled %lld records in %.1f s (%s)\n", records, s, qPrintable(dbPath));
-            }
-            c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        }
+        practice.open()->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const double mb = QFileInfo(dbPath).size() / 1048576.0;
         std::printf("file %.0f MB, %d runs per figure, median in seconds\n\n", mb, runs);
 
@@ -96,10 +75,14 @@ int main(int argc, char **argv)
         settings.folder = tmp.filePath(QStringLiteral("Backup"));
         settings.keep = 100;
         const QString copyPath = tmp.filePath(QStringLiteral("plain-copy.db"));
-        QList<double> tCopy, tBackup, tCheck, tRestore;
+        QList<double> tCopy, tCopySync, tBackup, tCheck, tRestore;
         backup::Entry last;
         for (int i = 0; i < runs; ++i) {
             tCopy << secondsOf([&] { plainCopy(dbPath, copyPath); });
+            tCopySync << secondsOf([&] {
+                plainCopy(dbPath, copyPath);
+                syncFile(copyPath);
+            });
             tBackup << secondsOf([&] { last = backup::makeBackup(dbSpec, settings, backup::Kind::Manual); });
             // The check alone, as a restore runs it again before asking.
             tCheck << secondsOf([&] { backup::inspect(dbSpec, last.path); });
@@ -117,6 +100,7 @@ int main(int argc, char **argv)
         const double cp = median(tCopy);
         std::printf("%-52s %8s %7s\n", "figure", "seconds", "x cp");
         std::printf("%-52s %8.2f %7.2f\n", "cp of the database file", cp, 1.0);
+        std::printf("%-52s %8.2f %7.2f\n", "cp of the database file, then fsync", median(tCopySync), median(tCopySync) / cp);
         std::printf("%-52s %8.2f %7.2f\n", "backup: quick check, online copy, full verification", median(tBackup),
                     median(tBackup) / cp);
         std::printf("%-52s %8.2f %7.2f\n", "verification of a backup (before a restore)", median(tCheck), median(tCheck) / cp);

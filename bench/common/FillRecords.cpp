@@ -1,11 +1,15 @@
 #include "common/FillRecords.h"
 
+#include "shared/InstallSettings.h"
+#include "shared/Schema.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <cstdio>
 
 namespace velmo::bench
 {
@@ -89,6 +93,40 @@ void fillRecords(Connection &c, qint64 records)
     }
     RecordTable::insertMany(c, cols, batch);
     tx.commit();
+}
+
+PracticeFile::PracticeFile(const QStringList &args, int defaultRuns) : runs(defaultRuns)
+{
+    QString path;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--records"))
+            records = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--db"))
+            path = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+    }
+    dbSpec.engine = Engine::SQLite;
+    dbSpec.sqlitePath = path.isEmpty() ? tmp.filePath(QStringLiteral("Data/Adata.db")) : path;
+    dbSpec.password = InstallSettings().databasePassword;
+}
+
+std::unique_ptr<Connection> PracticeFile::open()
+{
+    auto c = openConnection(dbSpec);
+    ensureSchema(*c);
+    const qint64 have = RecordTable::countAll(*c);
+    if (have == records)
+        return c;
+    if (have != 0)
+        throw DbError(QStringLiteral("%1 holds %2 records, not %3").arg(dbSpec.sqlitePath).arg(have).arg(records));
+    QElapsedTimer e;
+    e.start();
+    fillRecords(*c, records);
+    std::printf("filled %lld records in %.1f s (one transaction, %s)\n", records, e.elapsed() / 1000.0,
+                qPrintable(dbSpec.sqlitePath));
+    c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return c;
 }
 
 } // namespace velmo::bench

@@ -11,16 +11,12 @@
 // (about half a minute) runs once.
 #include "common/FillRecords.h"
 #include "shared/Db.h"
-#include "shared/InstallSettings.h"
 #include "shared/Schema.h"
-#include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -108,42 +104,12 @@ std::pair<double, double> timedPair(int runs, const std::function<void()> &a, co
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 records = 1000000;
-    int runs = 7;
-    QString dbPath;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--records"))
-            records = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--db"))
-            dbPath = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-    }
-    QTemporaryDir tmp;
-    if (dbPath.isEmpty())
-        dbPath = tmp.filePath(QStringLiteral("Data/Adata.db"));
-
-    ConnectionSpec dbSpec;
-    dbSpec.engine = Engine::SQLite;
-    dbSpec.sqlitePath = dbPath;
-    dbSpec.password = InstallSettings().databasePassword;
+    bench::PracticeFile practice(app.arguments(), 7);
+    const int runs = practice.runs;
+    const QString dbPath = practice.dbSpec.sqlitePath;
+    const ConnectionSpec &dbSpec = practice.dbSpec;
     try {
-        auto c = openConnection(dbSpec);
-        ensureSchema(*c);
-        const qint64 have = RT::countAll(*c);
-        if (have != records) {
-            if (have != 0) {
-                std::fprintf(stderr, "%s holds %lld records, not %lld\n", qPrintable(dbPath), have, records);
-                return 1;
-            }
-            QElapsedTimer e;
-            e.start();
-            bench::fillRecords(*c, records);
-            std::printf("filled %lld records in %.1f s (one transaction, %s)\n", records, e.elapsed() / 1000.0,
-                        qPrintable(dbPath));
-            c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        }
+        auto c = practice.open();
         std::printf("file %.0f MB, %d runs per figure, median in ms\n\n", QFileInfo(dbPath).size() / 1048576.0, runs);
 
         Bare bare(dbPath, dbSpec.password);
