@@ -1,5 +1,6 @@
 #include "YTdata.h"
 #include "YTessaro.h"
+#include "shared/ProgramSetup.h"
 
 #include <QApplication>
 
@@ -7,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    velmo::setUpProgram(QStringLiteral("Tessaro"));
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
     if (HTessaro->Terminated()) {
         delete HTessaro;

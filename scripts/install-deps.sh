@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Velmo needs on Debian 12.
+# With the argument "vnc" also the VNC server that run.sh uses to show the
+# client on a machine without a screen.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(build-essential cmake pkg-config
-      qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
       libsqlcipher-dev sqlcipher libpq-dev libsodium-dev libzip-dev
       fonts-noto-cjk xvfb xauth
       postgresql postgresql-client python3 python3-docx poppler-utils sqlite3)
+if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools); fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -22,7 +22,7 @@ struct InstallSettings {
     QByteArray xorKey = QByteArray::fromHex("5A3C9E1F7B2D4A68"); // 8 bytes, for reading old scrambled passwords
     QString presetPassword;                                      // pre-filled password box; empty by default
     // Client
-    QString webAddress = QStringLiteral("https://example.org/velmo");
+    QString webAddress; // the product web page; empty: none set
     QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
     // Printing (generator)
     QString printerName;  // empty: the system's default printer

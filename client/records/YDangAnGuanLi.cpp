@@ -1,6 +1,7 @@
 #include "records/YDangAnGuanLi.h"
 
 #include "categories/DirTreeBuilder.h"
+#include "records/ElidedLabel.h"
 #include "records/RecordsUnit.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
@@ -16,10 +17,11 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -456,16 +458,22 @@ QWidget *THDangAnGuanLi::buildPager()
     });
     h->addWidget(SpinEdit2);
 
-    Label34 = new QLabel(QStringLiteral("系统提示："), Panel3);
+    // The status line takes what the pager leaves; its text never widens the
+    // window (a long one is cut, and shown whole as the tooltip).
+    Label34 = new ElidedLabel(QStringLiteral("系统提示："), Panel3);
     Label34->setObjectName(QStringLiteral("Label34"));
     Label34->setStyleSheet(QStringLiteral("color: red;"));
-    h->addWidget(Label34);
-    h->addStretch(1);
+    h->addWidget(Label34, 1);
 
     BtnShouYe = pushButton(QStringLiteral("BtnShouYe"), QStringLiteral("首页"), Panel3);
     BtnShangYiYe = pushButton(QStringLiteral("BtnShangYiYe"), QStringLiteral("上一页"), Panel3);
     BtnXiaYiYe = pushButton(QStringLiteral("BtnXiaYiYe"), QStringLiteral("下一页"), Panel3);
     BtnWeiYe = pushButton(QStringLiteral("BtnWeiYe"), QStringLiteral("尾页"), Panel3);
+    BtnTiaoZhuan = pushButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), Panel3);
+    // As wide as their captions, not the style's wide default, so that the
+    // whole pager fits beside the status line on a laptop screen.
+    for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe, BtnTiaoZhuan})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
     for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe})
         h->addWidget(b);
     h->addWidget(new QLabel(QStringLiteral("    每页"), Panel3));
@@ -478,7 +486,6 @@ QWidget *THDangAnGuanLi::buildPager()
     Edit->setText(QStringLiteral("1"));
     Edit->setFixedWidth(48);
     h->addWidget(Edit);
-    BtnTiaoZhuan = pushButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), Panel3);
     h->addWidget(BtnTiaoZhuan);
 
     connect(BtnShouYe, &QPushButton::clicked, this, [this] { guarded([this] { ShouYeClick(); }); });
@@ -611,6 +618,7 @@ void THDangAnGuanLi::showListArea()
     PageControl3->hide();
     PageControl1->hide();
     Panel6->show();
+    markOpenEditor();
 }
 
 void THDangAnGuanLi::showList(bool refresh)
@@ -627,6 +635,7 @@ void THDangAnGuanLi::showEditor(QWidget *page)
     PageControl3->setVisible(page == PageControl3);
     PageControl1->setVisible(page == PageControl1);
     setLeftLayout(recordlist::LeftLayout::NavOnly);
+    markOpenEditor();
 }
 
 void THDangAnGuanLi::setLeftLayout(recordlist::LeftLayout layout)
@@ -970,6 +979,8 @@ void THDangAnGuanLi::TreeView1Change()
     if (s == MM)
         return;
     if (!PageControl1->isHidden() && PageControl1->isModifying()) {
+        // The highlight goes back to where the user still is.
+        highlightNode(MM);
         velmo::Msg::info(this, kEditing);
         return;
     }
@@ -995,6 +1006,19 @@ void THDangAnGuanLi::TreeView1Change()
     MM = s;
     if (step.refresh)
         ToolButton0Click();
+}
+
+void THDangAnGuanLi::highlightNode(const QString &caption)
+{
+    const QSignalBlocker block(TreeView1);
+    const QList<QTreeWidgetItem *> found =
+        caption.isEmpty() ? QList<QTreeWidgetItem *>() : TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+        TreeView1->clearSelection();
+        TreeView1->setCurrentItem(nullptr);
+    } else {
+        TreeView1->setCurrentItem(found.first());
+    }
 }
 
 void THDangAnGuanLi::SpeedButton16Click()
@@ -1099,6 +1123,38 @@ void THDangAnGuanLi::MenuItem3Click()
 
 void THDangAnGuanLi::ToolButton13Click()
 {
-    if (velmo::Msg::ask(this, QStringLiteral("是否确定退出") + windowTitle()))
-        close();
+    close();
+}
+
+void THDangAnGuanLi::closeEvent(QCloseEvent *e)
+{
+    // Every way of closing (this window's "退出", its tab's close button, the
+    // program's exit) asks the same questions, so nothing typed is lost.
+    if (mayLeave())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool THDangAnGuanLi::mayLeave()
+{
+    if (!velmo::Msg::ask(this, QStringLiteral("是否确定退出") + windowTitle()))
+        return false;
+    // An open editor leaves through its own "退出", with its questions; when
+    // it stays open (a refused write, a failed check), so does the window.
+    if (!PageControl3->isHidden()) {
+        PageControl3->SpeedButton9Click();
+        return PageControl3->isHidden();
+    }
+    if (!PageControl1->isHidden()) {
+        PageControl1->SpeedButton3Click();
+        return PageControl1->isHidden();
+    }
+    return true;
+}
+
+void THDangAnGuanLi::markOpenEditor()
+{
+    // The main window closes a window marked so before the program ends.
+    setWindowModified(!PageControl3->isHidden() || PageControl1->isModifying());
 }

@@ -139,6 +139,12 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     qint64 checkedCount() const;
     bool pageBox(qint64 *page);
     void showListArea();
+    // The window's "退出" path: its question, then the open editor's own exit.
+    bool mayLeave();
+    // windowModified: an editor is open whose text a close could lose.
+    void markOpenEditor();
+    // Selects the navigation node of that caption without handling it.
+    void highlightNode(const QString &caption);
     void setLeftLayout(recordlist::LeftLayout layout);
     void placeColumns();
     void placeSelectAll();
@@ -147,6 +153,7 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
 
   protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:

@@ -1,18 +1,22 @@
 #include "shell/StartUp.h"
 
 #include "shared/InstallSettings.h"
+#include "shell/art/Art.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
 #include <unistd.h>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
 std::unique_ptr<QLockFile> g_lock;
 
@@ -45,21 +49,24 @@ QString oneLine(QString s)
     return s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
-void writeLauncher(const QString &path)
+void writeLauncher(const QString &path, const QString &iconFile)
 {
     const QString exe = QCoreApplication::applicationFilePath();
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
-                                        "Terminal=false\nCategories=Office;\n")
-                             .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exe),
-                                  oneLine(QFileInfo(exe).absolutePath()));
+    // Path= starts the client in its own folder, where its PeiZhi.ini is.
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
+                                  "Terminal=false\nCategories=Office;\n")
+                       .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exe),
+                            oneLine(QFileInfo(exe).absolutePath()));
+    if (!iconFile.isEmpty())
+        text += QStringLiteral("Icon=%1\n").arg(oneLine(iconFile));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return;
     f.write(text.toUtf8());
     if (f.commit())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 } // namespace
@@ -84,19 +91,33 @@ void releaseSingleInstance()
 
 QString desktopLauncherPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).filePath(kLinkName + QStringLiteral(".desktop"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+        .filePath(kLinkName + QStringLiteral(".desktop"));
 }
 
 QString menuLauncherPath()
 {
     // The menu launcher's name has a blank before its extension, as the old start-menu link had.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation)).filePath(kLinkName + QStringLiteral(" .desktop"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation))
+        .filePath(kLinkName + QStringLiteral(" .desktop"));
+}
+
+QString launcherIconPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("icons/hicolor/256x256/apps/velmo-client.png"));
 }
 
 void refreshLaunchers()
 {
-    writeLauncher(desktopLauncherPath());
-    writeLauncher(menuLauncherPath());
+    // The program's picture goes into the user's icon theme folder; the
+    // launchers name the file itself, which every desktop understands.
+    const QString iconFile = launcherIconPath();
+    QDir().mkpath(QFileInfo(iconFile).absolutePath());
+    QSaveFile f(iconFile);
+    const bool iconSaved = f.open(QIODevice::WriteOnly) && art::iconAt(art::Icon::App, 256).save(&f, "PNG") && f.commit();
+    writeLauncher(desktopLauncherPath(), iconSaved ? iconFile : QString());
+    writeLauncher(menuLauncherPath(), iconSaved ? iconFile : QString());
 }
 
 } // namespace velmo

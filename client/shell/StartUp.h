@@ -4,7 +4,8 @@
 // default error reporting.
 #include <QString>
 
-namespace velmo {
+namespace velmo
+{
 
 // Takes the per-user lock "HVelmoClient"; false when another copy holds it.
 // A copy that crashed leaves a stale lock that the next start takes over.
@@ -17,5 +18,7 @@ void refreshLaunchers();
 // The two launcher paths (desktop first), for tests.
 QString desktopLauncherPath();
 QString menuLauncherPath();
+// The program's icon as the launchers name it.
+QString launcherIconPath();
 
 } // namespace velmo

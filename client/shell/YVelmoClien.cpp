@@ -38,6 +38,7 @@ namespace
 
 const QString kRecordsCaption = QStringLiteral("咨询档案系统");
 const QString kExitQuestion = QStringLiteral("是否退出Velmo心理档案管理系统，请注意保存相关信息");
+const QString kNoWebAddress = QStringLiteral("当前系统未设置产品网页地址，请在安装设置中填写");
 
 // Creating a window may fail on the database; the error is shown and the
 // main window stays in use.
@@ -198,8 +199,11 @@ void THVelmoClient::buildUi()
     PageControl1->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     connect(PageControl1, &QTabWidget::tabCloseRequested, this, [this](int index) {
         if (index > 0)
-            if (QWidget *w = hostedWindow(index))
+            if (QWidget *w = hostedWindow(index)) {
+                // The window may ask before it goes; the user sees what it asks about.
+                PageControl1->setCurrentIndex(index);
                 w->close();
+            }
     });
     middle->addWidget(PageControl1, 1);
     outer->addLayout(middle, 1);
@@ -399,7 +403,12 @@ void THVelmoClient::ShiYongShuoMingClick()
 
 void THVelmoClient::WangYeClick()
 {
-    velmo::Shell::openUrl(QUrl::fromUserInput(velmo::InstallSettings::current().webAddress));
+    const QString address = velmo::InstallSettings::current().webAddress.trimmed();
+    if (address.isEmpty()) {
+        velmo::Msg::info(this, kNoWebAddress);
+        return;
+    }
+    velmo::Shell::openUrl(QUrl::fromUserInput(address));
 }
 
 void THVelmoClient::TuiChuClick()
@@ -413,6 +422,8 @@ bool THVelmoClient::ExitSequence()
         return true;
     if (!velmo::Msg::ask(this, kExitQuestion))
         return false;
+    if (!closeOpenEditors())
+        return false;
     m_leaving = true;
     shrinkAway();
     if (HDaoRu) {
@@ -420,6 +431,22 @@ bool THVelmoClient::ExitSequence()
         HDaoRu->exec();
     } else {
         QCoreApplication::quit();
+    }
+    return true;
+}
+
+bool THVelmoClient::closeOpenEditors()
+{
+    // A hosted window with an editor open leaves the way its own exit does,
+    // in front of the user and with its own questions; when it stays, so
+    // does the program.
+    for (int i = PageControl1->count() - 1; i > 0; --i) {
+        QWidget *w = hostedWindow(i);
+        if (!w || !w->isWindowModified())
+            continue;
+        PageControl1->setCurrentIndex(i);
+        if (!w->close())
+            return false;
     }
     return true;
 }

@@ -86,6 +86,8 @@ class THVelmoClient : public QMainWindow
     QToolButton *addNavEntry(QWidget *column, const QString &name, const QString &caption, velmo::art::Icon icon,
                              void (THVelmoClient::*handler)());
     void shrinkAway();
+    // Closes every hosted window that has an editor open; false when one stays.
+    bool closeOpenEditors();
 
     bool m_refused = false;
     bool m_showQueued = false;

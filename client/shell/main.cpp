@@ -4,6 +4,7 @@
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YGongXiXinXi.h"
 #include "shared/DataModule.h"
+#include "shared/ProgramSetup.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
@@ -22,13 +23,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "VelmoClien needs a graphical desktop, and none was found (DISPLAY is not set).\n"
-                             "Start it from a desktop session, or on a machine without a screen run it under a virtual one:\n"
-                             "  xvfb-run -a ./VelmoClien\n");
+                             "Start it from a desktop session. On a machine without a screen, scripts/run.sh of the\n"
+                             "source folder shows it through a VNC server on 127.0.0.1 and an SSH tunnel (see README.md).\n");
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VelmoClien"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmo心理档案管理系统2.0"));
+    velmo::setUpProgram(QStringLiteral("VelmoClien"));
     QApplication::setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
     // Chinese text in Simplified Chinese glyphs wherever the default font has
     // none, whatever the machine's language settings.

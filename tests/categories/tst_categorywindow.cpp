@@ -65,6 +65,12 @@ class TstCategoryWindow : public QObject
         m_win = std::make_unique<THDangAnLeiBie>();
         QCOMPARE(m_win->windowTitle(), QStringLiteral("档案类别管理"));
         QCOMPARE(m_win->size(), QSize(321, 549));
+        // A fixed border with only the system menu: no maximise, no minimise.
+        const Qt::WindowFlags flags = m_win->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+        QCOMPARE(m_win->minimumSize(), m_win->maximumSize());
         // Root alone until the worker's rows arrive.
         QCOMPARE(outline(tree()), QStringLiteral("0:目录"));
         const struct {

@@ -648,6 +648,14 @@ void TstRecordsWindow::modifyGuard()
     QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
     QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("搜索查询"));
     QVERIFY(m_w->PageControl1->isVisible());
+    // The highlight stays where the user still is, not on the refused node,
+    // so choosing the refused node again is refused again.
+    QCOMPARE(m_w->TreeView1->selectedItems().size(), 1);
+    QCOMPARE(m_w->TreeView1->selectedItems().first()->text(0), QStringLiteral("搜索查询"));
+    QCOMPARE(m_w->TreeView1->currentItem()->text(0), QStringLiteral("搜索查询"));
+    selectNav(QStringLiteral("分类查询"));
+    QCOMPARE(m_msg->texts().size(), 2);
+    QCOMPARE(m_w->TreeView1->currentItem()->text(0), QStringLiteral("搜索查询"));
     // Back to the node handled before: nothing, not even the message.
     m_msg->clear();
     selectNav(QStringLiteral("搜索查询"));

@@ -11,9 +11,10 @@
 
 using namespace velmo;
 
-class TstSettings : public QObject {
+class TstSettings : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void writesReachTheFileAtOnce();
     void otherKeysAndSectionsAreKept();
     void missingFileAndKeyReadEmpty();
@@ -43,7 +44,9 @@ void TstSettings::otherKeysAndSectionsAreKept()
     const QString path = dir.filePath(QStringLiteral("PeiZhi.ini"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("; kept comment\r\n[DengLuXinZi]\r\nZhangHao=admin\r\n\r\n[CanShu]\r\nGongNeng=002\r\nShuJuID=2017081801\r\n[Other]\r\nx=1\r\n");
+    f.write(
+        "; kept "
+        "comment\r\n[DengLuXinZi]\r\nZhangHao=admin\r\n\r\n[CanShu]\r\nGongNeng=002\r\nShuJuID=2017081801\r\n[Other]\r\nx=1\r\n");
     f.close();
     QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("006"), path));
     QVERIFY(ProfileIni::write(QStringLiteral("DengLuXinZi"), QStringLiteral("NewKey"), QStringLiteral("v"), path));
@@ -103,6 +106,7 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(defaults.engine, Engine::SQLite);
     QCOMPARE(defaults.xorKey.size(), 8);
     QVERIFY(defaults.presetPassword.isEmpty());
+    QVERIFY(defaults.webAddress.isEmpty());
 
     const QString path = dir.filePath(QStringLiteral("Velmo.conf"));
     QFile f(path);

@@ -1,22 +1,29 @@
 // The client's start: one copy per user, the database found beside the
 // program whatever the working directory, and the launchers.
+#include "shared/ProgramSetup.h"
 #include "shell/StartUp.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TstStartup : public QObject {
+class TstStartup : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void secondCopyIsRefused();
     void databaseIsFoundBesideTheProgram();
     void launchersAreRewrittenWithTheirNames();
+    void firstStartInTheProgramsFolderMeetsNoError();
+    void qtDialogsSpeakChineseAndCaptionsStayAsSet();
 
-private:
+  private:
     QProcessEnvironment envFor(const QString &runtimeDir) const;
     QTemporaryDir m_home;
     QString m_client;
@@ -109,6 +116,49 @@ void TstStartup::databaseIsFoundBesideTheProgram()
     p.waitForFinished();
 }
 
+void TstStartup::firstStartInTheProgramsFolderMeetsNoError()
+{
+    // The build puts a settings file with every key empty beside the programs.
+    const QString delivered = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("PeiZhi.ini"));
+    QFile ini(delivered);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    for (const char *line : {"[DengLuXinZi]", "ZhangHao=", "[CanShu]", "GongNeng=", "ShuJuID="})
+        QVERIFY2(text.contains(QString::fromLatin1(line)), line);
+
+    // A fresh copy of the programs' folder, started there as its launchers do:
+    // no error. Once its settings file is gone, the start says so.
+    QTemporaryDir app, runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(QFile::copy(m_client, app.filePath(QStringLiteral("VelmoClien"))));
+    QVERIFY(QFile::copy(delivered, app.filePath(QStringLiteral("PeiZhi.ini"))));
+    for (const bool withIni : {true, false}) {
+        if (!withIni)
+            QVERIFY(QFile::remove(app.filePath(QStringLiteral("PeiZhi.ini"))));
+        const QString log = app.filePath(QStringLiteral("messages.log"));
+        QFile::remove(log);
+        QProcessEnvironment env = envFor(runtime.path());
+        env.remove(QStringLiteral("VELMO_CONF"));
+        env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), log);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(app.path());
+        p.start(app.filePath(QStringLiteral("VelmoClien")), {});
+        QVERIFY(p.waitForStarted());
+        // The login window comes after the database; give it time to be created.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.filePath(QStringLiteral("Data/Adata.db"))), 20000);
+        QTest::qWait(2000);
+        p.kill();
+        p.waitForFinished();
+        QFile f(log);
+        const QString shown = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        if (withIni)
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        else
+            QCOMPARE(shown.trimmed(), QStringLiteral("您好\t系统加载失败，问题#002"));
+    }
+}
+
 void TstStartup::launchersAreRewrittenWithTheirNames()
 {
     qputenv("HOME", m_home.path().toUtf8());
@@ -133,8 +183,30 @@ void TstStartup::launchersAreRewrittenWithTheirNames()
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]")));
         QVERIFY(text.contains(QStringLiteral("Exec=\"%1\"").arg(QCoreApplication::applicationFilePath())));
-        QVERIFY(text.contains(QStringLiteral("Path=%1").arg(QCoreApplication::applicationDirPath())));
+        QVERIFY(text.contains(QStringLiteral("Path=%1\n").arg(QCoreApplication::applicationDirPath())));
+        // The program's picture, installed in the user's icon theme folder.
+        QVERIFY(text.contains(QStringLiteral("Icon=%1\n").arg(velmo::launcherIconPath())));
     }
+    const QString icon = velmo::launcherIconPath();
+    QCOMPARE(icon, m_home.filePath(QStringLiteral(".local/share/icons/hicolor/256x256/apps/velmo-client.png")));
+    QCOMPARE(QImage(icon).size(), QSize(256, 256));
+}
+
+void TstStartup::qtDialogsSpeakChineseAndCaptionsStayAsSet()
+{
+    QVERIFY(velmo::setUpProgram(QStringLiteral("VelmoClien")));
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    for (const char *source : {"Look in:", "File &name:", "Files of type:"}) {
+        const QString shown = QCoreApplication::translate("QFileDialog", source);
+        QVERIFY2(shown != QLatin1String(source) && !shown.contains(QLatin1String("File")), source);
+    }
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    // Without a display name of its own, the window system is given every
+    // caption exactly as the program sets it.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("VelmoClien"));
 }
 
 QTEST_MAIN(TstStartup)

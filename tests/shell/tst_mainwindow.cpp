@@ -5,25 +5,39 @@
 #include "common/TestSupport.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "operators/YGongXiXinXi.h"
+#include "records/ElidedLabel.h"
+#include "records/RecordsUnit.h"
 #include "records/YDangAnGuanLi.h"
+#include "records/editor/NewRecordEditor.h"
+#include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/OperatorTable.h"
+#include "shared/tables/RecordTable.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
 
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
 
 using namespace velmo;
 using velmo::test::ScriptedResponder;
@@ -32,7 +46,10 @@ using velmo::test::TestDb;
 namespace
 {
 const QString kExitQuestion = QStringLiteral("是否退出Velmo心理档案管理系统，请注意保存相关信息");
-}
+const QString kRecordsQuestion = QStringLiteral("是否确定退出咨询档案系统");
+const QString kSaveBeforeLeaving = QStringLiteral("退出前是否保存当前咨询档案");
+const QString kTyped = QStringLiteral("来访者今天谈到了考试前的紧张。");
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -61,7 +78,57 @@ class TestMainWindow : public QObject
         [&] { QTRY_VERIFY(!w->dateLine().isEmpty()); }();
         return w;
     }
+    // Shown, with an exit screen that fades at once.
+    THVelmoClient *shownWindowWithExitScreen()
+    {
+        THVelmoClient *w = shownWindow();
+        HDaoRu = new THDaoRu(w);
+        HDaoRu->setFadeDuration(0);
+        return w;
+    }
     QToolButton *nav(const char *name) { return m_win->findChild<QToolButton *>(QLatin1String(name)); }
+
+    // The records tab with an editor open and text typed that is not stored:
+    // a new record ("new"), or a stored record being modified ("modify").
+    // Without a counsellor the editor's own checks keep it open.
+    THDangAnGuanLi *recordsWithTypedText(const QString &editor, bool withCounsellor)
+    {
+        RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
+                                   {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
+                                   {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
+                                   {QStringLiteral("C_LieBie"), QStringLiteral("学业")},
+                                   {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
+                                   {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
+                                   {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("初次来访。")}});
+        m_win->ZiXunDangAnClick();
+        auto *rec = qobject_cast<THDangAnGuanLi *>(m_win->hostedWindow(1));
+        TRecordEditorBase *ed = nullptr;
+        if (editor == QLatin1String("new")) {
+            rec->ToolButton2->click();
+            ed = rec->PageControl3;
+            ed->paper()->category->setText(QStringLiteral("学业"));
+            YDangAnGuanLi::C_BuMenID = QStringLiteral("1");
+        } else {
+            rec->ListView1->setCurrentItem(rec->ListView1->topLevelItem(0));
+            rec->ToolButton3->click();
+            ed = rec->PageControl1;
+        }
+        ed->paper()->counsellor->setText(withCounsellor ? QStringLiteral("王老师") : QString());
+        ed->paper()->narrative()->setPlainText(kTyped);
+        return rec;
+    }
+    // The narratives stored, by record number.
+    QStringList storedNarratives()
+    {
+        QStringList l;
+        for (const QString &n : {QStringLiteral("2017081801"), QStringLiteral("2017081802")}) {
+            bool found = false;
+            const Row r = RecordTable::byNumber(db(), n, &found);
+            if (found)
+                l << r.text(QStringLiteral("C_JianYaoXuShu"));
+        }
+        return l;
+    }
 
   private slots:
     void initTestCase()
@@ -321,12 +388,206 @@ class TestMainWindow : public QObject
         QCOMPARE(help, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("使用说明书.html")));
         QCOMPARE(m_opened[1], QUrl(QStringLiteral("https://counselling.example.net/velmo/")));
 
+        // No address set (the default): the icon says so, in one message, and opens nothing.
+        for (const QString &none : {QString(), QStringLiteral("   ")}) {
+            s.webAddress = none;
+            InstallSettings::setCurrent(s);
+            ScriptedResponder msgs;
+            QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("WangYe")), Qt::LeftButton);
+            QCOMPARE(msgs.texts(), QStringList{QStringLiteral("当前系统未设置产品网页地址，请在安装设置中填写")});
+            QCOMPARE(msgs.calls()[0].caption, QStringLiteral("您好"));
+            QCOMPARE(msgs.calls()[0].icon, MsgIcon::Information);
+            QCOMPARE(m_opened.size(), 2);
+        }
+        QVERIFY(InstallSettings().webAddress.isEmpty());
+
         // The document is delivered beside the programs and is a manual.
         QFile f(help);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(help));
         const QString text = QString::fromUtf8(f.readAll());
         for (const char *topic : {"登录", "咨询档案系统", "档案类别管理", "操作员工管理", "公司基本信息", "打印", "退出"})
             QVERIFY2(text.contains(QString::fromUtf8(topic)), topic);
+    }
+
+    // Closing the records tab with its close button, with an editor open,
+    // asks what the window's own "退出" asks and then what the editor's
+    // "退出" asks; whatever keeps the editor open keeps the tab.
+    void tabCloseButtonTakesTheRecordsWindowsOwnWayOut_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("withCounsellor");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("tabStays");
+        QTest::addColumn<QStringList>("stored");
+        const QString first = QStringLiteral("初次来访。");
+        const QString saveNew = QStringLiteral("是否保存当前咨询档案");
+        QTest::newRow("new: stay") << "new" << true << QList<bool>{false} << QStringList{kRecordsQuestion} << true
+                                   << QStringList{first};
+        QTest::newRow("new: save and leave")
+            << "new" << true << QList<bool>{true, true, true}
+            << QStringList{kRecordsQuestion, kSaveBeforeLeaving, saveNew, QStringLiteral("咨询档案保存成功")} << false
+            << QStringList{first, kTyped};
+        QTest::newRow("new: save refused by a check")
+            << "new" << false << QList<bool>{true, true}
+            << QStringList{kRecordsQuestion, kSaveBeforeLeaving, QStringLiteral("请输入咨询师")} << true << QStringList{first};
+        QTest::newRow("new: declines the write")
+            << "new" << true << QList<bool>{true, true, false} << QStringList{kRecordsQuestion, kSaveBeforeLeaving, saveNew}
+            << true << QStringList{first};
+        QTest::newRow("new: leaves without saving")
+            << "new" << true << QList<bool>{true, false} << QStringList{kRecordsQuestion, kSaveBeforeLeaving} << false
+            << QStringList{first};
+        QTest::newRow("modify: stay") << "modify" << true << QList<bool>{false} << QStringList{kRecordsQuestion} << true
+                                      << QStringList{first};
+        QTest::newRow("modify: save and leave")
+            << "modify" << true << QList<bool>{true, true}
+            << QStringList{kRecordsQuestion, kSaveBeforeLeaving, QStringLiteral("咨询档案修改成功")} << false
+            << QStringList{kTyped};
+        QTest::newRow("modify: save refused by a check")
+            << "modify" << false << QList<bool>{true, true}
+            << QStringList{kRecordsQuestion, kSaveBeforeLeaving, QStringLiteral("请输入咨询师")} << true << QStringList{first};
+    }
+    void tabCloseButtonTakesTheRecordsWindowsOwnWayOut()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        QFETCH(QString, editor);
+        QFETCH(bool, withCounsellor);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, tabStays);
+        QFETCH(QStringList, stored);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindow();
+        QPointer<THDangAnGuanLi> rec = recordsWithTypedText(editor, withCounsellor);
+        QVERIFY(rec->isWindowModified());
+        TRecordEditorBase *ed =
+            editor == QLatin1String("new") ? static_cast<TRecordEditorBase *>(rec->PageControl3) : rec->PageControl1;
+        for (bool yes : answers)
+            msgs.answer(yes ? MsgAnswer::Yes : MsgAnswer::No);
+        msgs.clear();
+        auto *closeButton = qobject_cast<QAbstractButton *>(w->PageControl1->tabBar()->tabButton(1, QTabBar::RightSide));
+        QVERIFY(closeButton);
+        w->PageControl1->setCurrentIndex(0); // the button of a tab behind another
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        QCOMPARE(msgs.texts(), asked);
+        QCOMPARE(storedNarratives(), stored);
+        if (tabStays) {
+            QTest::qWait(10);
+            QVERIFY(rec);
+            QCOMPARE(w->PageControl1->count(), 2);
+            QCOMPARE(w->PageControl1->currentIndex(), 1); // brought to the front for its questions
+            QVERIFY(!ed->isHidden());
+            QCOMPARE(ed->paper()->narrative()->toPlainText(), kTyped);
+        } else {
+            QTRY_VERIFY(rec.isNull());
+            QTRY_COMPARE(w->PageControl1->count(), 1);
+        }
+    }
+
+    // Leaving the program with an editor open passes through the same
+    // questions after the program's own; a record that stays keeps the
+    // program open.
+    void programExitClosesAnOpenEditorItsOwnWay_data()
+    {
+        QTest::addColumn<bool>("withCounsellor");
+        QTest::newRow("record saved, program ends") << true;
+        QTest::newRow("check fails, program stays") << false;
+    }
+    void programExitClosesAnOpenEditorItsOwnWay()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        QFETCH(bool, withCounsellor);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindowWithExitScreen();
+        QPointer<THDangAnGuanLi> rec = recordsWithTypedText(QStringLiteral("new"), withCounsellor);
+        w->PageControl1->setCurrentIndex(0); // the user looks at another tab
+        bool exitScreen = false;
+        velmo::test::whenModal(
+            [&](QWidget *m) {
+                exitScreen = m == HDaoRu;
+                QTest::mouseClick(HDaoRu->ZhiJieTuiChu, Qt::LeftButton);
+            },
+            w);
+        msgs.clear();
+        QCOMPARE(w->close(), withCounsellor);
+        QCOMPARE(msgs.texts().mid(0, 3), (QStringList{kExitQuestion, kRecordsQuestion, kSaveBeforeLeaving}));
+        if (withCounsellor) {
+            QVERIFY(exitScreen);
+            QCOMPARE(m_programEnds, 1);
+            QCOMPARE(storedNarratives(), (QStringList{QStringLiteral("初次来访。"), kTyped}));
+        } else {
+            QCOMPARE(msgs.texts().last(), QStringLiteral("请输入咨询师"));
+            QVERIFY(!exitScreen);
+            QCOMPARE(m_programEnds, 0);
+            QVERIFY(rec);
+            QCOMPARE(w->PageControl1->currentIndex(), 1); // brought to the front for its questions
+            QCOMPARE(rec->PageControl3->paper()->narrative()->toPlainText(), kTyped);
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->windowOpacity(), 1.0);
+        }
+    }
+
+    // On a 1366x768 screen with the main window maximised every control of
+    // the records window is reachable without sideways scrolling, and a
+    // change of the status line's text moves nothing.
+    void recordsWindowFitsA1366x768Screen()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindow();
+        w->resize(1366, 768);
+        w->ZiXunDangAnClick();
+        auto *rec = qobject_cast<THDangAnGuanLi *>(w->hostedWindow(1));
+        auto *page = qobject_cast<QScrollArea *>(w->PageControl1->currentWidget());
+        QVERIFY(rec && page);
+        QTRY_COMPARE(rec->width(), page->viewport()->width());
+        const auto reachable = [&](const QStringList &names) {
+            QVERIFY2(
+                rec->minimumSizeHint().width() <= page->viewport()->width(),
+                qPrintable(QStringLiteral("needs %1 of %2").arg(rec->minimumSizeHint().width()).arg(page->viewport()->width())));
+            QVERIFY(!page->horizontalScrollBar()->isVisible());
+            for (const QString &name : names) {
+                auto *c = rec->findChild<QWidget *>(name);
+                QVERIFY2(c && c->isVisible(), qPrintable(name));
+                const QRect r(c->mapTo(page->viewport(), QPoint(0, 0)), c->size());
+                QVERIFY2(page->viewport()->rect().contains(r), qPrintable(name));
+            }
+        };
+        const QStringList listControls{QStringLiteral("ToolButton0"),  QStringLiteral("ToolButton6"),
+                                       QStringLiteral("ToolButton13"), QStringLiteral("ColorBox2"),
+                                       QStringLiteral("SpinEdit2"),    QStringLiteral("Label34"),
+                                       QStringLiteral("BtnShouYe"),    QStringLiteral("Edits"),
+                                       QStringLiteral("Edit"),         QStringLiteral("BtnTiaoZhuan")};
+        const QString longest =
+            QStringLiteral("系统提示：当前系统共有咨询档案 123456789 条，合计：4115227 页，每页 30 条咨询档案。");
+        QRect pager;
+        for (const QString &status : {longest, QStringLiteral("系统提示：当前共选择 3 条档案。"), QStringLiteral("系统提示：")}) {
+            rec->Label34->setText(status);
+            QTest::qWait(20);
+            reachable(listControls);
+            // The column "咨询师" is in view, with no sideways scrolling in the list.
+            QHeaderView *header = rec->ListView1->header();
+            QVERIFY(header->sectionViewportPosition(6) + header->sectionSize(6) <= rec->ListView1->viewport()->width());
+            QVERIFY(!rec->ListView1->horizontalScrollBar()->isVisible());
+            const QRect now(rec->BtnTiaoZhuan->mapTo(rec, QPoint(0, 0)), rec->BtnTiaoZhuan->size());
+            if (pager.isNull())
+                pager = now;
+            QCOMPARE(now, pager);
+        }
+        // The whole text is the tooltip; what is shown fits the line.
+        rec->Label34->setText(longest);
+        auto *status = static_cast<ElidedLabel *>(rec->Label34);
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->shownText()) <= status->contentsRect().width());
+        QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), status->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(status, &tip);
+        QTRY_COMPARE(QToolTip::text(), longest);
+        QToolTip::hideText();
+
+        // Both editors, with their bars.
+        rec->ToolButton2->click();
+        QTest::qWait(20);
+        reachable({QStringLiteral("SpeedButton13"), QStringLiteral("SpeedButton32"), QStringLiteral("SpeedButton12"),
+                   QStringLiteral("SpeedButton9"), QStringLiteral("Label36")});
     }
 
     void noToTheExitQuestionKeepsEverything_data()
@@ -378,9 +639,7 @@ class TestMainWindow : public QObject
         VELMO_REQUIRE_DB(*m_db);
         QFETCH(bool, byCloseButton);
         ScriptedResponder msgs;
-        THVelmoClient *w = shownWindow();
-        HDaoRu = new THDaoRu(w);
-        HDaoRu->setFadeDuration(0);
+        THVelmoClient *w = shownWindowWithExitScreen();
         QSignalSpy ending(HDaoRu, &THDaoRu::ending);
         bool countdownRan = false;
         QString shownNumber;

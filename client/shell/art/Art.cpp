@@ -340,6 +340,11 @@ QFont uiFont(int pixelSize, bool bold)
     return f;
 }
 
+QPixmap iconAt(Icon which, int size)
+{
+    return iconPixmap(which, size);
+}
+
 QIcon icon(Icon which)
 {
     QIcon ic;

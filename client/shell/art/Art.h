@@ -44,6 +44,8 @@ enum class Icon {
     Backup, // 数据备份与恢复
 };
 QIcon icon(Icon which);
+// One picture of the icon, drawn at that size (for files outside the program).
+QPixmap iconAt(Icon which, int size);
 
 using Painter = std::function<void(QPainter &, const QRect &)>;
 
