@@ -220,8 +220,10 @@ void THShuJuBeiFen::HuiFuClick()
             m_chosen = inspect(spec, path);
         },
         [this] {
-            if (!Msg::ask(this, texts::restoreQuestion(m_chosen.created, m_chosen.records))) {
+            if (!Msg::ask(this, texts::restoreQuestion(m_chosen.created, m_chosen.records)) ||
+                (beforeRestore && !beforeRestore())) {
                 m_chosen = Entry();
+                ZhuangTai->setText(QStringLiteral("已取消恢复，数据库未作改动。"));
                 return;
             }
             finishRestore(false);

@@ -40,6 +40,10 @@ class THShuJuBeiFen : public QDialog
     // Reads the folder again.
     void refreshList();
 
+    // Asked once a restore is confirmed, before anything changes: the
+    // opener closes what works on the database. False cancels the restore.
+    std::function<bool()> beforeRestore;
+
     // A backup or restore is running.
     bool isBusy() const;
     // A restore replaced the database: the program goes back to the login.

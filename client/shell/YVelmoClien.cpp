@@ -93,10 +93,11 @@ QToolButton *THVelmoClient::addNavEntry(QWidget *column, const QString &name, co
     b->setObjectName(name);
     b->setText(caption);
     b->setIcon(velmo::art::icon(icon));
-    b->setIconSize(QSize(40, 40));
+    b->setIconSize(QSize(36, 36));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setFixedSize(101, 76);
+    // Seven entries still fit a 768-pixel screen with its panel and title bar.
+    b->setFixedSize(101, 70);
     b->setFont(velmo::art::uiFont(13));
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
@@ -359,6 +360,9 @@ void THVelmoClient::BeiFenHuiFuClick()
     QPointer<THShuJuBeiFen> w;
     if (!guarded(this, [&] { w = new THShuJuBeiFen(this); }))
         return;
+    // What is being typed is saved (or let go) before the database as it
+    // stands is backed up and replaced.
+    w->beforeRestore = [this] { return closeOpenEditors(); };
     w->exec();
     const bool restored = w->restoredDatabase();
     delete w.data();
@@ -368,10 +372,10 @@ void THVelmoClient::BeiFenHuiFuClick()
 
 void THVelmoClient::returnToLogin()
 {
-    // Hosted windows show rows of the database that was replaced.
+    // Hosted windows show rows of the database that was replaced; their
+    // editors were closed before the restore, so nothing is left to ask.
     for (int i = PageControl1->count() - 1; i > 0; --i)
-        if (QWidget *w = hostedWindow(i))
-            w->close();
+        delete PageControl1->widget(i);
     I_YuanGongID.clear();
     C_XingMing.clear();
     C_MingCheng.clear();

@@ -131,17 +131,18 @@ qint64 restore(const ConnectionSpec &db, const Settings &s, const Entry &chosen,
             if (err.reason() != BackupError::Reason::Damaged || !currentMayBeDamaged)
                 throw;
             damaged = true;
-            // The damaged file is kept aside, not as a backup: it would fail
-            // every check, and must never count among the good ones.
-            sqlite::keepDamagedCopy(
-                db, QDir(store.folder())
-                        .filePath(QStringLiteral("Damaged-%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")))));
         }
         try {
             if (db.engine == Engine::PostgreSQL)
                 pg::restoreInto(db, chosen.path, progress);
             else if (damaged)
-                sqlite::swapIn(db, chosen.path, progress);
+                // The damaged file is kept aside, not as a backup: it would
+                // fail every check, and must never count among the good ones.
+                sqlite::swapIn(
+                    db, chosen.path,
+                    QDir(store.folder())
+                        .filePath(QStringLiteral("Damaged-%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")))),
+                    progress);
             else
                 sqlite::restoreInto(db, chosen.path, progress);
         } catch (const DbError &err) {

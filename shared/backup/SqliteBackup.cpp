@@ -227,7 +227,7 @@ void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &
     pump(live, source, progress);
 }
 
-void swapIn(const ConnectionSpec &db, const QString &from, const Progress &progress)
+void swapIn(const ConnectionSpec &db, const QString &from, const QString &keepAside, const Progress &progress)
 {
     const QString next = db.sqlitePath + QStringLiteral(".restoring");
     QFile::remove(next);
@@ -252,6 +252,12 @@ void swapIn(const ConnectionSpec &db, const QString &from, const Progress &progr
         } catch (const DbError &) {
             QFile::remove(next);
             throw DbError(texts::inUse());
+        }
+        try {
+            keepDamagedCopy(db, keepAside);
+        } catch (const DbError &) {
+            QFile::remove(next);
+            throw;
         }
         if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(db.sqlitePath).constData()) != 0) {
             QFile::remove(next);

@@ -28,8 +28,9 @@ Contents verify(const QString &path, const QString &password);
 void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &progress);
 // For a live file too damaged to be written page by page: the restored
 // database is built beside it and put in its place, but only while no other
-// connection has it open (refused with DbError otherwise).
-void swapIn(const ConnectionSpec &db, const QString &from, const Progress &progress);
+// connection has it open (refused with DbError otherwise); the damaged file
+// is first copied to `keepAside`.
+void swapIn(const ConnectionSpec &db, const QString &from, const QString &keepAside, const Progress &progress);
 // A byte copy of the live file, for keeping a damaged one aside.
 void keepDamagedCopy(const ConnectionSpec &db, const QString &target);
 

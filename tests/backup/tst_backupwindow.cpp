@@ -37,6 +37,7 @@ class TstBackupWindow : public QObject
         InstallSettings::setCurrent(InstallSettings());
     }
     void restoreFromTheMainWindowReturnsToTheLogin();
+    void navigationFitsA768PixelScreen();
     void backupThenRestore();
     void exitScreenBacksUpFirst();
 
@@ -51,6 +52,13 @@ class TstBackupWindow : public QObject
     QTemporaryDir m_home;
     int m_programEnds = 0;
 };
+
+void TstBackupWindow::navigationFitsA768PixelScreen()
+{
+    // With a title bar and a panel of about 30 pixels each.
+    THVelmoClient w;
+    QVERIFY2(w.minimumSizeHint().height() <= 768 - 60, qPrintable(QString::number(w.minimumSizeHint().height())));
+}
 
 void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
 {
@@ -125,11 +133,21 @@ void TstBackupWindow::backupThenRestore()
     velmo::test::addRecord(*TData->Adata(), 77);
     w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));
     const QDateTime made = QDateTime::fromString(w.ListView1->topLevelItem(0)->text(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // What the opener says before a restore can still stop it.
+    w.beforeRestore = [] { return false; };
+    w.HuiFu->click();
+    QTRY_VERIFY(!w.isBusy());
+    QCOMPARE(w.ZhuangTai->text(), QStringLiteral("已取消恢复，数据库未作改动。"));
+    QCOMPARE(RecordTable::countAll(*TData->Adata()), 21);
+
+    bool asked = false;
+    w.beforeRestore = [&asked] { return asked = true; };
     responder.clear();
     w.findChild<QPushButton *>(QStringLiteral("HuiFu"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.restoredDatabase(), 60000);
     QTRY_VERIFY(!w.isBusy());
     QCOMPARE(responder.texts(), (QStringList{backup::texts::restoreQuestion(made, 20), backup::texts::restored(20)}));
+    QVERIFY(asked);
     QVERIFY(TData->isOpen());
     QCOMPARE(velmo::test::everyRow(*TData->Adata()), before);
     // The database as it stood was saved first.
