@@ -23,26 +23,37 @@ QString extension(Engine e)
     return e == Engine::PostgreSQL ? QStringLiteral(".dump") : QStringLiteral(".db");
 }
 
+// Each kind as the note stores it and as the list shows it.
+struct KindName {
+    Kind kind;
+    const char *key;
+    const char16_t *text;
+};
+constexpr KindName kKinds[] = {
+    {Kind::Manual, "manual", u"立即备份"},
+    {Kind::Automatic, "automatic", u"退出时自动备份"},
+    {Kind::PreRestore, "pre-restore", u"恢复前自动备份"},
+    {Kind::Scheduled, "scheduled", u"定时备份"},
+};
+
+const KindName &nameOf(Kind k)
+{
+    for (const KindName &n : kKinds)
+        if (n.kind == k)
+            return n;
+    return kKinds[0];
+}
+
 QString kindKey(Kind k)
 {
-    switch (k) {
-    case Kind::Automatic:
-        return QStringLiteral("automatic");
-    case Kind::PreRestore:
-        return QStringLiteral("pre-restore");
-    case Kind::Scheduled:
-        return QStringLiteral("scheduled");
-    case Kind::Manual:
-        break;
-    }
-    return QStringLiteral("manual");
+    return QString::fromLatin1(nameOf(k).key);
 }
 
 Kind kindFromKey(const QString &key)
 {
-    for (Kind k : {Kind::Automatic, Kind::PreRestore, Kind::Scheduled})
-        if (kindKey(k) == key)
-            return k;
+    for (const KindName &n : kKinds)
+        if (key == QLatin1String(n.key))
+            return n.kind;
     return Kind::Manual;
 }
 
@@ -74,17 +85,7 @@ Entry readEntry(const QFileInfo &fi)
 
 QString kindText(Kind k)
 {
-    switch (k) {
-    case Kind::Automatic:
-        return QStringLiteral("退出时自动备份");
-    case Kind::PreRestore:
-        return QStringLiteral("恢复前自动备份");
-    case Kind::Scheduled:
-        return QStringLiteral("定时备份");
-    case Kind::Manual:
-        break;
-    }
-    return QStringLiteral("立即备份");
+    return QString::fromUtf16(nameOf(k).text);
 }
 
 Store::Store(const QString &folder, Engine engine) : m_folder(QDir(folder).absolutePath()), m_engine(engine) {}
@@ -148,6 +149,12 @@ QList<Entry> Store::list() const
 QStringList Store::rotate(int keep) const
 {
     QStringList removed;
+    // What a backup cut short (power lost, program killed) left behind; a
+    // backup still being written is far younger than a day.
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo &fi : QDir(m_folder).entryInfoList({kPrefix + QStringLiteral("*.part")}, QDir::Files))
+        if (fi.lastModified() < dayAgo && QFile::remove(fi.absoluteFilePath()))
+            removed << fi.absoluteFilePath();
     int good = 0;
     for (const Entry &e : list()) {
         if (!e.verified)

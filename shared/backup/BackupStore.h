@@ -46,8 +46,9 @@ class Store
     void recordVerified(const Entry &e) const;
     // Every backup of this engine in the folder, newest first.
     QList<Entry> list() const;
-    // Removes the good backups beyond the newest `keep`; backups that were
-    // never verified are left for a person to judge. Returns what went.
+    // Removes the good backups beyond the newest `keep`, and unfinished ones
+    // a day old; backups that were never verified are left for a person to
+    // judge. Returns what went.
     QStringList rotate(int keep) const;
     // Leaving the program should back up first: no good backup is younger
     // than `intervalHours` (0 turns the automatic backup off).

@@ -260,6 +260,19 @@ void TstBackup::rotationKeepsNewestGood()
     const QString stray = QDir(s.folder).filePath(db.dbSpec().engine == Engine::PostgreSQL ? "Velmo-20000101-000000.dump"
                                                                                            : "Velmo-20000101-000000.db");
     QFile(stray).open(QIODevice::WriteOnly);
+    // What a backup cut short a day ago left goes; one being written stays.
+    const QString oldPart = QDir(s.folder).filePath(QStringLiteral("Velmo-20000101-000000.db.part"));
+    const QString newPart = QDir(s.folder).filePath(QStringLiteral("Velmo-20990101-000000.db.part"));
+    for (const QString &part : {oldPart, newPart}) {
+        QFile f(part);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+    }
+    {
+        QFile f(oldPart);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
 
     QStringList made;
     const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
@@ -279,6 +292,8 @@ void TstBackup::rotationKeepsNewestGood()
     QCOMPARE(kept.size(), 4);
     QCOMPARE(store.list().first().records, 7);
     QCOMPARE(store.list().last().path, stray);
+    QVERIFY(!QFileInfo::exists(oldPart));
+    QVERIFY(QFileInfo::exists(newPart));
 }
 
 void TstBackup::automaticBackupIsDue_data()
