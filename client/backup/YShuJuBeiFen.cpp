@@ -69,8 +69,9 @@ THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
     ListView1->setRootIsDecorated(false);
     ListView1->setAlternatingRowColors(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ListView1->header()->setStretchLastSection(true);
+    for (const auto &[column, width] : {std::pair{0, 190}, {1, 100}, {2, 100}, {3, 90}})
+        ListView1->setColumnWidth(column, width);
     body->addWidget(ListView1, 1);
 
     JinDu = new QProgressBar(this);
@@ -88,7 +89,7 @@ THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        b->setMinimumHeight(34);
+        b->setMinimumSize(130, 34);
         connect(b, &QPushButton::clicked, this, handler);
         buttons->addWidget(b);
         return b;
