@@ -4,11 +4,13 @@
 #include "shared/Db.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
-class TTData : public QObject {
+class TTData : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TTData(QObject *parent = nullptr);
     ~TTData() override;
 
@@ -24,19 +26,24 @@ public:
     velmo::Connection *Adata() const { return m_conn.get(); }
     const velmo::ConnectionSpec &dbSpec() const { return m_spec; }
     QString openError() const { return m_openError; }
+    // Record numbers that several stored records share, as found when the
+    // database was opened; empty once the database keeps numbers unique.
+    const QStringList &duplicateNumbers() const { return m_duplicateNumbers; }
     // A fresh connection to the same database, for a worker thread.
     std::unique_ptr<velmo::Connection> openAnother() const;
     void close();
 
-private:
+  private:
     velmo::ConnectionSpec m_spec;
     std::unique_ptr<velmo::Connection> m_conn;
     QString m_openError;
+    QStringList m_duplicateNumbers;
 };
 
 extern TTData *TData;
 
-namespace velmo {
+namespace velmo
+{
 // The open connection of the data module; throws DbError when there is none.
 Connection &db();
 } // namespace velmo
