@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <optional>
 
@@ -47,6 +48,16 @@ InstallSettings InstallSettings::load(const QString &path)
     s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
     s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
     s.officeProgram = f.value(QStringLiteral("Print/LibreOffice"), s.officeProgram).toString();
+    s.backupFolder = f.value(QStringLiteral("Backup/Folder"), s.backupFolder).toString();
+    // A number that does not read as one keeps the default rather than
+    // turning into 0, which would remove backups or stop them.
+    const auto number = [&f](const QString &key, int fallback, int least) {
+        bool ok = false;
+        const int v = f.value(key).toString().trimmed().toInt(&ok);
+        return ok && v >= least ? v : fallback;
+    };
+    s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
+    s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
     return s;
 }
 
@@ -73,6 +84,17 @@ ConnectionSpec InstallSettings::connectionSpec() const
     dbSpec.database = pgDatabase;
     dbSpec.user = pgUser;
     return dbSpec;
+}
+
+QString InstallSettings::backupDirectory() const
+{
+    if (!backupFolder.isEmpty())
+        return QDir(appDir()).absoluteFilePath(backupFolder);
+    // Beside the database: Data/Backup for the delivered file. A server
+    // database has no folder of ours, so its backups go beside the programs.
+    if (engine == Engine::SQLite)
+        return QFileInfo(connectionSpec().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
+    return QDir(appDir()).filePath(QStringLiteral("Data/Backup"));
 }
 
 } // namespace velmo

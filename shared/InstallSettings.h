@@ -28,6 +28,10 @@ struct InstallSettings {
     QString printerName;   // empty: the system's default printer
     QString printPdfFile;  // set: print into this PDF file instead of a printer
     QString officeProgram; // LibreOffice's soffice; empty: found on PATH; "none": never used
+    // Backups
+    QString backupFolder;         // empty: Data/Backup beside the database
+    int backupKeep = 30;          // good backups kept; older ones go once a newer one is verified
+    int backupIntervalHours = 24; // leaving the program backs up when the newest is older; 0: never
 
     // Where the file is: $VELMO_CONF when set, else Velmo.conf beside the executable.
     static QString filePath();
@@ -37,6 +41,8 @@ struct InstallSettings {
     static void setCurrent(const InstallSettings &s);
 
     ConnectionSpec connectionSpec() const;
+    // The folder the backups go to, absolute.
+    QString backupDirectory() const;
 };
 
 } // namespace velmo

@@ -2,6 +2,7 @@
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
 #include "shared/DbFileModes.h"
+#include "shared/SqliteKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,13 +48,9 @@ class SqliteConnection final : public Connection
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, msg));
         }
-        const QByteArray key = dbSpec.password.toUtf8();
-        sqlite3_key(m_db, key.constData(), int(key.size()));
+        keySqlite(m_db, dbSpec.password);
         sqlite3_busy_timeout(m_db, 10000);
         try {
-            // Larger encrypted pages read long texts and full scans with far
-            // fewer decryptions; the size is part of the file's format.
-            exec(QStringLiteral("PRAGMA cipher_page_size = 4096"), {});
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
