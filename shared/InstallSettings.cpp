@@ -1,18 +1,16 @@
 #include "shared/InstallSettings.h"
 
-#include <QCoreApplication>
+#include "shared/Layout.h"
+
 #include <QDir>
 #include <QSettings>
 #include <optional>
 
-namespace velmo {
-namespace {
-std::optional<InstallSettings> g_current;
-
-QString appDir()
+namespace velmo
 {
-    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-}
+namespace
+{
+std::optional<InstallSettings> g_current;
 } // namespace
 
 QString InstallSettings::filePath()
@@ -20,7 +18,7 @@ QString InstallSettings::filePath()
     const QByteArray env = qgetenv("VELMO_CONF");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    return QDir(appDir()).filePath(QStringLiteral("Velmo.conf"));
+    return Layout::current().settingsFile;
 }
 
 InstallSettings InstallSettings::load(const QString &path)
@@ -28,7 +26,8 @@ InstallSettings InstallSettings::load(const QString &path)
     InstallSettings s;
     QSettings f(path, QSettings::IniFormat);
     const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
-    s.engine = (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
+    s.engine =
+        (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
     s.databasePassword = f.value(QStringLiteral("Database/Password"), s.databasePassword).toString();
     s.sqlitePath = f.value(QStringLiteral("Database/SqlitePath"), s.sqlitePath).toString();
     s.pgHost = f.value(QStringLiteral("Database/Host"), s.pgHost).toString();
@@ -63,7 +62,8 @@ ConnectionSpec InstallSettings::connectionSpec() const
     ConnectionSpec dbSpec;
     dbSpec.engine = engine;
     dbSpec.password = databasePassword;
-    dbSpec.sqlitePath = sqlitePath.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("Data/Adata.db")) : sqlitePath;
+    dbSpec.sqlitePath =
+        sqlitePath.isEmpty() ? QDir(Layout::current().dataFolder).filePath(QStringLiteral("Adata.db")) : sqlitePath;
     dbSpec.host = pgHost;
     dbSpec.port = pgPort;
     dbSpec.database = pgDatabase;

@@ -1,6 +1,7 @@
 #pragma once
-// The installation settings: one file beside the executables (Velmo.conf),
-// read by both programs. A missing file or key means the default.
+// The installation settings: one file (Velmo.conf) read by both programs,
+// beside the executables or where an installed copy keeps it (Layout.h).
+// A missing file or key means the default.
 #include "shared/Db.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ struct InstallSettings {
     // Database
     Engine engine = Engine::SQLite;
     QString databasePassword = QStringLiteral("!*^5tqRwZe(+mPaV~=");
-    QString sqlitePath; // empty: Data/Adata.db beside the executable
+    QString sqlitePath; // empty: Adata.db in the layout's data folder
     QString pgHost = QStringLiteral("127.0.0.1");
     int pgPort = 5432;
     QString pgDatabase = QStringLiteral("velmo");
@@ -28,7 +29,7 @@ struct InstallSettings {
     QString printerName;  // empty: the system's default printer
     QString printPdfFile; // set: print into this PDF file instead of a printer
 
-    // Where the file is: $VELMO_CONF when set, else Velmo.conf beside the executable.
+    // Where the file is: $VELMO_CONF when set, else the layout's Velmo.conf.
     static QString filePath();
     static InstallSettings load(const QString &path = filePath());
     // The settings in force for this process (loaded once; tests may replace them).

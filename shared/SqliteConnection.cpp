@@ -6,12 +6,28 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
-class SqliteConnection final : public Connection {
-public:
+// A folder that hands its group to every new file (set-group-ID) is shared
+// by the users of that group on purpose, as an installed copy's data folder
+// is: a database created there is theirs as well.
+QFileDevice::Permissions newFilePermissions(const QString &folder)
+{
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID))
+        p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    return p;
+}
+
+class SqliteConnection final : public Connection
+{
+  public:
     explicit SqliteConnection(const ConnectionSpec &dbSpec)
     {
         const QFileInfo fi(dbSpec.sqlitePath);
@@ -22,7 +38,7 @@ public:
             QFile f(dbSpec.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
                 throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.setPermissions(newFilePermissions(fi.absolutePath()));
             f.close();
         }
         const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
@@ -46,10 +62,15 @@ public:
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
         }
+        // The journal files follow the database: whoever may open the one
+        // must be able to open the others, and nobody else.
+        const QFileDevice::Permissions dbPermissions =
+            QFile::permissions(dbSpec.sqlitePath) &
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
         for (const char *suffix : {"-wal", "-shm"}) {
             QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
             if (side.exists())
-                side.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                side.setPermissions(dbPermissions);
         }
     }
     ~SqliteConnection() override { close(); }
@@ -115,7 +136,7 @@ public:
     }
     bool inTransaction() const override { return m_inTx; }
 
-private:
+  private:
     struct Stmt {
         sqlite3_stmt *s = nullptr;
         Stmt(SqliteConnection *c, const QString &sql, const Params &params)
@@ -136,8 +157,8 @@ private:
                 } else if (v.typeId() == QMetaType::QByteArray) {
                     const QByteArray b = v.toByteArray();
                     rc = sqlite3_bind_blob64(s, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                           || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
+                } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+                           v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
                     rc = sqlite3_bind_int64(s, i + 1, v.toLongLong());
                 } else if (v.typeId() == QMetaType::Double) {
                     rc = sqlite3_bind_double(s, i + 1, v.toDouble());
@@ -172,10 +193,7 @@ private:
         }
     }
 
-    [[noreturn]] void fail(const QString &)
-    {
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
+    [[noreturn]] void fail(const QString &) { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
 
     void close()
     {
