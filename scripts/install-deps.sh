@@ -9,7 +9,8 @@ PKGS=(build-essential cmake pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
       libsqlcipher-dev sqlcipher libpq-dev libsodium-dev libzip-dev
       fonts-noto-cjk xvfb xauth
-      postgresql python3 python3-docx poppler-utils sqlite3)
+      postgresql python3 python3-docx poppler-utils sqlite3
+      dpkg-dev file)
 if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools); fi
 missing=()
 for p in "${PKGS[@]}"; do

@@ -6,16 +6,17 @@
 #include <QObject>
 #include <memory>
 
-class TTData : public QObject {
+class TTData : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TTData(QObject *parent = nullptr);
     ~TTData() override;
 
     // Builds the connection from the installation settings and opens it,
-    // creating the schema on a new database. A failure is shown in the error
-    // box and the program goes on without a connection; later queries then
-    // report their own error.
+    // creating the schema on a new database. A failure, or a settings file
+    // this user may not read, is shown in the error box and the program goes
+    // on without a connection; later queries then report their own error.
     void DataModuleCreate();
     // Same, with an explicit connection (tests).
     void open(const velmo::ConnectionSpec &dbSpec);
@@ -28,7 +29,7 @@ public:
     std::unique_ptr<velmo::Connection> openAnother() const;
     void close();
 
-private:
+  private:
     velmo::ConnectionSpec m_spec;
     std::unique_ptr<velmo::Connection> m_conn;
     QString m_openError;
@@ -36,7 +37,8 @@ private:
 
 extern TTData *TData;
 
-namespace velmo {
+namespace velmo
+{
 // The open connection of the data module; throws DbError when there is none.
 Connection &db();
 } // namespace velmo

@@ -3,6 +3,7 @@
 #include "shared/Layout.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <optional>
 
@@ -24,6 +25,9 @@ QString InstallSettings::filePath()
 InstallSettings InstallSettings::load(const QString &path)
 {
     InstallSettings s;
+    QFile probe(path);
+    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+        s.readError = QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(path);
     QSettings f(path, QSettings::IniFormat);
     const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
     s.engine =

@@ -29,6 +29,11 @@ struct InstallSettings {
     QString printerName;  // empty: the system's default printer
     QString printPdfFile; // set: print into this PDF file instead of a printer
 
+    // Set when the file is there but this user may not read it (an
+    // installed copy's settings are for the practice's group only): the
+    // defaults above are then no installation's settings at all.
+    QString readError;
+
     // Where the file is: $VELMO_CONF when set, else the layout's Velmo.conf.
     static QString filePath();
     static InstallSettings load(const QString &path = filePath());

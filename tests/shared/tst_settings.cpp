@@ -110,6 +110,7 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(defaults.xorKey.size(), 8);
     QVERIFY(defaults.presetPassword.isEmpty());
     QVERIFY(defaults.webAddress.isEmpty());
+    QVERIFY(defaults.readError.isEmpty()); // a missing file is no fault
 
     const QString path = dir.filePath(QStringLiteral("Velmo.conf"));
     QFile f(path);
@@ -118,6 +119,7 @@ void TstSettings::installSettingsDefaultsAndFile()
             "[Login]\nXorKey=0102030405060708\n[Print]\nPdfFile=/tmp/out.pdf\n");
     f.close();
     const InstallSettings s = InstallSettings::load(path);
+    QVERIFY(s.readError.isEmpty());
     QCOMPARE(s.engine, Engine::PostgreSQL);
     const ConnectionSpec dbSpec = s.connectionSpec();
     QCOMPARE(dbSpec.host, QStringLiteral("db.local"));
@@ -127,6 +129,12 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(dbSpec.password, QStringLiteral("s3cret"));
     QCOMPARE(s.xorKey, QByteArray::fromHex("0102030405060708"));
     QCOMPARE(s.printPdfFile, QStringLiteral("/tmp/out.pdf"));
+    // A file that is there but cannot be read says so (root reads any file,
+    // but nobody reads a folder as a file).
+    const QString unreadable = dir.filePath(QStringLiteral("folder.conf"));
+    QVERIFY(QDir().mkpath(unreadable));
+    QCOMPARE(InstallSettings::load(unreadable).readError,
+             QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(unreadable));
     // The SQLite file sits beside the executable, not in the working directory.
     QCOMPARE(QFileInfo(defaults.connectionSpec().sqlitePath).absolutePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data")));

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/package/deb/velmo_<version>_<arch>.deb from
+# a build tree of its own (build/package: release, no tests) and checks it
+# with lintian when lintian is installed. Install it with
+#   sudo apt install ./build/package/deb/velmo_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/package -j"$(nproc)" --target VelmoClien Tessaro velmo_package_files
+rm -rf build/package/deb
+(cd build/package && cpack -G DEB >/dev/null)
+deb=$(ls build/package/deb/velmo_*.deb)
+if command -v lintian >/dev/null; then lintian "$deb" || true; fi
+echo "Built $deb"
