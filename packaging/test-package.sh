@@ -100,6 +100,14 @@ debs=("$build"/deb/velmo_*.deb)
 deb="$work/$(basename "${debs[0]}")"
 cp "${debs[0]}" "$deb"
 chmod 644 "$deb"
+if command -v lintian >/dev/null; then
+    # Errors fail the test; the one warning left is for uploads to Debian's
+    # archive (initial-upload-closes-no-bugs).
+    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
+        cat "$work/lintian.log"
+        fail "lintian reports errors"
+    }
+fi
 
 echo "== installing $(basename "$deb") with apt-get"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120 "$deb" \
@@ -190,9 +198,19 @@ for side in "$db-wal" "$db-shm"; do
     if [ -e "$side" ]; then expect "$side is shared like the database" test "$(stat -c '%a %G' "$side")" = "660 velmo"; fi
 done
 
-echo "== removing the package"
+echo "== upgrading over the installed package"
 db_sum=$(sha256sum <"$db")
 conf_sum=$(sha256sum <"$conf")
+data_modes=$(stat -c '%a %U %G' /var/lib/velmo /var/lib/velmo/Data "$db")
+dpkg -i "$deb" >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log"
+    fail "dpkg could not install the package over itself"
+}
+expect "an upgrade leaves the records alone" test "$(sha256sum <"$db")" = "$db_sum"
+expect "an upgrade leaves the administrator's settings alone" test "$(sha256sum <"$conf")" = "$conf_sum"
+expect "an upgrade leaves the modes alone" test "$(stat -c '%a %U %G' /var/lib/velmo /var/lib/velmo/Data "$db")" = "$data_modes"
+
+echo "== removing the package"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q -o DPkg::Lock::Timeout=120 velmo >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log"
     fail "apt-get could not remove the package"

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
 
 namespace velmo
 {
@@ -33,6 +35,12 @@ Layout Layout::forProgramsIn(const QString &dir)
 Layout Layout::current()
 {
     return forProgramsIn(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
+}
+
+bool Layout::sharedByGroup(const QString &folder)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID);
 }
 
 } // namespace velmo

@@ -22,6 +22,10 @@ struct Layout {
     static Layout forProgramsIn(const QString &dir);
     // The running program's.
     static Layout current();
+    // True when folder hands its group to every new file (set-group-ID), as
+    // an installed copy's data folder does: it is shared by the users of that
+    // group on purpose, so what the programs create there is theirs as well.
+    static bool sharedByGroup(const QString &folder);
 };
 
 } // namespace velmo

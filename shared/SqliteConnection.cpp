@@ -1,26 +1,24 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/Layout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 #include <sqlcipher/sqlite3.h>
-#include <sys/stat.h>
 
 namespace velmo
 {
 namespace
 {
 
-// A folder that hands its group to every new file (set-group-ID) is shared
-// by the users of that group on purpose, as an installed copy's data folder
-// is: a database created there is theirs as well.
+// A database is its creator's alone, unless its folder is shared by a group.
 QFileDevice::Permissions newFilePermissions(const QString &folder)
 {
     QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID))
+    if (Layout::sharedByGroup(folder))
         p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
     return p;
 }
