@@ -148,7 +148,7 @@ u1=${users[0]}
 launcher="$work/$u1/Desktop/Velmo心理档案管理系统2.0.desktop"
 as_user "$u1" /usr/bin/velmo >"$work/client.log" 2>&1 &
 client=$!
-for _ in $(seq 300); do
+for _ in $(seq 600); do # up to a minute on a busy machine
     if [ -s "$db" ] && [ -s "$launcher" ]; then break; fi
     kill -0 "$client" 2>/dev/null || break
     sleep 0.1
