@@ -194,7 +194,6 @@ void TstStartup::installedCopyKeepsItsSettingsAndDataWhereItsLayoutSays()
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), work.filePath(QStringLiteral("messages.log")));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
