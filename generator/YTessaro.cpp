@@ -24,6 +24,7 @@ namespace YTessaro
 {
 QString GongNeng;
 QString ShuJuID;
+QString RenWuID;
 } // namespace YTessaro
 
 using namespace YTessaro;
@@ -100,6 +101,7 @@ void THTessaro::FormCreate()
     if (velmo::ProfileIni::exists()) {
         GongNeng = velmo::ProfileIni::read(kSection, QStringLiteral("GongNeng"));
         ShuJuID = velmo::ProfileIni::read(kSection, QStringLiteral("ShuJuID"));
+        RenWuID = velmo::ProfileIni::read(kSection, QStringLiteral("RenWuID"));
     } else {
         velmo::Msg::warn(this, QStringLiteral("配置文件不全或不存在"));
         Terminate();
@@ -149,8 +151,10 @@ void THTessaro::Timer1Timer()
 
 void THTessaro::FormClose()
 {
+    EndJob();
     velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QString());
     velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), QString());
+    velmo::ProfileIni::write(kSection, QStringLiteral("RenWuID"), QString());
 }
 
 void THTessaro::closeEvent(QCloseEvent *e)
@@ -168,8 +172,27 @@ void THTessaro::Status(const QString &text)
         Label1->repaint(); // the job keeps the event loop busy until it ends
 }
 
+void THTessaro::EndJob()
+{
+    if (m_jobEnded || RenWuID.isEmpty() || !Tdata || !Tdata->isOpen())
+        return;
+    m_jobEnded = true;
+    try {
+        velmo::TempRecordTable::removeJob(velmo::db(), RenWuID);
+    } catch (const velmo::DbError &) {
+        // The client removes rows abandoned for more than a day.
+    }
+}
+
+void THTessaro::OpenDocument(const QString &path)
+{
+    if (!velmo::Shell::openFile(path))
+        velmo::Msg::warn(this, QStringLiteral("无法打开文档，文件已保存在：%1").arg(QDir::toNativeSeparators(path)));
+}
+
 void THTessaro::Terminate()
 {
+    EndJob();
     m_terminated = true;
     Timer1->stop();
     QCoreApplication::exit(0);
@@ -197,7 +220,7 @@ bool THTessaro::ReadRecord(bool fromTempTable)
 {
     bool found = false;
     const QString number = tessaro::TrimBlanks(ShuJuID);
-    ZiZiXindangZnXiangXi_005 = fromTempTable ? velmo::TempRecordTable::byNumber(velmo::db(), number, &found)
+    ZiZiXindangZnXiangXi_005 = fromTempTable ? velmo::TempRecordTable::byNumber(velmo::db(), RenWuID, number, &found)
                                              : velmo::RecordTable::byNumber(velmo::db(), number, &found);
     return found;
 }
@@ -239,7 +262,7 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         WordDoc.SaveAs(SaveDialog1.FileName);
     }
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
-    velmo::Shell::openFile(SaveDialog1.FileName);
+    OpenDocument(SaveDialog1.FileName);
     Terminate();
 }
 
@@ -279,7 +302,7 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
     }
     // The file just saved, by its full name: a bare "Word.doc" would name a
     // file in the working directory, which need not be the generator's folder.
-    velmo::Shell::openFile(PreviewFileName());
+    OpenDocument(PreviewFileName());
     Terminate();
 }
 
@@ -306,7 +329,7 @@ void THTessaro::N2Click()
         return;
     }
     // The list (one record number per row of table 008), kept as plain texts.
-    const QStringList list = velmo::TempRecordTable::numbers(velmo::db());
+    const QStringList list = velmo::TempRecordTable::numbers(velmo::db(), RenWuID);
     if (list.isEmpty()) {
         Terminate();
         return;
@@ -359,7 +382,7 @@ void THTessaro::N8Click()
     }
     Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
     bool found = false;
-    const velmo::Row first = velmo::TempRecordTable::first(velmo::db(), &found);
+    const velmo::Row first = velmo::TempRecordTable::first(velmo::db(), RenWuID, &found);
     TSQL.clear();
     if (!found)
         return; // the window stays open; closing it empties the job keys
@@ -375,6 +398,6 @@ void THTessaro::N8Click()
         tessaro::BuildPlainTextDocument(*WordApp, WordDoc, TSQL.first());
         WordDoc.SaveAs(SaveDialog1.FileName);
     }
-    velmo::Shell::openFile(SaveDialog1.FileName);
+    OpenDocument(SaveDialog1.FileName);
     Terminate();
 }

@@ -18,6 +18,9 @@ namespace YTessaro
 // The job code (CanShu/GongNeng) and the record number (CanShu/ShuJuID), read once.
 extern QString GongNeng;
 extern QString ShuJuID;
+// The key of the job's rows of table 008 (CanShu/RenWuID); empty for a job
+// written without one, whose rows carry none.
+extern QString RenWuID;
 } // namespace YTessaro
 
 // The export jobs' save dialog.
@@ -71,6 +74,11 @@ class THTessaro : public QWidget
   private:
     void Status(const QString &text);
     void Terminate();
+    // The job's rows of table 008 are no longer needed once it ends, however it ends.
+    void EndJob();
+    // "open" of a document just written; when the desktop cannot open it the
+    // user learns where it was saved.
+    void OpenDocument(const QString &path);
     // Runs a job operation; an error it raises goes to the error box and
     // leaves the window open.
     void RunJob(void (THTessaro::*job)());
@@ -85,6 +93,7 @@ class THTessaro : public QWidget
     void SavePreview(bool fromTempTable, bool selectionLayout);
 
     bool m_terminated = false;
+    bool m_jobEnded = false;
     bool m_placed = false;
     QStringList m_statusHistory;
 };

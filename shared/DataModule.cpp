@@ -34,9 +34,10 @@ void TTData::open(const velmo::ConnectionSpec &dbSpec)
     close();
     m_spec = dbSpec;
     m_openError.clear();
+    m_duplicateNumbers.clear();
     try {
         auto conn = velmo::openConnection(dbSpec);
-        velmo::ensureSchema(*conn);
+        m_duplicateNumbers = velmo::ensureSchema(*conn).duplicateNumbers;
         m_conn = std::move(conn);
     } catch (const velmo::DbError &e) {
         m_openError = e.message();

@@ -4,6 +4,7 @@
 #include "shared/Db.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 class TTData : public QObject
@@ -25,6 +26,9 @@ class TTData : public QObject
     velmo::Connection *Adata() const { return m_conn.get(); }
     const velmo::ConnectionSpec &dbSpec() const { return m_spec; }
     QString openError() const { return m_openError; }
+    // Record numbers that several stored records share, as found when the
+    // database was opened; empty once the database keeps numbers unique.
+    const QStringList &duplicateNumbers() const { return m_duplicateNumbers; }
     // A fresh connection to the same database, for a worker thread.
     std::unique_ptr<velmo::Connection> openAnother() const;
     void close();
@@ -33,6 +37,7 @@ class TTData : public QObject
     velmo::ConnectionSpec m_spec;
     std::unique_ptr<velmo::Connection> m_conn;
     QString m_openError;
+    QStringList m_duplicateNumbers;
 };
 
 extern TTData *TData;

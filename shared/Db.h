@@ -11,19 +11,28 @@
 #include <memory>
 #include <stdexcept>
 
-namespace velmo {
+namespace velmo
+{
 
 enum class Engine { SQLite, PostgreSQL };
 
 // Thrown by every failing statement; what() and message() carry the engine's text.
-class DbError : public std::runtime_error {
-public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+class DbError : public std::runtime_error
+{
+  public:
+    // What a caller may answer differently from any other failure.
+    enum class Kind { Other, UniqueViolation };
+    explicit DbError(const QString &message, Kind kind = Kind::Other)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
+    {
+    }
     QString message() const { return m_message; }
+    // A unique index refused the row: another row already holds the value.
+    bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
 
-private:
+  private:
     QString m_message;
+    Kind m_kind = Kind::Other;
 };
 
 // A parameter is a QString (text), a QByteArray (binary), an integer type,
@@ -32,8 +41,9 @@ using Params = QVariantList;
 
 // One result row. Column names are matched without regard to case, as the
 // old programs wrote "id", "pid" and "caption" in places.
-class Row {
-public:
+class Row
+{
+  public:
     // Column name (lower case) -> position; one per result, shared by its rows.
     using Columns = QHash<QString, int>;
 
@@ -60,7 +70,7 @@ public:
         return p < 0 ? QVariant() : m_values.at(p);
     }
 
-private:
+  private:
     int position(const QString &column) const;
     std::shared_ptr<const Columns> m_columns;
     QVector<QVariant> m_values;
@@ -69,16 +79,17 @@ using Rows = QVector<Row>;
 
 struct ConnectionSpec {
     Engine engine = Engine::SQLite;
-    QString sqlitePath;   // SQLite: the database file
-    QString password;     // SQLite: the encryption key; PostgreSQL: the server password
+    QString sqlitePath; // SQLite: the database file
+    QString password;   // SQLite: the encryption key; PostgreSQL: the server password
     QString host = QStringLiteral("127.0.0.1");
     int port = 5432;
     QString database = QStringLiteral("velmo");
     QString user = QStringLiteral("velmo");
 };
 
-class Connection {
-public:
+class Connection
+{
+  public:
     virtual ~Connection() = default;
     virtual Engine engine() const = 0;
     virtual Rows query(const QString &sql, const Params &params = {}) = 0;
@@ -103,15 +114,16 @@ public:
 std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec);
 
 // Begin on construction; roll back on destruction unless commit() ran.
-class Transaction {
-public:
+class Transaction
+{
+  public:
     explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-private:
+  private:
     Connection &m_c;
     bool m_done = false;
 };

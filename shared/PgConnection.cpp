@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
+namespace velmo
+{
 std::unique_ptr<Connection> openSqlite(const ConnectionSpec &dbSpec);
 
-namespace {
+namespace
+{
 
 constexpr Oid kByteaOid = 17;
 constexpr Oid kInt8Oid = 20;
@@ -39,14 +41,16 @@ QByteArray toDollarPlaceholders(const QString &sql)
     return out.toUtf8();
 }
 
-class PgConnection final : public Connection {
-public:
+class PgConnection final : public Connection
+{
+  public:
     explicit PgConnection(const ConnectionSpec &dbSpec)
     {
         const QByteArray host = dbSpec.host.toUtf8(), port = QByteArray::number(dbSpec.port), db = dbSpec.database.toUtf8(),
                          user = dbSpec.user.toUtf8(), pw = dbSpec.password.toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
-        const char *vals[] = {host.constData(), port.constData(), db.constData(), user.constData(), pw.constData(), "5", "UTF8", nullptr};
+        const char *vals[] = {host.constData(), port.constData(), db.constData(), user.constData(), pw.constData(), "5",
+                              "UTF8",           nullptr};
         m_conn = PQconnectdbParams(keys, vals, 0);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             const QString msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -116,7 +120,7 @@ public:
     }
     bool inTransaction() const override { return m_inTx; }
 
-private:
+  private:
     PGresult *run(const QByteArray &sql, const Params &params)
     {
         if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -147,13 +151,17 @@ private:
             values[i] = store[i].constData();
             lengths[i] = int(store[i].size());
         }
-        PGresult *res = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
-                                     formats.data(), 0);
+        PGresult *res =
+            PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(), formats.data(), 0);
         const ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             const QString msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            // 23505: unique_violation.
+            const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+            const bool unique = state && qstrcmp(state, "23505") == 0;
             PQclear(res);
-            throw DbError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg);
+            throw DbError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg,
+                          unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
         }
         return res;
     }

@@ -1,9 +1,13 @@
 #include "shared/Schema.h"
 
+#include "shared/TextFormat.h"
+
 #include <QStringList>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
 QStringList createStatements(Engine e)
 {
@@ -42,7 +46,8 @@ QStringList createStatements(Engine e)
         QStringLiteral("CREATE INDEX Idx003YuanGong ON %1 (I_YuanGongID)").arg(tbl::Operator),
         QStringLiteral("CREATE INDEX Idx008BianBho ON %1 (I_BianBho)").arg(tbl::TempRecord),
         QStringLiteral("CREATE INDEX IdxDirPID ON Dir (PID)"),
-        QStringLiteral("INSERT INTO VelmoSchema (Version) VALUES (%1)").arg(kSchemaVersion),
+        // Every database starts at version 1 and is migrated from there.
+        QStringLiteral("INSERT INTO VelmoSchema (Version) VALUES (1)"),
     };
 }
 
@@ -50,26 +55,96 @@ bool hasVersionTable(Connection &c)
 {
     if (c.engine() == Engine::PostgreSQL)
         return c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()"
-                                       " AND lower(table_name) = 'velmoschema'"))
-            > 0;
+                                       " AND lower(table_name) = 'velmoschema'")) > 0;
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'VelmoSchema'")) > 0;
+}
+
+// Version 2: each print or export job marks its rows of table 008 with its
+// own key and the time they were written, so that desks sharing the table
+// read and remove only their own rows.
+QStringList migrationTo2()
+{
+    return {
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN I_RenWuID TEXT").arg(tbl::TempRecord),
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN T_ShiJian TEXT").arg(tbl::TempRecord),
+        QStringLiteral("CREATE INDEX Idx008RenWu ON %1 (I_RenWuID)").arg(tbl::TempRecord),
+    };
+}
+
+void migrate(Connection &c, int to)
+{
+    if (to == 2) {
+        for (const QString &sql : migrationTo2())
+            c.exec(sql);
+        // Rows left from before have no job any more: they age out with the others.
+        c.exec(QStringLiteral("UPDATE %1 SET T_ShiJian = ?").arg(tbl::TempRecord), {formatDateTime(Clock::now())});
+    }
+    c.exec(QStringLiteral("UPDATE VelmoSchema SET Version = ?"), {to});
+}
+
+const QString kUniqueNumberIndex = QStringLiteral("Idx005BianBhoUnique");
+
+bool hasUniqueNumberIndex(Connection &c)
+{
+    if (c.engine() == Engine::PostgreSQL)
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"),
+                        {kUniqueNumberIndex.toLower()}) > 0;
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                    {kUniqueNumberIndex}) > 0;
+}
+
+// The database itself keeps record numbers unique (empty numbers aside).
+// A database that already holds a number twice keeps every record: the index
+// waits until the duplicates are gone, and the numbers are returned so that
+// the user can renumber them.
+QStringList ensureUniqueNumbers(Connection &c)
+{
+    if (hasUniqueNumberIndex(c))
+        return {};
+    // No desk may store a number between the look and the index.
+    if (c.engine() == Engine::PostgreSQL)
+        c.exec(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(tbl::Record));
+    const QStringList duplicates = duplicateNumbers(c);
+    if (duplicates.isEmpty())
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (I_BianBho) WHERE I_BianBho IS NOT NULL AND I_BianBho <> ''")
+                   .arg(kUniqueNumberIndex, tbl::Record));
+    return duplicates;
 }
 
 } // namespace
 
-void ensureSchema(Connection &c)
+QStringList duplicateNumbers(Connection &c)
 {
-    if (hasVersionTable(c)) {
-        const qint64 version = c.scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema"));
-        if (version > kSchemaVersion)
-            throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(version));
-        // Migrations from older versions go here, each in its own transaction.
-        return;
-    }
+    QStringList out;
+    const Rows rows = c.query(QStringLiteral("SELECT I_BianBho FROM %1 WHERE I_BianBho IS NOT NULL AND I_BianBho <> ''"
+                                             " GROUP BY I_BianBho HAVING COUNT(*) > 1 ORDER BY I_BianBho")
+                                  .arg(tbl::Record));
+    for (const Row &r : rows)
+        out << r.text(QStringLiteral("I_BianBho"));
+    return out;
+}
+
+SchemaState ensureSchema(Connection &c, int targetVersion)
+{
+    SchemaState state;
+    // One start at a time: on a new database the first creates the tables and
+    // the others find them; on an older one the first migrates it.
     Transaction tx(c);
-    for (const QString &sql : createStatements(c.engine()))
-        c.exec(sql);
+    if (c.engine() == Engine::PostgreSQL)
+        c.query(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLockClass));
+    if (!hasVersionTable(c)) {
+        for (const QString &sql : createStatements(c.engine()))
+            c.exec(sql);
+    }
+    const qint64 version = c.scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema"));
+    if (version > kSchemaVersion)
+        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(version));
+    for (int v = int(version) + 1; v <= targetVersion; ++v)
+        migrate(c, v);
+    if (targetVersion >= 2)
+        state.duplicateNumbers = ensureUniqueNumbers(c);
     tx.commit();
+    return state;
 }
 
 } // namespace velmo

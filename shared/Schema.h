@@ -1,17 +1,34 @@
 #pragma once
 #include "shared/Db.h"
 
-namespace velmo {
+#include <QStringList>
+
+namespace velmo
+{
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+// The first key of the PostgreSQL advisory locks these programs take, one
+// class of lock each (the second key tells the locked things apart).
+constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
+constexpr int kNumberLockClass = 0x56454c + 1; // one record number, while a write stores it
+
+struct SchemaState {
+    // Record numbers that several records share. Until they are gone the
+    // database cannot keep numbers unique by itself.
+    QStringList duplicateNumbers;
+};
 
 // Creates every table and index on an empty database and migrates an older
-// one; a database already at kSchemaVersion is left as it is.
-void ensureSchema(Connection &c);
+// one up to targetVersion (tests build older databases with it); a database
+// already there is left as it is. Safe to run from several programs at once.
+SchemaState ensureSchema(Connection &c, int targetVersion = kSchemaVersion);
+// The numbers that more than one record holds (empty numbers aside), in order.
+QStringList duplicateNumbers(Connection &c);
 
 // Table names as the statements write them (those starting with a digit quoted).
-namespace tbl {
+namespace tbl
+{
 inline const QString Company = QStringLiteral("\"001_GongSiJiBenXinXi_SJB\"");
 inline const QString Operator = QStringLiteral("\"003_CaoZuoYuanGong_SJB\"");
 inline const QString Record = QStringLiteral("\"005_ZiZiXindangZnXiangXi_SJB\"");

@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace velmo
 {
@@ -26,6 +31,45 @@ bool recordOpen(const QUrl &url)
     return true;
 }
 
+// The desktop's "open". xdg-open tells within moments whether the desktop
+// has a program for the file or address (exit status 0) or not; the program
+// it starts may keep it waiting much longer, so it runs on its own and leaves
+// its answer in a file that is read for a few seconds.
+bool openWithDesktop(const QUrl &url)
+{
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        return false;
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        return QDesktopServices::openUrl(url);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QDesktopServices::openUrl(url);
+    const QString status = dir.filePath(QStringLiteral("status"));
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\"; echo $? > \"$2\""), xdgOpen, target, status});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QFile f(status);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray answer = f.readAll().trimmed();
+            if (!answer.isEmpty())
+                return answer == "0";
+        }
+        QThread::msleep(50);
+    }
+    // Still busy: the program for the file has been started and is in use.
+    return true;
+}
+
 } // namespace
 
 Shell::Hooks &Shell::hooks()
@@ -40,29 +84,46 @@ bool Shell::openUrl(const QUrl &url)
         return hooks().openUrl(url);
     if (recordOpen(url))
         return true;
-    return QDesktopServices::openUrl(url);
+    return openWithDesktop(url);
 }
 
 QString Shell::generatorPath()
 {
+    if (hooks().generatorPath)
+        return hooks().generatorPath();
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tessaro"));
 }
 
-bool Shell::startGenerator(qint64 *pid)
+bool Shell::startGenerator(qint64 *pid, QString *error)
 {
     if (pid)
         *pid = 0;
+    if (error)
+        error->clear();
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (hooks().startGenerator)
-        return hooks().startGenerator(pid);
+        return hooks().startGenerator(pid) || fail(QStringLiteral("程序未能运行"));
+    const QString path = generatorPath();
+    const QFileInfo exe(path);
+    if (!exe.exists())
+        return fail(QStringLiteral("找不到程序文件 %1").arg(path));
+    if (!exe.isFile() || !exe.isExecutable())
+        return fail(QStringLiteral("程序文件 %1 不可执行").arg(path));
     // The generator writes nothing worth keeping to its output, and must not
     // hold on to ours after this program has gone.
     QProcess p;
-    p.setProgram(generatorPath());
+    p.setProgram(path);
     p.setWorkingDirectory(QDir::currentPath());
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
-    return p.startDetached(pid);
+    if (!p.startDetached(pid))
+        return fail(p.error() == QProcess::UnknownError ? QStringLiteral("%1 未能运行").arg(path) : p.errorString());
+    return true;
 }
 
 QString Shell::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)

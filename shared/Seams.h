@@ -18,9 +18,10 @@ struct Shell {
     static bool openUrl(const QUrl &url);
     static bool openFile(const QString &path) { return openUrl(QUrl::fromLocalFile(path)); }
     // Starts the document generator from this program's own folder, detached,
-    // in the current working directory. False when it could not be started;
-    // *pid receives the process id when known (0 otherwise).
-    static bool startGenerator(qint64 *pid = nullptr);
+    // in the current working directory. False when it could not be started,
+    // with the reason in *error; *pid receives the process id when known (0
+    // otherwise).
+    static bool startGenerator(qint64 *pid = nullptr, QString *error = nullptr);
     static QString generatorPath();
 
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter);
@@ -36,6 +37,8 @@ struct Shell {
         std::function<QString(const QString &caption, const QString &filter)> getOpenFileName;
         std::function<QString(const QString &caption, const QString &filter, const QString &suffix)> getSaveFileName;
         std::function<std::optional<QString>(const QString &caption, const QString &prompt, QLineEdit::EchoMode)> getText;
+        // Where the generator is looked for (the real start then runs as usual).
+        std::function<QString()> generatorPath;
     };
     // Tests set these; an empty hook means the real behaviour.
     static Hooks &hooks();

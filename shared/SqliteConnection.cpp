@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -28,8 +29,18 @@ class SqliteConnection final : public Connection
   public:
     explicit SqliteConnection(const ConnectionSpec &dbSpec)
     {
-        const QFileInfo fi(dbSpec.sqlitePath);
+        QFileInfo fi(dbSpec.sqlitePath);
         QDir().mkpath(fi.absolutePath());
+        // Copies starting at once on a file that is not there yet take turns:
+        // the first writes the header (with the salt the key is derived
+        // with); the others must read that header, not write one of their own.
+        QLockFile creating(dbSpec.sqlitePath + QStringLiteral(".lock"));
+        if (!fi.exists() || fi.size() == 0) {
+            creating.tryLock(30000);
+            fi.refresh();
+            if (fi.exists() && fi.size() > 0)
+                creating.unlock(); // created by another copy meanwhile
+        }
         const bool existed = fi.exists();
         if (!existed) {
             // Create the file ourselves so that it is private from its first byte.
@@ -191,7 +202,12 @@ class SqliteConnection final : public Connection
         }
     }
 
-    [[noreturn]] void fail(const QString &) { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void fail(const QString &)
+    {
+        const int code = sqlite3_extended_errcode(m_db);
+        const bool unique = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
+    }
 
     void close()
     {

@@ -94,7 +94,7 @@ int exportAll(const QString &dir)
     // The batch job: its list, then one document per record.
     QElapsedTimer timer;
     timer.start();
-    const QStringList list = velmo::TempRecordTable::numbers(*db);
+    const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
     int written = 0;
     for (const QString &number : list)
         written += tessaro::ExportBatchRecord(*db, number, chosen) ? 1 : 0;

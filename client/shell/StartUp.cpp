@@ -133,4 +133,17 @@ void refreshLaunchers()
         writeLauncher(path, exe, QFileInfo(exe).absolutePath(), iconSaved ? iconFile : QString());
 }
 
+QString duplicateNumbersMessage(const QStringList &numbers)
+{
+    if (numbers.isEmpty())
+        return QString();
+    constexpr int kNamed = 20;
+    QString list = numbers.mid(0, kNamed).join(QStringLiteral("、"));
+    if (numbers.size() > kNamed)
+        list += QStringLiteral(" 等共 %1 个编号").arg(numbers.size());
+    return QStringLiteral("以下编号同时属于多份咨询档案：%1\n"
+                          "按编号只能找到其中的第一份。请在“修改档案”中重新选择来访时间，为其更换编号")
+        .arg(list);
+}
+
 } // namespace velmo

@@ -3,6 +3,7 @@
 // launchers on the desktop and in the applications menu, and the program's
 // default error reporting.
 #include <QString>
+#include <QStringList>
 
 namespace velmo
 {
@@ -21,5 +22,9 @@ QString desktopLauncherPath();
 QString menuLauncherPath();
 // The program's icon as the launchers name it.
 QString launcherIconPath();
+
+// What the user is told after logging in while stored records share numbers
+// (at most the first 20 numbers are named); empty when there are none.
+QString duplicateNumbersMessage(const QStringList &numbers);
 
 } // namespace velmo

@@ -4,6 +4,7 @@
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "operators/YGongXiXinXi.h"
 #include "records/YDangAnGuanLi.h"
+#include "shared/DataModule.h"
 #include "shared/Db.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
@@ -260,8 +261,15 @@ void THVelmoClient::FormShow()
     m_inLogin = true;
     const int result = HDengLu->exec();
     m_inLogin = false;
-    if (result == QDialog::Accepted)
+    if (result == QDialog::Accepted) {
+        // Told once per start, and only to someone logged in.
+        if (TData) {
+            const QString duplicates = velmo::duplicateNumbersMessage(TData->duplicateNumbers());
+            if (!duplicates.isEmpty())
+                velmo::Msg::warn(this, duplicates);
+        }
         return;
+    }
     // Without a login the program ends; the login window has already told
     // the application so. Nothing may ask the exit question any more.
     m_leaving = true;
@@ -353,8 +361,9 @@ void THVelmoClient::GongSiXinXiClick()
 
 void THVelmoClient::ShiYongShuoMingClick()
 {
-    // A missing document or viewer fails quietly.
-    velmo::Shell::openFile(helpFilePath());
+    const QString path = helpFilePath();
+    if (!velmo::Shell::openFile(path))
+        velmo::Msg::warn(this, QStringLiteral("无法打开使用说明书：%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void THVelmoClient::WangYeClick()
@@ -364,7 +373,9 @@ void THVelmoClient::WangYeClick()
         velmo::Msg::info(this, kNoWebAddress);
         return;
     }
-    velmo::Shell::openUrl(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!velmo::Shell::openUrl(url))
+        velmo::Msg::warn(this, QStringLiteral("无法打开网页：%1").arg(url.toString()));
 }
 
 void THVelmoClient::TuiChuClick()

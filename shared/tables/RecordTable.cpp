@@ -2,18 +2,18 @@
 
 #include "shared/Schema.h"
 
-namespace velmo::RecordTable {
+namespace velmo::RecordTable
+{
 
 const QStringList &columns()
 {
-    static const QStringList c{
-        QStringLiteral("I_BianBho"),     QStringLiteral("C_MingCheng"),    QStringLiteral("I_LeibieID"),
-        QStringLiteral("C_LieBie"),      QStringLiteral("C_ZiXunShi"),     QStringLiteral("C_XingMing"),
-        QStringLiteral("C_XingBie"),     QStringLiteral("I_NianLing"),     QStringLiteral("C_XueLi"),
-        QStringLiteral("C_ZhiYe"),       QStringLiteral("C_DianHua"),      QStringLiteral("C_JianYaoXuShu"),
-        QStringLiteral("C_ZiXunJiLu1"),  QStringLiteral("C_ZiXunJiLu2"),   QStringLiteral("C_ZiXunJiLu3"),
-        QStringLiteral("C_ZiXunJiLu4"),  QStringLiteral("C_FuLu1"),        QStringLiteral("D_RiQi"),
-        QStringLiteral("T_ShiJian"),     QStringLiteral("T_XiuGaiShiJian")};
+    static const QStringList c{QStringLiteral("I_BianBho"),    QStringLiteral("C_MingCheng"),    QStringLiteral("I_LeibieID"),
+                               QStringLiteral("C_LieBie"),     QStringLiteral("C_ZiXunShi"),     QStringLiteral("C_XingMing"),
+                               QStringLiteral("C_XingBie"),    QStringLiteral("I_NianLing"),     QStringLiteral("C_XueLi"),
+                               QStringLiteral("C_ZhiYe"),      QStringLiteral("C_DianHua"),      QStringLiteral("C_JianYaoXuShu"),
+                               QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("C_ZiXunJiLu2"),   QStringLiteral("C_ZiXunJiLu3"),
+                               QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("C_FuLu1"),        QStringLiteral("D_RiQi"),
+                               QStringLiteral("T_ShiJian"),    QStringLiteral("T_XiuGaiShiJian")};
     return c;
 }
 
@@ -56,7 +56,8 @@ QString Filter::where(const Connection &c) const
     const QString noEscape = c.engine() == Engine::PostgreSQL ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList parts;
     for (const Clause &cl : m_clauses)
-        parts << (cl.like ? QStringLiteral("%1 %2 ?%3").arg(cl.column, c.likeOp(), noEscape) : QStringLiteral("%1 = ?").arg(cl.column));
+        parts << (cl.like ? QStringLiteral("%1 %2 ?%3").arg(cl.column, c.likeOp(), noEscape)
+                          : QStringLiteral("%1 = ?").arg(cl.column));
     return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 
@@ -137,11 +138,10 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
     // The inner part reads keys only, from the index; the outer part reads the
     // columns the list shows of the page's own rows (never the long record
     // texts) and puts them highest record number first.
-    const QString sql =
-        QStringLiteral("SELECT ID, I_BianBho, C_XingMing, C_LieBie, D_RiQi, C_ZiXunShi FROM %1 WHERE ID IN"
-                       " (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
-                       " ORDER BY I_BianBho DESC, ID DESC")
-            .arg(tbl::Record, where, dir);
+    const QString sql = QStringLiteral("SELECT ID, I_BianBho, C_XingMing, C_LieBie, D_RiQi, C_ZiXunShi FROM %1 WHERE ID IN"
+                                       " (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
+                                       " ORDER BY I_BianBho DESC, ID DESC")
+                            .arg(tbl::Record, where, dir);
     return {sql, p};
 }
 
@@ -186,7 +186,8 @@ Row byNumber(Connection &c, const QString &number, bool *found)
 QString pageText(Connection &c, const QString &number, int page, bool *found)
 {
     const QString col = pageColumn(page);
-    const Row r = c.first(QStringLiteral("SELECT %2 FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record, col), {number}, found);
+    const Row r = c.first(QStringLiteral("SELECT %2 FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record, col),
+                          {number}, found);
     return r.text(col);
 }
 
@@ -218,6 +219,55 @@ qint64 firstIdByCategory(Connection &c, const QString &categoryId)
 qint64 insert(Connection &c, const Fields &f)
 {
     return insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
+}
+
+namespace
+{
+
+// Inside the writing transaction: whether no other record than ownId (0 for
+// a new record) holds the number.
+bool numberFreeFor(Connection &c, const QString &number, qint64 ownId)
+{
+    // Desks storing the same number take turns here, so the later one sees
+    // the earlier one's row, also in a database whose unique index still
+    // waits for old duplicates to go. (SQLite's writers take turns already.)
+    if (c.engine() == Engine::PostgreSQL)
+        c.query(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(?))").arg(kNumberLockClass), {number});
+    return c.query(QStringLiteral("SELECT ID FROM %1 WHERE I_BianBho = ? AND ID <> ? LIMIT 1").arg(tbl::Record), {number, ownId})
+        .isEmpty();
+}
+
+template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &f, qint64 ownId, Write write)
+{
+    const QString number = f.value(QStringLiteral("I_BianBho")).toString();
+    try {
+        Transaction tx(c);
+        if (!number.isEmpty() && !numberFreeFor(c, number, ownId))
+            return NumberedWrite::NumberTaken;
+        write();
+        tx.commit();
+        return NumberedWrite::Stored;
+    } catch (const DbError &e) {
+        if (e.isUniqueViolation())
+            return NumberedWrite::NumberTaken;
+        throw;
+    }
+}
+
+} // namespace
+
+NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
+{
+    qint64 newId = 0;
+    const NumberedWrite w = writeNumbered(c, f, 0, [&] { newId = insert(c, f); });
+    if (w == NumberedWrite::Stored && id)
+        *id = newId;
+    return w;
+}
+
+NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f)
+{
+    return writeNumbered(c, f, id, [&] { update(c, id, f); });
 }
 
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows)

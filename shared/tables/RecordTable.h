@@ -3,15 +3,17 @@
 // number I_BianBho as text (ties by ID), and ID orders records by age.
 #include "shared/tables/RowWriter.h"
 
-namespace velmo::RecordTable {
+namespace velmo::RecordTable
+{
 
-const QStringList &columns();           // every writable column (not ID)
-QString pageColumn(int page);           // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
+const QStringList &columns(); // every writable column (not ID)
+QString pageColumn(int page); // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
 
 // The records a list shows: all of them, search conditions joined by AND,
 // or one category id. Values are always bound as parameters.
-class Filter {
-public:
+class Filter
+{
+  public:
     static Filter all() { return Filter(); }
     static Filter category(const QString &categoryId);
     // Adds "column contains text": the pattern "%text%", wildcards typed by the user keep their meaning.
@@ -22,7 +24,7 @@ public:
     QString where(const Connection &c) const; // "" or " WHERE ..."
     const Params &params() const { return m_params; }
 
-private:
+  private:
     struct Clause {
         QString column;
         bool like;
@@ -74,11 +76,20 @@ QString pageText(Connection &c, const QString &number, int page, bool *found);
 qint64 countByDate(Connection &c, const QString &dateText);
 bool numberExists(Connection &c, const QString &number);
 bool isEmpty(Connection &c);
-qint64 maxId(Connection &c);            // 0 when empty
+qint64 maxId(Connection &c); // 0 when empty
 // The ID of the first record filed under the category id, 0 when none.
 qint64 firstIdByCategory(Connection &c, const QString &categoryId);
 
 qint64 insert(Connection &c, const Fields &f); // returns the new ID
+
+// Record numbers are unique among stored records, whatever several desks do
+// at the same moment. These two write in a transaction of their own, check
+// the number (I_BianBho of `f`) again inside it, and answer a refusal of the
+// database's unique index the same way as a number found taken: nothing is
+// stored. Other failures throw DbError.
+enum class NumberedWrite { Stored, NumberTaken };
+NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id);
+NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f);
 // Appends many records that all fill the same columns, several rows per
 // statement (bulk loads: imports, benchmarks). Run it inside a transaction.
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows);

@@ -6,7 +6,8 @@
 #include <QMap>
 #include <QStringList>
 
-namespace velmo {
+namespace velmo
+{
 
 using Fields = QMap<QString, QVariant>;
 
@@ -17,7 +18,10 @@ inline void checkColumns(const Fields &f, const QStringList &allowed)
             throw DbError(QStringLiteral("未知的列：%1").arg(it.key()));
 }
 
-inline qint64 insertFields(Connection &c, const QString &table, const Fields &f, const QStringList &allowed, const QString &idColumn)
+// `computed` adds columns whose values the database works out itself: column
+// -> SQL expression written by the program, never by a user.
+inline qint64 insertFields(Connection &c, const QString &table, const Fields &f, const QStringList &allowed,
+                           const QString &idColumn, const QMap<QString, QString> &computed = {})
 {
     checkColumns(f, allowed);
     QStringList cols, marks;
@@ -27,8 +31,13 @@ inline qint64 insertFields(Connection &c, const QString &table, const Fields &f,
         marks << QStringLiteral("?");
         p << it.value();
     }
+    for (auto it = computed.constBegin(); it != computed.constEnd(); ++it) {
+        cols << it.key();
+        marks << it.value();
+    }
     const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(table, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
     return c.insertReturningId(sql, p, idColumn);
 }
 

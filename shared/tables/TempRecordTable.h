@@ -2,16 +2,32 @@
 // Table 008: the hand-over from the client to the generator. Either one full
 // copy of the record being printed, or one row per record of a batch with
 // only I_BianBho set. Rows keep the order they were appended in.
+//
+// Desks share the table, so every row carries the key of the job it belongs
+// to (I_RenWuID) and the time it was written (T_ShiJian). A job reads and
+// removes only its own rows. The empty key stands for rows written without
+// one, by a client that did not know about keys.
 #include "shared/tables/RowWriter.h"
 
-namespace velmo::TempRecordTable {
+namespace velmo::TempRecordTable
+{
 
 const QStringList &columns();
-void clear(Connection &c);                       // "Delete from 008_..."
-void append(Connection &c, const Fields &f);
-Rows all(Connection &c);                         // in the order appended
-QStringList numbers(Connection &c);              // each row's I_BianBho as stored, in that order (a batch list)
-Row first(Connection &c, bool *found);           // the first row, whatever its number
-Row byNumber(Connection &c, const QString &number, bool *found); // number compared as given (callers trim)
+// A key no other job on any desk has: 128 random bits as 32 hex digits.
+QString newJobKey();
+
+void clear(Connection &c); // every row of every job
+// Appends one row of the job (no key: a row without one).
+void append(Connection &c, const Fields &f, const QString &jobKey = QString());
+Rows all(Connection &c);                                      // every row, in the order appended
+QStringList numbers(Connection &c, const QString &jobKey);    // the job's I_BianBho as stored, in order (a batch list)
+Row first(Connection &c, const QString &jobKey, bool *found); // the job's first row, whatever its number
+// The job's first row with that number (compared as given; callers trim).
+Row byNumber(Connection &c, const QString &jobKey, const QString &number, bool *found);
+// Removes the rows of one job (a key is needed: rows without one are left).
+qint64 removeJob(Connection &c, const QString &jobKey);
+// Removes rows written more than a day ago (by the database's clock),
+// whichever job they belong to: their job has long been abandoned.
+qint64 removeAbandoned(Connection &c);
 
 } // namespace velmo::TempRecordTable

@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUuid>
 
-namespace velmo::test {
-namespace {
+namespace velmo::test
+{
+namespace
+{
 
 ConnectionSpec pgServerSpec(const QString &database)
 {
@@ -69,7 +72,7 @@ QStringList openedUrls()
 Engine engineUnderTest()
 {
     return qEnvironmentVariable("VELMO_TEST_ENGINE").toLower().startsWith(QLatin1String("postgres")) ? Engine::PostgreSQL
-                                                                                                      : Engine::SQLite;
+                                                                                                     : Engine::SQLite;
 }
 
 bool postgresAvailable()
@@ -77,7 +80,7 @@ bool postgresAvailable()
     return !qEnvironmentVariableIsEmpty("VELMO_TEST_PG_PORT");
 }
 
-TestDb::TestDb(const QString &name)
+TestDb::TestDb(const QString &name, bool withSchema)
 {
     try {
         if (engineUnderTest() == Engine::PostgreSQL) {
@@ -97,8 +100,10 @@ TestDb::TestDb(const QString &name)
             m_spec.sqlitePath = m_dir->filePath(QStringLiteral("Data/Adata.db"));
             m_spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
         }
-        auto c = openConnection(m_spec);
-        ensureSchema(*c);
+        if (withSchema) {
+            auto c = openConnection(m_spec);
+            ensureSchema(*c);
+        }
         m_ok = true;
     } catch (const DbError &e) {
         m_error = e.message();
@@ -123,6 +128,27 @@ std::unique_ptr<Connection> TestDb::connect() const
     return openConnection(m_spec);
 }
 
+QString TestDb::writeInstallSettings(const QString &path, const QString &pdfFile) const
+{
+    QSettings s(path, QSettings::IniFormat);
+    if (m_spec.engine == Engine::SQLite) {
+        s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
+        s.setValue(QStringLiteral("Database/SqlitePath"), m_spec.sqlitePath);
+        s.setValue(QStringLiteral("Database/Password"), m_spec.password);
+    } else {
+        s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
+        s.setValue(QStringLiteral("Database/Host"), m_spec.host);
+        s.setValue(QStringLiteral("Database/Port"), m_spec.port);
+        s.setValue(QStringLiteral("Database/Name"), m_spec.database);
+        s.setValue(QStringLiteral("Database/User"), m_spec.user);
+        s.setValue(QStringLiteral("Database/Password"), QString());
+    }
+    if (!pdfFile.isEmpty())
+        s.setValue(QStringLiteral("Print/PdfFile"), pdfFile);
+    s.sync();
+    return path;
+}
+
 void TestDb::installDataModule()
 {
     if (!TData)
@@ -134,6 +160,8 @@ ScriptedResponder::ScriptedResponder()
 {
     Msg::setResponder([this](const MsgCall &call) {
         m_calls.append(call);
+        if (const auto act = m_actions.take(call.text))
+            act();
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         return call.yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;

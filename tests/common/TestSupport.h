@@ -4,12 +4,15 @@
 #include "shared/Db.h"
 #include "shared/MessageBox.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
-namespace velmo::test {
+namespace velmo::test
+{
 
 // The engine of this run: VELMO_TEST_ENGINE=postgresql or sqlite (default).
 Engine engineUnderTest();
@@ -17,19 +20,26 @@ bool postgresAvailable();
 
 // A fresh, empty database with the full schema. SQLite: a new encrypted file
 // in a temporary folder; PostgreSQL: a new database on the test server.
-class TestDb {
-public:
-    explicit TestDb(const QString &name = QString());
+class TestDb
+{
+  public:
+    // withSchema false: a database that does not exist yet (SQLite: no file;
+    // PostgreSQL: an empty database), for tests of its creation.
+    explicit TestDb(const QString &name = QString(), bool withSchema = true);
     ~TestDb();
     const ConnectionSpec &dbSpec() const { return m_spec; }
     // A new connection of its own (the schema is already there).
     std::unique_ptr<Connection> connect() const;
     // Opens the global data module TData on this database.
     void installDataModule();
+    // Writes installation settings naming this database to `path`, for a
+    // program started by the test; a PostgreSQL password is left out (give
+    // it to the program as PGPASSWORD). Returns the path.
+    QString writeInstallSettings(const QString &path, const QString &pdfFile = QString()) const;
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 
-private:
+  private:
     ConnectionSpec m_spec;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_pgName;
@@ -46,29 +56,34 @@ QStringList openedUrls();
 void resetShellHooks();
 
 // Skips the current test function when the engine is PostgreSQL and no server is named.
-#define VELMO_REQUIRE_DB(db)                                                                                           \
-    do {                                                                                                               \
-        if (!(db).ok())                                                                                                \
-            QSKIP(qPrintable((db).error()));                                                                           \
+#define VELMO_REQUIRE_DB(db)                                                                                                     \
+    do {                                                                                                                         \
+        if (!(db).ok())                                                                                                          \
+            QSKIP(qPrintable((db).error()));                                                                                     \
     } while (0)
 
 // Answers every message box from a queue (Yes / Ok when the queue is empty)
 // and records what was shown. Installed for its lifetime.
-class ScriptedResponder {
-public:
+class ScriptedResponder
+{
+  public:
     ScriptedResponder();
     ~ScriptedResponder();
     void answer(MsgAnswer a) { m_answers.append(a); }
     void answerNo() { answer(MsgAnswer::No); }
     void answerYes() { answer(MsgAnswer::Yes); }
+    // Runs `act` when a box with exactly this text is shown, before it is
+    // answered (another desk acting while this one waits for the user).
+    void whenShown(const QString &text, std::function<void()> act) { m_actions.insert(text, std::move(act)); }
     const QList<MsgCall> &calls() const { return m_calls; }
     QStringList texts() const;
     QString last() const { return m_calls.isEmpty() ? QString() : m_calls.last().text; }
     void clear() { m_calls.clear(); }
 
-private:
+  private:
     QList<MsgAnswer> m_answers;
     QList<MsgCall> m_calls;
+    QHash<QString, std::function<void()>> m_actions;
 };
 
 } // namespace velmo::test

@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -77,6 +76,9 @@ class TstEndToEnd : public QObject
     std::unique_ptr<THDangAnGuanLi> m_window;
     qint64 m_lastPid = 0;
     QString m_oldCwd;
+    // The job key and the job's rows of table 008 as the generator was started.
+    QString m_jobKey;
+    velmo::Rows m_jobRows;
 };
 
 void TstEndToEnd::initTestCase()
@@ -86,6 +88,12 @@ void TstEndToEnd::initTestCase()
     m_exe = m_bin.filePath(QStringLiteral("Tessaro"));
     QVERIFY(QFile::copy(QStringLiteral(VELMO_TESSARO_EXE), m_exe));
     velmo::Shell::hooks().startGenerator = [this](qint64 *pid) {
+        // What the job handed over, before its generator reads and removes it.
+        m_jobKey = velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("RenWuID"));
+        m_jobRows.clear();
+        for (const velmo::Row &r : velmo::TempRecordTable::all(velmo::db()))
+            if (r.text(QStringLiteral("I_RenWuID")) == m_jobKey)
+                m_jobRows << r;
         qint64 p = 0;
         const bool ok = QProcess::startDetached(m_exe, {}, QDir::currentPath(), &p);
         m_lastPid = p;
@@ -103,23 +111,12 @@ void TstEndToEnd::init()
     m_db = std::make_unique<TestDb>();
     VELMO_REQUIRE_DB(*m_db);
     m_db->installDataModule();
-    const velmo::ConnectionSpec &dbSpec = m_db->dbSpec();
     const QString conf = m_out.filePath(QStringLiteral("Velmo.conf"));
     QFile::remove(conf);
-    {
-        QSettings s(conf, QSettings::IniFormat);
-        if (dbSpec.engine == velmo::Engine::SQLite) {
-            s.setValue(QStringLiteral("Database/SqlitePath"), dbSpec.sqlitePath);
-            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
-        } else {
-            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-            s.setValue(QStringLiteral("Database/Host"), dbSpec.host);
-            s.setValue(QStringLiteral("Database/Port"), dbSpec.port);
-            s.setValue(QStringLiteral("Database/Name"), dbSpec.database);
-            s.setValue(QStringLiteral("Database/User"), dbSpec.user);
-            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
-        }
-    }
+    m_db->writeInstallSettings(conf);
+    // The generators this test starts get the server password as the client's desk would.
+    if (m_db->dbSpec().engine == velmo::Engine::PostgreSQL)
+        qputenv("PGPASSWORD", m_db->dbSpec().password.toUtf8());
     qputenv("VELMO_CONF", conf.toLocal8Bit());
     qputenv("VELMO_TEST_OPEN_LOG", m_out.filePath(QStringLiteral("open.log")).toLocal8Bit());
     qputenv("VELMO_TEST_MSG_LOG", m_out.filePath(QStringLiteral("msg.log")).toLocal8Bit());
@@ -251,9 +248,12 @@ void TstEndToEnd::printFromTheDetailView()
     QVERIFY(text.contains(QStringLiteral("赵敏")));
     // All four saved pages travel joined.
     QVERIFY(text.contains(QStringLiteral("第一页。第二页。")));
-    bool found = false;
-    QCOMPARE(velmo::TempRecordTable::first(velmo::db(), &found).text(QStringLiteral("C_ZiXunJiLu1")),
-             QStringLiteral("第一页。第二页。"));
+    QCOMPARE(m_jobKey.size(), 32);
+    QCOMPARE(m_jobRows.size(), 1);
+    QCOMPARE(m_jobRows.first().text(QStringLiteral("C_ZiXunJiLu1")), QStringLiteral("第一页。第二页。"));
+    // The job's rows go when it ends.
+    waitForGeneratorToEnd();
+    QVERIFY(velmo::TempRecordTable::all(velmo::db()).isEmpty());
 }
 
 void TstEndToEnd::printFromTheList()
@@ -302,9 +302,11 @@ void TstEndToEnd::batchExportOfCheckedRows()
     QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QStringLiteral("002"));
     QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QStringLiteral("2017081801"));
     QStringList inTable;
-    for (const velmo::Row &r : velmo::TempRecordTable::all(velmo::db()))
+    for (const velmo::Row &r : m_jobRows)
         inTable << r.text(QStringLiteral("I_BianBho"));
     QCOMPARE(inTable, checked);
+    waitForGeneratorToEnd();
+    QVERIFY(velmo::TempRecordTable::all(velmo::db()).isEmpty());
     for (const QString &n : checked) {
         const QString file = m_out.filePath(QStringLiteral("batch/档案%1.doc").arg(n));
         QVERIFY2(QFile::exists(file), qPrintable(file));

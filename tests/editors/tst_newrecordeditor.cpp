@@ -18,6 +18,7 @@ class TstNewRecordEditor : public QObject
     void firstSaveInsertsSecondUpdates();
     void recordReadsBackCharacterForCharacter();
     void takenNumberRefused();
+    void twoDesksSaveTheSameNumber();
     void failedWriteKeepsRowFieldsAndLink();
     void leaving();
     void draftKeptOrDiscarded();
@@ -452,6 +453,52 @@ void TstNewRecordEditor::enterInRecordChecksCapacityFirst()
     // The selected overflow is not replaced by the key's line break.
     QCOMPARE(rec->toPlainText(), lines(595));
     QCOMPARE(rec->textCursor().selectedText(), QStringLiteral("第595行"));
+}
+
+void TstNewRecordEditor::twoDesksSaveTheSameNumber()
+{
+    // Both desks opened "新建档案" on the same day and got the same proposal.
+    // Desk B saves it while desk A is being asked; both had found it free.
+    Fixture f;
+    VELMO_REQUIRE_DB(f.db);
+    f.start();
+    auto deskB = f.db.connect();
+    f.ed->ToolButton2Click();
+    QApplication::setActiveWindow(&f.host->win);
+    f.fillNew();
+    const QString number = f.n<QLineEdit>("Edit5")->text();
+    QCOMPARE(number, QStringLiteral("2017081801"));
+    QVERIFY(!velmo::RecordTable::numberExists(*deskB, number));
+    bool deskBStored = false;
+    f.answers->whenShown(QStringLiteral("是否保存当前咨询档案"), [&] {
+        qint64 id = 0;
+        deskBStored =
+            velmo::RecordTable::insertNumbered(
+                *deskB, {{QStringLiteral("I_BianBho"), number}, {QStringLiteral("C_XingMing"), QStringLiteral("乙桌的来访者")}},
+                &id) == velmo::RecordTable::NumberedWrite::Stored;
+    });
+    f.click(f.ed, "SpeedButton13");
+    QVERIFY(deskBStored);
+    QCOMPARE(f.answers->texts(),
+             QStringList({QStringLiteral("是否保存当前咨询档案"), QStringLiteral("当前编号已被占用，请从新输入其它编号")}));
+    QCOMPARE(f.answers->calls().last().icon, velmo::MsgIcon::Warning);
+    // One row, desk B's; desk A's editor is as it was.
+    QCOMPARE(f.count(), 1);
+    QCOMPARE(f.rowByNumber(number).text(QStringLiteral("C_XingMing")), QStringLiteral("乙桌的来访者"));
+    QVERIFY(YDangAnGuanLi::ID.isEmpty());
+    QCOMPARE(f.n<QLineEdit>("Edit5")->text(), number);
+    QCOMPARE(f.n<QComboBox>("ComboBox3")->currentText(), QStringLiteral("张三"));
+    QCOMPARE(f.n<QTextEdit>("RichEdit2")->toPlainText(), QStringLiteral("第一页的记录"));
+    QCOMPARE(f.n<QLabel>("Label36")->text(), QStringLiteral("1"));
+    QTRY_VERIFY(f.n<QLineEdit>("Edit5")->hasFocus());
+
+    // A number of its own then saves as usual.
+    f.answers->clear();
+    f.n<QLineEdit>("Edit5")->setText(QStringLiteral("2017081802"));
+    f.click(f.ed, "SpeedButton13");
+    QCOMPARE(f.answers->last(), QStringLiteral("咨询档案保存成功"));
+    QCOMPARE(f.count(), 2);
+    QVERIFY(!YDangAnGuanLi::ID.isEmpty());
 }
 
 QTEST_MAIN(TstNewRecordEditor)

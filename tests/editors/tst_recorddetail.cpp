@@ -13,6 +13,7 @@ class TstRecordDetail : public QObject
     void modifiedRecordSavedAndReadBack();
     void savedByTheNewEditorReadsBackUnchanged();
     void dateChangeRenumbersAndSaveChecksTheNumber();
+    void twoDesksTakeTheSameNumber();
     void saveOfAGoneRow();
     void leavingInModifyMode();
     void failedWriteKeepsRowAndFields();
@@ -205,6 +206,52 @@ void TstRecordDetail::dateChangeRenumbersAndSaveChecksTheNumber()
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("当前编号已被占用，请从新输入其它编号")}));
     QCOMPARE(f.row(id).text(QStringLiteral("I_BianBho")), QStringLiteral("2017081902"));
+}
+
+void TstRecordDetail::twoDesksTakeTheSameNumber()
+{
+    // Desk A renumbers a record by its date; while A is asked, desk B stores
+    // a new record with the very number A was proposed.
+    Fixture f;
+    VELMO_REQUIRE_DB(f.db);
+    f.start();
+    auto deskB = f.db.connect();
+    const qint64 id = f.store(QStringLiteral("2017081801"));
+    f.store(QStringLiteral("2017081901"), QStringLiteral("2017-08-19"));
+    f.detail->ToolButton3Click(QStringLiteral("2017081801"));
+    f.d<QDateEdit>("CalendarPicker3")->setDate(QDate(2017, 8, 19));
+    const QString number = f.d<QLineEdit>("Edit10")->text();
+    QCOMPARE(number, QStringLiteral("2017081902"));
+    f.d<QLineEdit>("Edit14")->setText(QStringLiteral("改过的名字"));
+    bool deskBStored = false;
+    f.answers->whenShown(QStringLiteral("是否修改当前咨询档案"), [&] {
+        QVERIFY(!velmo::RecordTable::numberExists(*deskB, number));
+        qint64 other = 0;
+        deskBStored = velmo::RecordTable::insertNumbered(*deskB, {{QStringLiteral("I_BianBho"), number}}, &other) ==
+                      velmo::RecordTable::NumberedWrite::Stored;
+    });
+    f.click(f.detail, "SpeedButton4");
+    QVERIFY(deskBStored);
+    QCOMPARE(f.answers->texts(),
+             QStringList({QStringLiteral("是否修改当前咨询档案"), QStringLiteral("当前编号已被占用，请从新输入其它编号")}));
+    QCOMPARE(f.answers->calls().last().icon, velmo::MsgIcon::Warning);
+    // Nothing of A's was stored; the number is held once; A's editor is unchanged.
+    const velmo::Row r = f.row(id);
+    QCOMPARE(r.text(QStringLiteral("I_BianBho")), QStringLiteral("2017081801"));
+    QCOMPARE(r.text(QStringLiteral("C_XingMing")), QStringLiteral("李四"));
+    QCOMPARE(f.c().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE I_BianBho = ?").arg(velmo::tbl::Record), {number}), 1);
+    QCOMPARE(f.d<QLineEdit>("Edit10")->text(), number);
+    QCOMPARE(f.d<QLineEdit>("Edit14")->text(), QStringLiteral("改过的名字"));
+    QCOMPARE(YDangAnGuanLi::ID, QString::number(id));
+    QCOMPARE(f.host->shown, f.detail);
+    QCOMPARE(f.detail->tabText(0), QStringLiteral("修改档案"));
+
+    // Leaving with Yes is refused the same way and keeps the editor open.
+    f.answers->clear();
+    f.click(f.detail, "SpeedButton3");
+    QCOMPARE(f.answers->texts(),
+             QStringList({QStringLiteral("退出前是否保存当前咨询档案"), QStringLiteral("当前编号已被占用，请从新输入其它编号")}));
+    QCOMPARE(f.host->shown, f.detail);
 }
 
 void TstRecordDetail::saveOfAGoneRow()

@@ -465,6 +465,66 @@ class TstTessaro : public QObject
         QVERIFY(d[QStringLiteral("tables")].toArray().isEmpty());
     }
 
+    void jobsReadAndRemoveOnlyTheirOwnRows()
+    {
+        // Table 008 holds a row written without a key, this desk's batch and
+        // another desk's Word-edit job.
+        const QString mine = velmo::TempRecordTable::newJobKey(), other = velmo::TempRecordTable::newJobKey();
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}}));
+        addRecord(sampleFields());
+        addTemp(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("无键的")}}));
+        velmo::TempRecordTable::append(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}}, mine);
+        velmo::TempRecordTable::append(
+            velmo::db(), fieldsOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("别人的")}})), other);
+        QDir(m_out->path()).mkdir(QStringLiteral("batch"));
+        m_saveAnswer = m_out->filePath(QStringLiteral("batch/档案"));
+        writeJob(QStringLiteral("002"), QString());
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("RenWuID"), mine);
+        m_win = new THTessaro;
+        QCOMPARE(YTessaro::RenWuID, mine);
+        run();
+        QCOMPARE(QDir(m_out->filePath(QStringLiteral("batch"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("档案2024031501.doc")});
+        // Its own rows went with the job; the others stay.
+        QVERIFY(velmo::TempRecordTable::numbers(velmo::db(), mine).isEmpty());
+        QCOMPARE(velmo::TempRecordTable::all(velmo::db()).size(), 2);
+        delete m_win;
+        m_win = nullptr;
+
+        // The other desk's job reads its own first row; the desktop cannot
+        // open the document, and the user learns where it is.
+        velmo::Shell::hooks().openUrl = [](const QUrl &) { return false; };
+        m_msgs->clear();
+        m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));
+        writeJob(QStringLiteral("007"), QString());
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("RenWuID"), other);
+        m_win = new THTessaro;
+        run();
+        const QJsonObject d = read(m_saveAnswer);
+        QCOMPARE(s(d[QStringLiteral("paragraphs")][0][QStringLiteral("text")]), QStringLiteral("别人的"));
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("无法打开文档，文件已保存在：%1").arg(m_saveAnswer)});
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        QVERIFY(m_win->Terminated());
+        QCOMPARE(velmo::TempRecordTable::numbers(velmo::db(), QString()), QStringList{QStringLiteral("2024031502")});
+        QCOMPARE(velmo::TempRecordTable::all(velmo::db()).size(), 1);
+    }
+
+    void previewThatCannotBeOpened()
+    {
+        QLockFile lock(QDir::temp().filePath(QStringLiteral("velmo-tst-tessaro-preview.lock")));
+        QVERIFY(lock.lock());
+        addRecord(sampleFields());
+        velmo::Shell::hooks().openUrl = [](const QUrl &) { return false; };
+        start(QStringLiteral("006"), QStringLiteral("2024031502"));
+        run();
+        const QString preview = THTessaro::PreviewFileName();
+        QVERIFY(QFile::exists(preview));
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("无法打开文档，文件已保存在：%1").arg(preview)});
+        QVERIFY(QFileInfo(preview).isAbsolute());
+        QVERIFY(m_win->Terminated());
+        QFile::remove(preview);
+    }
+
     void wordEditWithEmptyTableStaysOpen()
     {
         m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));

@@ -10,7 +10,6 @@
 #include "shared/tables/TempRecordTable.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,26 +56,7 @@ class TstTessaroE2E : public QObject
     // The installation settings the program reads, naming the test database.
     QString writeConf(const QString &pdf = QString())
     {
-        const QString path = m_out->filePath(QStringLiteral("Velmo.conf"));
-        QSettings s(path, QSettings::IniFormat);
-        const velmo::ConnectionSpec &dbSpec = m_db->dbSpec();
-        if (dbSpec.engine == velmo::Engine::SQLite) {
-            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
-            s.setValue(QStringLiteral("Database/SqlitePath"), dbSpec.sqlitePath);
-            s.setValue(QStringLiteral("Database/Password"), dbSpec.password);
-        } else {
-            // The server password reaches the program as PGPASSWORD, not through the file.
-            s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-            s.setValue(QStringLiteral("Database/Host"), dbSpec.host);
-            s.setValue(QStringLiteral("Database/Port"), dbSpec.port);
-            s.setValue(QStringLiteral("Database/Name"), dbSpec.database);
-            s.setValue(QStringLiteral("Database/User"), dbSpec.user);
-            s.setValue(QStringLiteral("Database/Password"), QString());
-        }
-        if (!pdf.isEmpty())
-            s.setValue(QStringLiteral("Print/PdfFile"), pdf);
-        s.sync();
-        return path;
+        return m_db->writeInstallSettings(m_out->filePath(QStringLiteral("Velmo.conf")), pdf);
     }
 
     // Runs the program to its end; false when it did not end by itself.

@@ -28,6 +28,9 @@ namespace
 void seed(Connection &c, int n, int categoryEvery = 0)
 {
     Transaction tx(c);
+    // Numbers repeat only in a database from before they were kept unique,
+    // where the index waits until they are renumbered: this one is made so.
+    c.exec(QStringLiteral("DROP INDEX IF EXISTS Idx005BianBhoUnique"));
     for (int k = 0; k < n; ++k) {
         const int i = (k * 37) % n; // a permutation when n is not a multiple of 37
         Fields f;

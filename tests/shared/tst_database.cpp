@@ -11,13 +11,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <latch>
+#include <thread>
 
 using namespace velmo;
 using velmo::test::TestDb;
 
-class TstDatabase : public QObject {
+class TstDatabase : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void schemaHasEveryTable();
     void schemaIsCreatedOnceAndKept();
     void sqliteFileIsUnreadableWithoutKey();
@@ -30,7 +33,56 @@ private slots:
     void pageReturnsTheRanksOfTheList_data();
     void pageReturnsTheRanksOfTheList();
     void tempTableKeepsAppendOrder();
+    void recordNumbersAreUnique();
+    void simultaneousSavesStoreANumberOnce();
+    void olderDatabaseWithDuplicateNumbers();
+    void severalCopiesCreateANewDatabaseAtOnce();
+    void jobRowsBelongToTheirJob();
 };
+
+namespace
+{
+
+Fields numbered(const QString &number, const QString &name = QStringLiteral("来访者"))
+{
+    return {{QStringLiteral("I_BianBho"), number}, {QStringLiteral("C_XingMing"), name}};
+}
+
+qint64 holders(Connection &c, const QString &number)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE I_BianBho = ?").arg(tbl::Record), {number});
+}
+
+// Runs `work(i)` on `n` threads that start together; returns what each threw.
+QStringList together(int n, const std::function<void(int)> &work)
+{
+    std::latch start(n);
+    QStringList errors(n);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            try {
+                work(i);
+            } catch (const DbError &e) {
+                errors[i] = e.message();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    errors.removeAll(QString());
+    return errors;
+}
+
+// Turns the database into one as the first version of the programs left it.
+void makeFirstVersion(Connection &c)
+{
+    for (const QString &t : {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord, tbl::Dir})
+        c.exec(QStringLiteral("DROP TABLE %1").arg(t));
+    ensureSchema(c, 1);
+}
+
+} // namespace
 
 void TstDatabase::schemaHasEveryTable()
 {
@@ -39,8 +91,10 @@ void TstDatabase::schemaHasEveryTable()
     auto c = db.connect();
     // Every column the programs use can be named in a statement on an empty table.
     const QList<QPair<QString, QStringList>> tables = {
-        {tbl::Company, CompanyTable::columns()},   {tbl::Operator, OperatorTable::columns()},
-        {tbl::Record, QStringList(RecordTable::columns()) << QStringLiteral("ID")}, {tbl::TempRecord, TempRecordTable::columns()},
+        {tbl::Company, CompanyTable::columns()},
+        {tbl::Operator, OperatorTable::columns()},
+        {tbl::Record, QStringList(RecordTable::columns()) << QStringLiteral("ID")},
+        {tbl::TempRecord, TempRecordTable::columns()},
         {tbl::Dir, {QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption")}}};
     for (const auto &t : tables) {
         const Rows rows = c->query(QStringLiteral("SELECT %1 FROM %2").arg(t.second.join(QLatin1String(", ")), t.first));
@@ -144,7 +198,7 @@ void TstDatabase::searchPatternsKeepTypedWildcards()
         return RecordTable::count(*c, f);
     };
     QCOMPARE(count(QStringLiteral("三")), 1);
-    QCOMPARE(count(QStringLiteral("%")), 4);   // a typed wildcard keeps its meaning; null never matches
+    QCOMPARE(count(QStringLiteral("%")), 4); // a typed wildcard keeps its meaning; null never matches
     QCOMPARE(count(QStringLiteral("_")), 4);
     QCOMPARE(count(QStringLiteral("anna")), 1); // Latin letters without regard to case
     QCOMPARE(count(QStringLiteral("'")), 0);
@@ -186,8 +240,10 @@ void TstDatabase::blobsAndNulls()
     QByteArray photo;
     for (int i = 0; i < 70000; ++i)
         photo.append(char(i % 256));
-    OperatorTable::insert(*c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")}, {QStringLiteral("V_XiangPian"), photo}});
-    OperatorTable::insert(*c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002")}, {QStringLiteral("V_XiangPian"), QVariant()}});
+    OperatorTable::insert(*c,
+                          {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")}, {QStringLiteral("V_XiangPian"), photo}});
+    OperatorTable::insert(
+        *c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002")}, {QStringLiteral("V_XiangPian"), QVariant()}});
     bool found = false;
     QCOMPARE(OperatorTable::byNumber(*c, QStringLiteral("CZ001"), &found).blob(QStringLiteral("V_XiangPian")), photo);
     const Row second = OperatorTable::byNumber(*c, QStringLiteral("CZ002"), &found);
@@ -273,7 +329,170 @@ void TstDatabase::tempTableKeepsAppendOrder()
         got << r.text(QStringLiteral("I_BianBho"));
     QCOMPARE(got, order);
     bool found = false;
-    QCOMPARE(TempRecordTable::first(*c, &found).text(QStringLiteral("I_BianBho")), order.first());
+    QCOMPARE(TempRecordTable::first(*c, QString(), &found).text(QStringLiteral("I_BianBho")), order.first());
+}
+
+void TstDatabase::recordNumbersAreUnique()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    RecordTable::insert(*c, numbered(QStringLiteral("2017081801")));
+    // The database itself refuses a second row with the number, and says why.
+    try {
+        RecordTable::insert(*c, numbered(QStringLiteral("2017081801")));
+        QFAIL("a second row with the number was stored");
+    } catch (const DbError &e) {
+        QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+    }
+    // Empty numbers are left alone.
+    for (int i = 0; i < 2; ++i) {
+        RecordTable::insert(*c, numbered(QString()));
+        RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("无编号")}});
+    }
+    QCOMPARE(RecordTable::countAll(*c), 5);
+
+    // The checked writes answer a taken number and store nothing.
+    qint64 id = 0;
+    QCOMPARE(RecordTable::insertNumbered(*c, numbered(QStringLiteral("2017081801"), QStringLiteral("乙")), &id),
+             RecordTable::NumberedWrite::NumberTaken);
+    QCOMPARE(id, 0);
+    QCOMPARE(RecordTable::insertNumbered(*c, numbered(QStringLiteral("2017081802")), &id), RecordTable::NumberedWrite::Stored);
+    QVERIFY(id > 0);
+    QCOMPARE(RecordTable::updateNumbered(*c, id, numbered(QStringLiteral("2017081801"), QStringLiteral("改"))),
+             RecordTable::NumberedWrite::NumberTaken);
+    bool found = false;
+    QCOMPARE(RecordTable::byId(*c, id, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("来访者"));
+    // Its own number is free for a record.
+    QCOMPARE(RecordTable::updateNumbered(*c, id, numbered(QStringLiteral("2017081802"), QStringLiteral("改"))),
+             RecordTable::NumberedWrite::Stored);
+    QCOMPARE(RecordTable::countAll(*c), 6);
+    QVERIFY(!c->inTransaction());
+}
+
+void TstDatabase::simultaneousSavesStoreANumberOnce()
+{
+    // Two desks, each with its own connection, save the same proposed number
+    // at the same moment, round after round: both find it free first.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    constexpr int kRounds = 25;
+    std::unique_ptr<Connection> desks[2] = {db.connect(), db.connect()};
+    int stored[2] = {0, 0}, taken[2] = {0, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        const QString number = QStringLiteral("20170818%1").arg(round, 2, 10, QLatin1Char('0'));
+        const QStringList errors = together(2, [&](int desk) {
+            Connection &c = *desks[desk];
+            if (RecordTable::numberExists(c, number))
+                return;
+            qint64 id = 0;
+            if (RecordTable::insertNumbered(c, numbered(number), &id) == RecordTable::NumberedWrite::Stored)
+                ++stored[desk];
+            else
+                ++taken[desk];
+        });
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QCOMPARE(holders(*desks[0], number), 1);
+    }
+    QCOMPARE(stored[0] + stored[1], kRounds);
+    QCOMPARE(RecordTable::countAll(*desks[0]), kRounds);
+}
+
+void TstDatabase::olderDatabaseWithDuplicateNumbers()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    makeFirstVersion(*c);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 1);
+    // The first version kept no number unique.
+    const qint64 a1 = RecordTable::insert(*c, numbered(QStringLiteral("2017081801"), QStringLiteral("甲")));
+    RecordTable::insert(*c, numbered(QStringLiteral("2017081801"), QStringLiteral("乙")));
+    RecordTable::insert(*c, numbered(QStringLiteral("2017081802"), QStringLiteral("丙")));
+    const qint64 c1 = RecordTable::insert(*c, numbered(QStringLiteral("2017081803"), QStringLiteral("丁")));
+    RecordTable::insert(*c, numbered(QStringLiteral("2017081803"), QStringLiteral("戊")));
+    c->exec(QStringLiteral("INSERT INTO %1 (I_BianBho) VALUES ('2017081802')").arg(tbl::TempRecord));
+
+    // It still opens, keeps every row and names the shared numbers, each start.
+    for (int start = 0; start < 2; ++start) {
+        auto again = db.connect();
+        const SchemaState state = ensureSchema(*again);
+        QCOMPARE(state.duplicateNumbers, QStringList({QStringLiteral("2017081801"), QStringLiteral("2017081803")}));
+        QCOMPARE(again->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 2);
+        QCOMPARE(RecordTable::countAll(*again), 5);
+    }
+    // Table 008 now keys its rows; the old row is kept, without a key.
+    QCOMPARE(TempRecordTable::numbers(*c, QString()), QStringList{QStringLiteral("2017081802")});
+    // Meanwhile the checked writes still keep a number from being stored twice.
+    qint64 id = 0;
+    QCOMPARE(RecordTable::insertNumbered(*c, numbered(QStringLiteral("2017081802")), &id),
+             RecordTable::NumberedWrite::NumberTaken);
+
+    // Once renumbered, the next start makes the database keep numbers unique.
+    QCOMPARE(RecordTable::updateNumbered(*c, a1, numbered(QStringLiteral("2017081804"), QStringLiteral("甲"))),
+             RecordTable::NumberedWrite::Stored);
+    auto later = db.connect();
+    QCOMPARE(ensureSchema(*later).duplicateNumbers, QStringList{QStringLiteral("2017081803")});
+    QCOMPARE(RecordTable::updateNumbered(*c, c1, numbered(QStringLiteral("2017081805"), QStringLiteral("丁"))),
+             RecordTable::NumberedWrite::Stored);
+    QVERIFY(ensureSchema(*later).duplicateNumbers.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DbError, RecordTable::insert(*c, numbered(QStringLiteral("2017081802"))));
+    QCOMPARE(RecordTable::countAll(*c), 5);
+}
+
+void TstDatabase::severalCopiesCreateANewDatabaseAtOnce()
+{
+    // Copies of the programs started together on a database not there yet:
+    // each opens it, and the schema is created once.
+    constexpr int kCopies = 6;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TestDb db(QString(), false);
+        VELMO_REQUIRE_DB(db);
+        const QStringList errors = together(kCopies, [&](int) {
+            auto c = openConnection(db.dbSpec());
+            ensureSchema(*c);
+            RecordTable::countAll(*c);
+        });
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        auto c = db.connect();
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM VelmoSchema")), 1);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
+    }
+}
+
+void TstDatabase::jobRowsBelongToTheirJob()
+{
+    // Two desks queue jobs in the one table 008.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto deskA = db.connect();
+    auto deskB = db.connect();
+    const QString a = TempRecordTable::newJobKey(), b = TempRecordTable::newJobKey();
+    QCOMPARE(a.size(), 32);
+    QVERIFY(a != b);
+    TempRecordTable::append(*deskA, numbered(QStringLiteral("A1"), QStringLiteral("甲")), a);
+    TempRecordTable::append(*deskB, numbered(QStringLiteral("B1"), QStringLiteral("乙")), b);
+    TempRecordTable::append(*deskB, numbered(QStringLiteral("B2")), b);
+    TempRecordTable::append(*deskA, numbered(QStringLiteral("old")));
+    QCOMPARE(TempRecordTable::numbers(*deskA, a), QStringList{QStringLiteral("A1")});
+    QCOMPARE(TempRecordTable::numbers(*deskA, b), QStringList({QStringLiteral("B1"), QStringLiteral("B2")}));
+    QCOMPARE(TempRecordTable::numbers(*deskA, QString()), QStringList{QStringLiteral("old")});
+    bool found = false;
+    QCOMPARE(TempRecordTable::first(*deskA, a, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("甲"));
+    TempRecordTable::byNumber(*deskA, a, QStringLiteral("B1"), &found);
+    QVERIFY(!found);
+    QCOMPARE(TempRecordTable::byNumber(*deskA, b, QStringLiteral("B1"), &found).text(QStringLiteral("C_XingMing")),
+             QStringLiteral("乙"));
+
+    // A job's end removes its rows only; rows without a key are no job's to remove.
+    QCOMPARE(TempRecordTable::removeJob(*deskA, a), 1);
+    QCOMPARE(TempRecordTable::removeJob(*deskA, QString()), 0);
+    QCOMPARE(TempRecordTable::all(*deskA).size(), 3);
+    // Rows written more than a day ago are abandoned, whoever wrote them.
+    QCOMPARE(TempRecordTable::removeAbandoned(*deskA), 0);
+    deskA->exec(QStringLiteral("UPDATE %1 SET T_ShiJian = '2017-08-17 10:00:00' WHERE I_BianBho = 'old'").arg(tbl::TempRecord));
+    QCOMPARE(TempRecordTable::removeAbandoned(*deskA), 1);
+    QCOMPARE(TempRecordTable::numbers(*deskB, b), QStringList({QStringLiteral("B1"), QStringLiteral("B2")}));
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

@@ -3,9 +3,11 @@
 #include "shared/InstallSettings.h"
 #include "shared/Layout.h"
 #include "shared/ProfileIni.h"
+#include "shared/Seams.h"
 #include "shared/TextFormat.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +27,8 @@ class TstSettings : public QObject
     void layoutOfTheProgramsFolder_data();
     void layoutOfTheProgramsFolder();
     void datesIgnoreTheLocale();
+    void desktopOpenerAnswers_data();
+    void desktopOpenerAnswers();
 };
 
 void TstSettings::writesReachTheFileAtOnce()
@@ -201,6 +205,55 @@ void TstSettings::datesIgnoreTheLocale()
     QCOMPARE(Clock::today(), QDate(2017, 8, 18));
     Clock::setFixed(QDateTime());
     QLocale::setDefault(QLocale::c());
+}
+
+void TstSettings::desktopOpenerAnswers_data()
+{
+    // What the desktop's opener (xdg-open) does, and whether "open" counts as done.
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a program for the type") << QStringLiteral("exit 0") << true << true;
+    QTest::newRow("no program for the type") << QStringLiteral("exit 3") << true << false;
+    QTest::newRow("the program failed") << QStringLiteral("exit 4") << true << false;
+    QTest::newRow("still busy with the program") << QStringLiteral("sleep 6; exit 0") << true << true;
+    QTest::newRow("no such file") << QStringLiteral("exit 0") << false << false;
+}
+
+void TstSettings::desktopOpenerAnswers()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, opened);
+    Shell::hooks().openUrl = {};
+    QTemporaryDir bin;
+    const QString asked = bin.filePath(QStringLiteral("asked"));
+    {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n").arg(asked, opener).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const QString document = bin.filePath(QStringLiteral("预览 文档.doc"));
+    if (fileThere) {
+        QFile f(document);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QElapsedTimer took;
+    took.start();
+    const bool result = Shell::openFile(document);
+    qputenv("PATH", path);
+    QCOMPARE(result, opened);
+    // A program that keeps the opener busy is not waited for.
+    QVERIFY(took.elapsed() < 5000);
+    if (fileThere) {
+        QFile a(asked);
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(a.readAll()), document);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

@@ -12,6 +12,7 @@
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/Schema.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/OperatorTable.h"
@@ -405,6 +406,70 @@ class TestMainWindow : public QObject
         const QString text = QString::fromUtf8(f.readAll());
         for (const char *topic : {"登录", "咨询档案系统", "档案类别管理", "操作员工管理", "公司基本信息", "打印", "退出"})
             QVERIFY2(text.contains(QString::fromUtf8(topic)), topic);
+    }
+
+    void helpDocumentOrWebPageThatCannotBeOpened()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        InstallSettings s;
+        s.webAddress = QStringLiteral("https://counselling.example.net/velmo/");
+        InstallSettings::setCurrent(s);
+        Shell::hooks().openUrl = [](const QUrl &) { return false; };
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindow();
+        QTest::mouseClick(nav("Nav_ShiYongShuoMing"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("WangYe")), Qt::LeftButton);
+        QCOMPARE(msgs.texts(),
+                 QStringList({QStringLiteral("无法打开使用说明书：%1")
+                                  .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("使用说明书.html"))),
+                              QStringLiteral("无法打开网页：https://counselling.example.net/velmo/")}));
+        for (const MsgCall &c : msgs.calls())
+            QCOMPARE(c.icon, MsgIcon::Warning);
+    }
+
+    void sharedRecordNumbersAreToldAfterLogin_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("logged in") << true;
+        QTest::newRow("login failed or left") << false;
+    }
+    void sharedRecordNumbersAreToldAfterLogin()
+    {
+        // A database of the first version, where two records share each of two numbers.
+        VELMO_REQUIRE_DB(*m_db);
+        QFETCH(bool, loggedIn);
+        {
+            auto c = m_db->connect();
+            for (const QString &t :
+                 {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord, tbl::Dir})
+                c->exec(QStringLiteral("DROP TABLE %1").arg(t));
+            ensureSchema(*c, 1);
+            for (const char *n : {"2017081801", "2017081801", "2017081802", "2017081803", "2017081803"})
+                c->exec(QStringLiteral("INSERT INTO %1 (I_BianBho) VALUES (?)").arg(tbl::Record), {QString::fromLatin1(n)});
+        }
+        m_db->installDataModule();
+        QCOMPARE(TData->duplicateNumbers(), QStringList({QStringLiteral("2017081801"), QStringLiteral("2017081803")}));
+        ScriptedResponder msgs;
+        THVelmoClient *w = makeWindow();
+        HDengLu = new THDengLu(w);
+        HDengLu->setFadeDuration(0);
+        velmo::test::whenModal([&](QWidget *) { HDengLu->done(loggedIn ? QDialog::Accepted : QDialog::Rejected); }, w);
+        w->show();
+        QTRY_VERIFY(!w->dateLine().isEmpty());
+        QTRY_VERIFY(!HDengLu->isVisible());
+        QTest::qWait(50);
+        const QString told = velmo::duplicateNumbersMessage(TData->duplicateNumbers());
+        QVERIFY(told.contains(QStringLiteral("2017081801、2017081803")));
+        QCOMPARE(msgs.texts().count(told), loggedIn ? 1 : 0);
+        if (loggedIn)
+            QCOMPARE(msgs.calls().at(msgs.texts().indexOf(told)).icon, MsgIcon::Warning);
+        // Every record is still there.
+        QCOMPARE(TData->Adata()->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Record)), 5);
+        if (!loggedIn)
+            return;
+        msgs.clear();
+        msgs.answerNo();
+        QVERIFY(!w->close());
     }
 
     // Closing the records tab with its close button, with an editor open,

@@ -253,6 +253,12 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
 {
     QWidget *p = messageParent();
     const QString number = m_paper->number->text().trimmed();
+    auto taken = [&] {
+        Msg::warn(p, kNumberTaken);
+        if (ID.isEmpty())
+            m_paper->number->setFocus();
+        return Write::Taken;
+    };
     try {
         velmo::Connection &c = velmo::db();
         if (!ID.isEmpty()) {
@@ -265,27 +271,23 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
                     Msg::warn(p, kNumberTaken);
                     return Write::Taken;
                 }
-                velmo::Transaction tx(c);
-                velmo::RecordTable::update(c, ID.toLongLong(), SW_TianJiaData());
-                tx.commit();
+                // Another desk may have stored the number since: the write checks again.
+                if (velmo::RecordTable::updateNumbered(c, ID.toLongLong(), SW_TianJiaData()) ==
+                    velmo::RecordTable::NumberedWrite::NumberTaken) {
+                    Msg::warn(p, kNumberTaken);
+                    return Write::Taken;
+                }
                 return Write::Updated;
             }
             // The linked row is gone: the record is stored again as a new row.
         }
-        if (velmo::RecordTable::numberExists(c, number)) {
-            Msg::warn(p, kNumberTaken);
-            if (ID.isEmpty())
-                m_paper->number->setFocus();
-            return Write::Taken;
-        }
+        if (velmo::RecordTable::numberExists(c, number))
+            return taken();
         if (!question.isEmpty() && !Msg::ask(p, question))
             return Write::Declined;
         qint64 id = 0;
-        {
-            velmo::Transaction tx(c);
-            id = velmo::RecordTable::insert(c, SW_TianJiaData());
-            tx.commit();
-        }
+        if (velmo::RecordTable::insertNumbered(c, SW_TianJiaData(), &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
+            return taken();
         ID = QString::number(id);
         return Write::Inserted;
     } catch (const velmo::DbError &) {

@@ -332,9 +332,11 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
         }
         if (ask && !Msg::ask(p, QStringLiteral("是否修改当前咨询档案")))
             return Write::Declined;
-        velmo::Transaction tx(c);
-        velmo::RecordTable::update(c, ID.toLongLong(), fields());
-        tx.commit();
+        // Another desk may have stored the number since: the write checks again.
+        if (velmo::RecordTable::updateNumbered(c, ID.toLongLong(), fields()) == velmo::RecordTable::NumberedWrite::NumberTaken) {
+            Msg::warn(p, kNumberTaken);
+            return Write::Taken;
+        }
         return Write::Updated;
     } catch (const velmo::DbError &) {
         Msg::warn(p, QStringLiteral("修改咨询档案失败"));

@@ -20,6 +20,11 @@ qint64 g_generatorPid = 0;
 const QString kSection = QStringLiteral("CanShu");
 const QString kBusy = QStringLiteral("上一个打印或导出任务尚未完成，请稍候再试");
 const QString kNoSettings = QStringLiteral("配置文件不全或不存在");
+const QString kCannotStart = QStringLiteral("无法启动打印程序 Tessaro：");
+const QString kCodeKey = QStringLiteral("GongNeng");
+const QString kNumberKey = QStringLiteral("ShuJuID");
+// The key of the job whose rows of table 008 the generator reads.
+const QString kJobKey = QStringLiteral("RenWuID");
 
 bool processIsOurGenerator(qint64 pid)
 {
@@ -39,20 +44,82 @@ bool refuseWhileBusy(QWidget *parent)
     return true;
 }
 
-// Writes the keys and starts the generator. A key that cannot be written is
-// reported rather than starting a generator on a stale job.
-Result writeKeysAndStart(QWidget *parent, const QString &code, const QString *number)
+// The job keys of this desk's PeiZhi.ini as they were before a job, so that
+// a job that could not be handed over leaves them as they were.
+struct KeysBefore {
+    bool fileExisted = false;
+    QString code, number, jobKey;
+
+    static KeysBefore read()
+    {
+        KeysBefore k;
+        k.fileExisted = velmo::ProfileIni::exists();
+        k.code = velmo::ProfileIni::read(kSection, kCodeKey);
+        k.number = velmo::ProfileIni::read(kSection, kNumberKey);
+        k.jobKey = velmo::ProfileIni::read(kSection, kJobKey);
+        return k;
+    }
+    void restore() const
+    {
+        if (!fileExisted) {
+            QFile::remove(velmo::ProfileIni::defaultPath());
+            return;
+        }
+        velmo::ProfileIni::write(kSection, kCodeKey, code);
+        velmo::ProfileIni::write(kSection, kNumberKey, number);
+        velmo::ProfileIni::write(kSection, kJobKey, jobKey);
+    }
+};
+
+// Fills table 008 for a new job of this desk: first the rows of this desk's
+// own earlier job (named by its PeiZhi.ini) and rows abandoned long ago go,
+// never another desk's pending job; then the job's own rows.
+void fillJobRows(velmo::Connection &c, const KeysBefore &before, const QString &jobKey, const QList<velmo::Fields> &rows)
 {
-    bool ok = velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), code);
+    velmo::Transaction tx(c);
+    velmo::TempRecordTable::removeJob(c, before.jobKey);
+    velmo::TempRecordTable::removeAbandoned(c);
+    for (const velmo::Fields &f : rows)
+        velmo::TempRecordTable::append(c, f, jobKey);
+    tx.commit();
+}
+
+// A job that was not handed over leaves no rows behind.
+void dropJobRows(const QString &jobKey)
+{
+    try {
+        velmo::TempRecordTable::removeJob(velmo::db(), jobKey);
+    } catch (const velmo::DbError &) {
+        // Left for the clean-up of abandoned rows.
+    }
+}
+
+// Writes the keys and starts the generator. A key that cannot be written is
+// reported rather than starting a generator on a stale job; a generator that
+// cannot be started is reported, and the job is taken back.
+Result writeKeysAndStart(QWidget *parent, const KeysBefore &before, const QString &code, const QString *number,
+                         const QString &jobKey)
+{
+    bool ok = velmo::ProfileIni::write(kSection, kCodeKey, code);
     if (ok && number)
-        ok = velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), number->trimmed());
+        ok = velmo::ProfileIni::write(kSection, kNumberKey, number->trimmed());
+    if (ok)
+        ok = velmo::ProfileIni::write(kSection, kJobKey, jobKey);
     if (!ok) {
+        before.restore();
+        dropJobRows(jobKey);
         velmo::Msg::warn(parent, kNoSettings);
         return Result::NoSettingsFile;
     }
     qint64 pid = 0;
-    if (velmo::Shell::startGenerator(&pid))
-        g_generatorPid = pid;
+    QString why;
+    if (!velmo::Shell::startGenerator(&pid, &why)) {
+        before.restore();
+        dropJobRows(jobKey);
+        velmo::Msg::warn(parent, kCannotStart + why);
+        return Result::Failed;
+    }
+    g_generatorPid = pid;
     return Result::Started;
 }
 
@@ -74,6 +141,8 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
 {
     if (refuseWhileBusy(parent))
         return Result::Busy;
+    const KeysBefore before = KeysBefore::read();
+    const QString jobKey = velmo::TempRecordTable::newJobKey();
     try {
         velmo::Connection &c = velmo::db();
         bool found = false;
@@ -82,56 +151,69 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
         if (found)
             for (int p = 1; p <= 4; ++p)
                 pages += saved.text(velmo::RecordTable::pageColumn(p));
-        velmo::TempRecordTable::clear(c);
-        velmo::TempRecordTable::append(c, {{QStringLiteral("I_BianBho"), r.number.trimmed()},
-                                           {QStringLiteral("C_MingCheng"), r.title.trimmed()},
-                                           {QStringLiteral("C_LieBie"), r.category.trimmed()},
-                                           {QStringLiteral("C_ZiXunShi"), r.counsellor.trimmed()},
-                                           {QStringLiteral("C_XingMing"), r.name.trimmed()},
-                                           {QStringLiteral("C_XingBie"), r.sex.trimmed()},
-                                           {QStringLiteral("I_NianLing"), r.age.trimmed()},
-                                           {QStringLiteral("C_XueLi"), r.education.trimmed()},
-                                           {QStringLiteral("C_ZhiYe"), r.occupation.trimmed()},
-                                           {QStringLiteral("C_DianHua"), r.phone.trimmed()},
-                                           {QStringLiteral("C_JianYaoXuShu"), r.narrative},
-                                           {QStringLiteral("C_ZiXunJiLu1"), pages},
-                                           {QStringLiteral("C_FuLu1"), r.appendix},
-                                           {QStringLiteral("D_RiQi"), r.date.trimmed()}});
+        fillJobRows(c, before, jobKey,
+                    {{{QStringLiteral("I_BianBho"), r.number.trimmed()},
+                      {QStringLiteral("C_MingCheng"), r.title.trimmed()},
+                      {QStringLiteral("C_LieBie"), r.category.trimmed()},
+                      {QStringLiteral("C_ZiXunShi"), r.counsellor.trimmed()},
+                      {QStringLiteral("C_XingMing"), r.name.trimmed()},
+                      {QStringLiteral("C_XingBie"), r.sex.trimmed()},
+                      {QStringLiteral("I_NianLing"), r.age.trimmed()},
+                      {QStringLiteral("C_XueLi"), r.education.trimmed()},
+                      {QStringLiteral("C_ZhiYe"), r.occupation.trimmed()},
+                      {QStringLiteral("C_DianHua"), r.phone.trimmed()},
+                      {QStringLiteral("C_JianYaoXuShu"), r.narrative},
+                      {QStringLiteral("C_ZiXunJiLu1"), pages},
+                      {QStringLiteral("C_FuLu1"), r.appendix},
+                      {QStringLiteral("D_RiQi"), r.date.trimmed()}}});
     } catch (const velmo::DbError &e) {
         velmo::Msg::error(parent, e.message());
         return Result::Failed;
     }
     if (!velmo::ProfileIni::exists()) {
+        // No generator will read the row written for it.
+        dropJobRows(jobKey);
         velmo::Msg::warn(parent, kNoSettings);
         return Result::NoSettingsFile;
     }
     const QString number = r.number;
-    return writeKeysAndStart(parent, QStringLiteral("004"), &number);
+    return writeKeysAndStart(parent, before, QStringLiteral("004"), &number, jobKey);
 }
 
 Result sendListPrint(QWidget *parent, const QString &number)
 {
     if (refuseWhileBusy(parent))
         return Result::Busy;
-    return writeKeysAndStart(parent, QStringLiteral("006"), &number);
+    // This job reads no rows of table 008; its key still replaces the earlier
+    // job's, whose generator has ended, so that its rows go with the next job.
+    const KeysBefore before = KeysBefore::read();
+    const QString jobKey = velmo::TempRecordTable::newJobKey();
+    try {
+        fillJobRows(velmo::db(), before, jobKey, {});
+    } catch (const velmo::DbError &) {
+        // Tidying only: the generator reads the record itself and reports
+        // a database it cannot reach.
+    }
+    return writeKeysAndStart(parent, before, QStringLiteral("006"), &number, jobKey);
 }
 
 Result sendBatchExport(QWidget *parent, const QStringList &numbers)
 {
     if (refuseWhileBusy(parent))
         return Result::Busy;
+    const KeysBefore before = KeysBefore::read();
+    const QString jobKey = velmo::TempRecordTable::newJobKey();
     try {
-        velmo::Connection &c = velmo::db();
-        velmo::Transaction tx(c);
-        velmo::TempRecordTable::clear(c);
+        QList<velmo::Fields> rows;
+        rows.reserve(numbers.size());
         for (const QString &n : numbers)
-            velmo::TempRecordTable::append(c, {{QStringLiteral("I_BianBho"), n}});
-        tx.commit();
+            rows.append({{QStringLiteral("I_BianBho"), n}});
+        fillJobRows(velmo::db(), before, jobKey, rows);
     } catch (const velmo::DbError &e) {
         velmo::Msg::error(parent, e.message());
         return Result::Failed;
     }
-    return writeKeysAndStart(parent, QStringLiteral("002"), nullptr);
+    return writeKeysAndStart(parent, before, QStringLiteral("002"), nullptr, jobKey);
 }
 
 } // namespace handoff

@@ -17,13 +17,21 @@ struct EditorSnapshot {
 
 enum class Result { Started, Busy, NoSettingsFile, Failed };
 
-// Job "004": table 008 refilled with the record (its pages as last saved,
-// joined), then the keys, then the generator. Needs PeiZhi.ini to exist.
+// Every job gets a key of its own (PeiZhi.ini CanShu/RenWuID) that marks its
+// rows of table 008, so that desks sharing the database never read or remove
+// each other's rows. Before a job's rows are written, the rows of this desk's
+// earlier job and rows abandoned for more than a day are removed. A
+// generator that cannot be started is reported ("无法启动打印程序 Tessaro："
+// and the reason); the job keys are then put back as they were and the job's
+// rows removed.
+
+// Job "004": the record (its pages as last saved, joined) into table 008,
+// then the keys, then the generator. Needs PeiZhi.ini to exist.
 Result sendEditorPrint(QWidget *parent, const EditorSnapshot &record);
 // Job "006": the keys only; PeiZhi.ini is created when missing.
 Result sendListPrint(QWidget *parent, const QString &number);
-// Job "002": table 008 refilled with the numbers as given, in order, then
-// GongNeng (ShuJuID is left as it is), then the generator.
+// Job "002": the numbers as given, in order, into table 008, then GongNeng
+// and the job key (ShuJuID is left as it is), then the generator.
 Result sendBatchExport(QWidget *parent, const QStringList &numbers);
 
 // True while a generator this client started has not yet finished: its job
