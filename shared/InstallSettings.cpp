@@ -46,6 +46,7 @@ InstallSettings InstallSettings::load(const QString &path)
     s.shortcutDescription = f.value(QStringLiteral("Client/ShortcutDescription"), s.shortcutDescription).toString();
     s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
     s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
+    s.officeProgram = f.value(QStringLiteral("Print/LibreOffice"), s.officeProgram).toString();
     return s;
 }
 

@@ -26,8 +26,9 @@ struct InstallSettings {
     QString webAddress; // the product web page; empty: none set
     QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
     // Printing (generator)
-    QString printerName;  // empty: the system's default printer
-    QString printPdfFile; // set: print into this PDF file instead of a printer
+    QString printerName;   // empty: the system's default printer
+    QString printPdfFile;  // set: print into this PDF file instead of a printer
+    QString officeProgram; // LibreOffice's soffice; empty: found on PATH; "none": never used
 
     // Set when the file is there but this user may not read it (an
     // installed copy's settings are for the practice's group only): the
