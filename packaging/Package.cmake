@@ -72,6 +72,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps names every library the programs link; the rest is what they
 # need beside them: the group tools of the maintainer scripts, Chinese glyphs.
+# The generator prints through LibreOffice and lp where they are installed,
+# and through its own page renderer where they are not.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, libreoffice-writer-nogui | libreoffice-writer, cups-client")
