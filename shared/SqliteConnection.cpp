@@ -1,18 +1,29 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/Layout.h"
 #include "shared/SqliteKey.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace velmo
 {
 namespace
 {
+
+// A database is its creator's alone, unless its folder is shared by a group.
+QFileDevice::Permissions newFilePermissions(const QString &folder)
+{
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (Layout::sharedByGroup(folder))
+        p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    return p;
+}
 
 class SqliteConnection final : public Connection
 {
@@ -37,7 +48,7 @@ class SqliteConnection final : public Connection
             QFile f(dbSpec.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
                 throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.setPermissions(newFilePermissions(fi.absolutePath()));
             f.close();
         }
         const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
@@ -57,10 +68,15 @@ class SqliteConnection final : public Connection
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
         }
+        // The journal files follow the database: whoever may open the one
+        // must be able to open the others, and nobody else.
+        const QFileDevice::Permissions dbPermissions =
+            QFile::permissions(dbSpec.sqlitePath) &
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
         for (const char *suffix : {"-wal", "-shm"}) {
             QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
             if (side.exists())
-                side.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                side.setPermissions(dbPermissions);
         }
     }
     ~SqliteConnection() override { close(); }
