@@ -43,4 +43,21 @@ bool Layout::sharedByGroup(const QString &folder)
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID);
 }
 
+QFileDevice::Permissions Layout::newFilePermissions(const QString &folder)
+{
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (sharedByGroup(folder))
+        p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    return p;
+}
+
+void Layout::restrictNewFolder(const QString &folder)
+{
+    const QString parent = QFileInfo(QDir::cleanPath(folder)).absolutePath();
+    // chmod directly: Qt's permissions cannot say set-group-ID, and the group
+    // of a shared folder must go on handing itself down.
+    const mode_t mode = sharedByGroup(parent) ? (S_IRWXU | S_IRWXG | S_ISGID) : S_IRWXU;
+    ::chmod(QFile::encodeName(folder).constData(), mode);
+}
+
 } // namespace velmo

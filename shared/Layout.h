@@ -4,6 +4,7 @@
 // cannot write there; a file "Installed.conf" that the package puts beside
 // its programs names the places the system gives it instead. That file is the
 // one sign of an installed copy: without it, everything is beside the programs.
+#include <QFileDevice>
 #include <QString>
 
 namespace velmo
@@ -26,6 +27,12 @@ struct Layout {
     // an installed copy's data folder does: it is shared by the users of that
     // group on purpose, so what the programs create there is theirs as well.
     static bool sharedByGroup(const QString &folder);
+    // What the programs create in folder: its owner's alone, or its group's
+    // too where the folder is shared by a group.
+    static QFileDevice::Permissions newFilePermissions(const QString &folder);
+    // Closes a folder the programs just made to everyone but its owner or,
+    // inside a folder shared by a group, to everyone but that group.
+    static void restrictNewFolder(const QString &folder);
 };
 
 } // namespace velmo

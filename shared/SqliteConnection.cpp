@@ -16,15 +16,6 @@ namespace velmo
 namespace
 {
 
-// A database is its creator's alone, unless its folder is shared by a group.
-QFileDevice::Permissions newFilePermissions(const QString &folder)
-{
-    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (Layout::sharedByGroup(folder))
-        p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
-    return p;
-}
-
 class SqliteConnection final : public Connection
 {
   public:
@@ -48,7 +39,7 @@ class SqliteConnection final : public Connection
             QFile f(dbSpec.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
                 throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
-            f.setPermissions(newFilePermissions(fi.absolutePath()));
+            f.setPermissions(Layout::newFilePermissions(fi.absolutePath()));
             f.close();
         }
         const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
