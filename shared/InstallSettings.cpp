@@ -1,7 +1,10 @@
 #include "shared/InstallSettings.h"
 
+#include "shared/Layout.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <optional>
@@ -11,11 +14,6 @@ namespace velmo
 namespace
 {
 std::optional<InstallSettings> g_current;
-
-QString appDir()
-{
-    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-}
 } // namespace
 
 QString InstallSettings::filePath()
@@ -23,12 +21,15 @@ QString InstallSettings::filePath()
     const QByteArray env = qgetenv("VELMO_CONF");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    return QDir(appDir()).filePath(QStringLiteral("Velmo.conf"));
+    return Layout::current().settingsFile;
 }
 
 InstallSettings InstallSettings::load(const QString &path)
 {
     InstallSettings s;
+    QFile probe(path);
+    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+        s.readError = QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(path);
     QSettings f(path, QSettings::IniFormat);
     const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
     s.engine =
@@ -78,7 +79,8 @@ ConnectionSpec InstallSettings::connectionSpec() const
     ConnectionSpec dbSpec;
     dbSpec.engine = engine;
     dbSpec.password = databasePassword;
-    dbSpec.sqlitePath = sqlitePath.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("Data/Adata.db")) : sqlitePath;
+    dbSpec.sqlitePath =
+        sqlitePath.isEmpty() ? QDir(Layout::current().dataFolder).filePath(QStringLiteral("Adata.db")) : sqlitePath;
     dbSpec.host = pgHost;
     dbSpec.port = pgPort;
     dbSpec.database = pgDatabase;
@@ -89,12 +91,13 @@ ConnectionSpec InstallSettings::connectionSpec() const
 QString InstallSettings::backupDirectory() const
 {
     if (!backupFolder.isEmpty())
-        return QDir(appDir()).absoluteFilePath(backupFolder);
+        return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(backupFolder);
     // Beside the database: Data/Backup for the delivered file. A server
-    // database has no folder of ours, so its backups go beside the programs.
+    // database has no folder of ours, so its backups go where this copy keeps
+    // its data.
     if (engine == Engine::SQLite)
         return QFileInfo(connectionSpec().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
-    return QDir(appDir()).filePath(QStringLiteral("Data/Backup"));
+    return QDir(Layout::current().dataFolder).filePath(QStringLiteral("Backup"));
 }
 
 } // namespace velmo

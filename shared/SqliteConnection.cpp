@@ -2,12 +2,14 @@
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
 #include "shared/DbFileModes.h"
+#include "shared/Layout.h"
 #include "shared/SqliteKey.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace velmo
@@ -38,7 +40,7 @@ class SqliteConnection final : public Connection
             QFile f(dbSpec.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
                 throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.setPermissions(Layout::newFilePermissions(fi.absolutePath()));
             f.close();
         }
         removeOthersAccess(dbSpec.sqlitePath);
@@ -59,7 +61,17 @@ class SqliteConnection final : public Connection
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.engineText()));
         }
-        // SQLite gives new -wal and -shm files the database file's mode.
+        // The journal files follow the database: whoever may open the one
+        // must be able to open the others, and nobody else.
+        const QFileDevice::Permissions dbPermissions =
+            QFile::permissions(dbSpec.sqlitePath) &
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+        for (const char *suffix : {"-wal", "-shm"}) {
+            QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
+            if (side.exists())
+                side.setPermissions(dbPermissions);
+        }
+        // What could not be changed above is told once.
         removeOthersAccess(dbSpec.sqlitePath);
     }
     ~SqliteConnection() override { close(); }

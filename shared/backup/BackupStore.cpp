@@ -1,4 +1,5 @@
 #include "shared/backup/BackupStore.h"
+#include "shared/Layout.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,9 +97,10 @@ void Store::ensureFolder() const
         return;
     if (!QDir().mkpath(m_folder))
         throw DbError(QStringLiteral("无法创建备份文件夹 %1，请检查该位置是否可写。").arg(m_folder));
-    // Backups hold every record: only the practice's own account reads them.
-    // A folder someone chose and made is left as its owner set it up.
-    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Backups hold every record: only the practice's own account (or group,
+    // for a data folder shared by one) reads them. A folder someone chose and
+    // made is left as its owner set it up.
+    Layout::restrictNewFolder(m_folder);
 }
 
 QString Store::newPath(const QDateTime &when) const
@@ -123,7 +125,7 @@ void Store::recordVerified(const Entry &e) const
     QSaveFile note(e.path + kNoteSuffix);
     if (!note.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("无法写入备份记录 %1：%2").arg(note.fileName(), note.errorString()));
-    note.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    note.setPermissions(Layout::newFilePermissions(m_folder));
     note.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
     if (!note.commit())
         throw DbError(QStringLiteral("无法写入备份记录 %1：%2").arg(note.fileName(), note.errorString()));

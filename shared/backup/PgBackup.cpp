@@ -1,8 +1,10 @@
 #include "shared/backup/PgBackup.h"
+#include "shared/Layout.h"
 
 #include "shared/backup/BackupTexts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -120,11 +122,11 @@ Contents dump(const ConnectionSpec &db, const QString &target, const Progress &p
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw DbError(texts::cannotWrite(target, out.errorString()));
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.setPermissions(Layout::newFilePermissions(QFileInfo(target).absolutePath()));
     out.close();
     t.run(t.server() + QStringList{QStringLiteral("--format=custom"), QStringLiteral("--snapshot=%1").arg(snapshot),
                                    QStringLiteral("--file=%1").arg(target), QStringLiteral("--dbname=%1").arg(db.database)});
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(target, Layout::newFilePermissions(QFileInfo(target).absolutePath()));
     return at;
 }
 

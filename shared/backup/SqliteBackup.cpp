@@ -1,4 +1,5 @@
 #include "shared/backup/SqliteBackup.h"
+#include "shared/Layout.h"
 
 #include "shared/SqliteKey.h"
 #include "shared/backup/BackupTexts.h"
@@ -154,7 +155,7 @@ void createPrivate(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw DbError(texts::cannotWrite(path, f.errorString()));
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.setPermissions(Layout::newFilePermissions(QFileInfo(path).absolutePath()));
 }
 
 } // namespace
@@ -278,7 +279,7 @@ void keepDamagedCopy(const ConnectionSpec &db, const QString &target)
         QFile::remove(target + suffix);
         if (!QFile::copy(db.sqlitePath + suffix, target + suffix))
             throw DbError(texts::cannotWrite(target + suffix, QString()));
-        QFile::setPermissions(target + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(target + suffix, Layout::newFilePermissions(QFileInfo(target).absolutePath()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace velmo;
@@ -26,6 +27,7 @@ class TstBackup : public QObject
     void backupWhileAnotherDeskWrites_data();
     void backupWhileAnotherDeskWrites();
     void restoreBringsBackEveryRow();
+    void backupsInGroupSharedFolderAreTheGroups();
     void brokenBackupIsRefused_data();
     void brokenBackupIsRefused();
     void backupFromNewerProgramIsRefused();
@@ -121,6 +123,28 @@ void TstBackup::backupWhileAnotherDeskWrites()
     QVERIFY(records > 2000 && records < 2000 + written);
     // Two categories came with the practice; each later one with its record.
     QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Dir")) - 2, records - 2000);
+}
+
+// An installed copy keeps its data in a folder its group shares on purpose:
+// the backups beside the database must be that group's too, or the next user
+// of the practice could neither list nor rotate them. Others still get nothing.
+void TstBackup::backupsInGroupSharedFolderAreTheGroups()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 10);
+    }
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 02770) == 0);
+    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    QVERIFY(e.verified);
+    struct stat folder, file;
+    QVERIFY(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Backup"))).constData(), &folder) == 0);
+    QVERIFY(::stat(QFile::encodeName(e.path).constData(), &file) == 0);
+    QCOMPARE(folder.st_mode & 07777, mode_t(02770));
+    QCOMPARE(file.st_mode & 0777, mode_t(0660));
 }
 
 void TstBackup::restoreBringsBackEveryRow()

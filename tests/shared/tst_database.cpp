@@ -211,7 +211,9 @@ void TstDatabase::othersLoseAccessToTheFiles_data()
     QTest::newRow("shared with a group") << true << QList<int>{0660, 0660, 0660} << QList<int>{0660, 0660, 0660};
     QTest::newRow("private") << true << QList<int>{0600, 0600, 0600} << QList<int>{0600, 0600, 0600};
     QTest::newRow("others only") << true << QList<int>{0604, 0606, 0607} << QList<int>{0600, 0600, 0600};
-    QTest::newRow("side files wider") << true << QList<int>{0640, 0666, 0644} << QList<int>{0640, 0660, 0640};
+    // The journal files follow the database file: nobody reads one who cannot read the other.
+    QTest::newRow("side files wider") << true << QList<int>{0640, 0666, 0644} << QList<int>{0640, 0640, 0640};
+    QTest::newRow("side files narrower") << true << QList<int>{0660, 0600, 0600} << QList<int>{0660, 0660, 0660};
     // New side files take the database file's mode once it is mended.
     QTest::newRow("closed, readable by all") << false << QList<int>{0644} << QList<int>{0640, 0640, 0640};
 }
