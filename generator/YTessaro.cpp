@@ -1,6 +1,7 @@
 #include "YTessaro.h"
 
 #include "BatchExport.h"
+#include "PreviewFolder.h"
 #include "RecordDocument.h"
 #include "YTdata.h"
 #include "shared/MessageBox.h"
@@ -207,7 +208,7 @@ void THTessaro::Terminate()
 
 QString THTessaro::PreviewFileName()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Word.doc"));
+    return tessaro::PreviewFilePath();
 }
 
 void THTessaro::RunJob(void (THTessaro::*job)())
@@ -285,11 +286,11 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
     }
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
                                 selectionLayout ? Layout::Selection : Layout::CellPreview, [&](word::TDocument &WordDoc) {
-                                    WordDoc.SaveAs(PreviewFileName());
+                                    WordDoc.SaveAs(tessaro::PreparePreviewFile());
                                     Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
                                 });
     // The file just saved, by its full name: a bare "Word.doc" would name a
-    // file in the working directory, which need not be the generator's folder.
+    // file in the working directory, not the private preview folder.
     OpenDocument(PreviewFileName());
     Terminate();
 }

@@ -69,7 +69,7 @@ class THTessaro : public QWidget
     bool Terminated() const { return m_terminated; }
     // Every status text shown, in order.
     const QStringList &statusHistory() const { return m_statusHistory; }
-    // Where previews are saved: "Word.doc" in the generator's own folder.
+    // Where previews are saved: "Word.doc" in the user's private preview folder.
     static QString PreviewFileName();
 
   protected:
@@ -101,7 +101,7 @@ class THTessaro : public QWidget
     QString PagesText(bool fromTempTable) const;
     // Jobs 001 and 005: the cell layout saved to the file chosen in the dialog.
     void ExportToChosenFile(bool fromTempTable);
-    // Jobs 004 and 006: the preview saved as "Word.doc" in the generator's folder.
+    // Jobs 004 and 006: the preview saved as "Word.doc" in the private preview folder.
     void SavePreview(bool fromTempTable, bool selectionLayout);
 
     bool m_terminated = false;

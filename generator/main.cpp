@@ -1,4 +1,5 @@
 #include "BatchExport.h"
+#include "PreviewFolder.h"
 #include "YTdata.h"
 #include "YTessaro.h"
 #include "shared/ProgramSetup.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     tessaro::KeepMemoryBetweenDocuments();
     QApplication app(argc, argv);
     velmo::setUpProgram(QStringLiteral("Tessaro"));
+    tessaro::RemoveOldPreviews();
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
     if (HTessaro->Terminated()) {
         delete HTessaro;

@@ -123,6 +123,11 @@ done
 if ldd /usr/lib/velmo/VelmoClien /usr/lib/velmo/Tessaro | grep -q "not found"; then
     fail "a library of the installed programs is missing"
 fi
+# The switches that let a test drive a program (message boxes answered into a
+# file) are in the test copies only, never in what a user installs.
+if grep -q VELMO_TEST_ /usr/lib/velmo/VelmoClien /usr/lib/velmo/Tessaro; then
+    fail "the installed programs carry test switches"
+fi
 expect "the group velmo exists" getent group velmo >/dev/null
 expect "/var/lib/velmo is root:velmo 2770" test "$(stat -c '%a %U %G' /var/lib/velmo)" = "2770 root velmo"
 expect "/var/lib/velmo/Data is root:velmo 2770" test "$(stat -c '%a %U %G' /var/lib/velmo/Data)" = "2770 root velmo"

@@ -1,5 +1,6 @@
 #include "shared/DataModule.h"
 
+#include "shared/DbFileModes.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
@@ -27,6 +28,9 @@ void TTData::DataModuleCreate()
         shown += (shown.isEmpty() ? QString() : QStringLiteral("\n")) + m_openError;
     if (!shown.isEmpty())
         velmo::Msg::error(nullptr, shown);
+    const QString modes = velmo::takeFileModeWarning();
+    if (!modes.isEmpty())
+        velmo::Msg::warn(nullptr, modes);
 }
 
 void TTData::open(const velmo::ConnectionSpec &dbSpec)

@@ -1,6 +1,9 @@
 #include "shared/Db.h"
 
-namespace velmo {
+#include <QStringDecoder>
+
+namespace velmo
+{
 
 void Row::set(const QString &column, const QVariant &value)
 {
@@ -30,8 +33,10 @@ QString Row::text(const QString &column) const
     const QVariant v = value(column);
     if (v.isNull())
         return QString();
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        return textFromUtf8(b.constData(), b.size());
+    }
     return v.toString();
 }
 
@@ -46,6 +51,42 @@ QByteArray Row::blob(const QString &column) const
     if (v.isNull())
         return QByteArray();
     return v.toByteArray();
+}
+
+QByteArray storableUtf8(const QString &text)
+{
+    // PostgreSQL ends a text parameter at a NUL and refuses it in text
+    // columns; a lone surrogate has no UTF-8 form at all. Most texts hold
+    // neither and are encoded as they are.
+    const qsizetype n = text.size();
+    QString fixed;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        bool bad = c == 0;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                ++i;
+                continue;
+            }
+            bad = true;
+        } else if (QChar::isLowSurrogate(c)) {
+            bad = true;
+        }
+        if (bad) {
+            if (fixed.isNull())
+                fixed = text;
+            fixed[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return fixed.isNull() ? text.toUtf8() : fixed.toUtf8();
+}
+
+QString textFromUtf8(const char *data, qsizetype size)
+{
+    // QString::fromUtf8 drops a leading byte-order mark; a text that begins
+    // with U+FEFF would lose it on every save.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(data, size));
 }
 
 Row Connection::first(const QString &sql, const Params &params, bool *found)

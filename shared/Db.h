@@ -16,7 +16,9 @@ namespace velmo
 
 enum class Engine { SQLite, PostgreSQL };
 
-// Thrown by every failing statement; what() and message() carry the engine's text.
+// Thrown by every failing statement. message() (and what()) is the text a
+// message box shows: the program's own words, followed by the engine's own
+// (English, technical) words when the engine reported the failure.
 class DbError : public std::runtime_error
 {
   public:
@@ -26,12 +28,22 @@ class DbError : public std::runtime_error
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {
     }
+    // A failure in the engine's words, shown after "数据库操作失败".
+    static DbError fromEngine(const QString &engineText, Kind kind = Kind::Other)
+    {
+        DbError e(QStringLiteral("数据库操作失败\r%1").arg(engineText), kind);
+        e.m_engineText = engineText;
+        return e;
+    }
     QString message() const { return m_message; }
+    // The engine's words alone; the whole message when the program wrote it.
+    QString engineText() const { return m_engineText.isNull() ? m_message : m_engineText; }
     // A unique index refused the row: another row already holds the value.
     bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
 
   private:
     QString m_message;
+    QString m_engineText;
     Kind m_kind = Kind::Other;
 };
 
@@ -109,6 +121,13 @@ class Connection
     // The first column of the first row as an integer, 0 when there is none.
     qint64 scalar(const QString &sql, const Params &params = {});
 };
+
+// Text goes into and comes out of both engines by these two, so that what is
+// read back is what was written. NUL and lone surrogates, which not every
+// engine can hold, become U+FFFD before writing; everything else is kept
+// exactly, a leading U+FEFF included.
+QByteArray storableUtf8(const QString &text);
+QString textFromUtf8(const char *data, qsizetype size);
 
 // Opens (and for SQLite creates) the database; throws DbError with a readable text.
 std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec);

@@ -1,12 +1,16 @@
 #include "shared/MessageBox.h"
 
+#include "shared/TestSwitches.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
 Msg::Responder &responder()
 {
@@ -15,13 +19,13 @@ Msg::Responder &responder()
 }
 
 // A second process started by an end-to-end test has no person in front of
-// it: VELMO_TEST_MSG_LOG makes it write each box to a file and answer Yes.
+// it: the test copy of a program writes each box to a file and answers Yes.
 bool logToFile(const MsgCall &call)
 {
-    const QByteArray path = qgetenv("VELMO_TEST_MSG_LOG");
+    const QString path = testswitch::messageLog();
     if (path.isEmpty())
         return false;
-    QFile f(QString::fromLocal8Bit(path));
+    QFile f(path);
     if (f.open(QIODevice::Append)) {
         QString line = call.text;
         line.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
@@ -43,11 +47,21 @@ MsgAnswer Msg::show(QWidget *parent, const QString &text, MsgIcon icon, bool yes
     box.setWindowTitle(caption);
     box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (icon) {
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     if (yesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

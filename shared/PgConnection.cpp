@@ -129,7 +129,7 @@ class PgConnection final : public Connection
                 throw DbError(QStringLiteral("数据库连接已断开"));
             PQreset(m_conn);
             if (PQstatus(m_conn) != CONNECTION_OK)
-                throw DbError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+                throw DbError::fromEngine(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
         }
         std::vector<QByteArray> store(params.size());
         std::vector<const char *> values(params.size());
@@ -146,7 +146,7 @@ class PgConnection final : public Connection
             } else if (v.typeId() == QMetaType::Bool) {
                 store[i] = v.toBool() ? "1" : "0";
             } else {
-                store[i] = v.toString().toUtf8();
+                store[i] = storableUtf8(v.toString());
             }
             values[i] = store[i].constData();
             lengths[i] = int(store[i].size());
@@ -160,8 +160,8 @@ class PgConnection final : public Connection
             const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
             const bool unique = state && qstrcmp(state, "23505") == 0;
             PQclear(res);
-            throw DbError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg,
-                          unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
+            throw DbError::fromEngine(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg,
+                                      unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
         }
         return res;
     }
@@ -185,7 +185,7 @@ class PgConnection final : public Connection
         case kInt4Oid:
             return QVariant(QByteArray(raw, len).toLongLong());
         default:
-            return QVariant(QString::fromUtf8(raw, len));
+            return QVariant(textFromUtf8(raw, len));
         }
     }
 

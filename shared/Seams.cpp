@@ -1,5 +1,7 @@
 #include "shared/Seams.h"
 
+#include "shared/TestSwitches.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,13 +21,13 @@ namespace
 {
 
 // A second process under an end-to-end test must not open windows on the
-// tester's desktop: these variables make it record or answer instead.
+// tester's desktop: its test copy records or answers instead.
 bool recordOpen(const QUrl &url)
 {
-    const QByteArray log = qgetenv("VELMO_TEST_OPEN_LOG");
+    const QString log = testswitch::openLog();
     if (log.isEmpty())
         return false;
-    QFile f(QString::fromLocal8Bit(log));
+    QFile f(log);
     if (f.open(QIODevice::Append))
         f.write((url.isLocalFile() ? url.toLocalFile() : url.toString()).toUtf8() + '\n');
     return true;
@@ -137,9 +139,9 @@ QString Shell::getSaveFileName(QWidget *parent, const QString &caption, const QS
 {
     if (hooks().getSaveFileName)
         return hooks().getSaveFileName(caption, filter, defaultSuffix);
-    const QByteArray answer = qgetenv("VELMO_TEST_SAVE_NAME");
+    const QString answer = testswitch::saveName();
     if (!answer.isEmpty())
-        return QString::fromLocal8Bit(answer);
+        return answer;
     QFileDialog dlg(parent, caption, QString(), filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);

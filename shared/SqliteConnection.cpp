@@ -1,6 +1,7 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/DbFileModes.h"
 #include "shared/Layout.h"
 #include "shared/SqliteKey.h"
 
@@ -42,6 +43,7 @@ class SqliteConnection final : public Connection
             f.setPermissions(Layout::newFilePermissions(fi.absolutePath()));
             f.close();
         }
+        removeOthersAccess(dbSpec.sqlitePath);
         const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
         if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -57,7 +59,7 @@ class SqliteConnection final : public Connection
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
         } catch (const DbError &e) {
             close();
-            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.engineText()));
         }
         // The journal files follow the database: whoever may open the one
         // must be able to open the others, and nobody else.
@@ -69,6 +71,8 @@ class SqliteConnection final : public Connection
             if (side.exists())
                 side.setPermissions(dbPermissions);
         }
+        // What could not be changed above is told once.
+        removeOthersAccess(dbSpec.sqlitePath);
     }
     ~SqliteConnection() override { close(); }
 
@@ -160,7 +164,7 @@ class SqliteConnection final : public Connection
                 } else if (v.typeId() == QMetaType::Double) {
                     rc = sqlite3_bind_double(s, i + 1, v.toDouble());
                 } else {
-                    const QByteArray t = v.toString().toUtf8();
+                    const QByteArray t = storableUtf8(v.toString());
                     rc = sqlite3_bind_text64(s, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
                 }
                 if (rc != SQLITE_OK)
@@ -185,7 +189,7 @@ class SqliteConnection final : public Connection
         }
         default: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-            return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(s, i)));
+            return QVariant(textFromUtf8(p, sqlite3_column_bytes(s, i)));
         }
         }
     }
@@ -194,7 +198,8 @@ class SqliteConnection final : public Connection
     {
         const int code = sqlite3_extended_errcode(m_db);
         const bool unique = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
+        throw DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(m_db)),
+                                  unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
     }
 
     void close()

@@ -302,6 +302,8 @@ QWidget *THDangAnGuanLi::buildSearchPanel()
     connect(BtnChaXun, &QPushButton::clicked, this, &THDangAnGuanLi::ChaXunClick);
     connect(BtnChongZhi, &QPushButton::clicked, this, &THDangAnGuanLi::ChongZhiClick);
 
+    for (QLineEdit *e : {Edit1, Edit2, Edit19, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
+        e->setMaxLength(recordlist::SearchTextMaxLength);
     // Enter searches from every field but the counsellor's.
     for (QLineEdit *e : {Edit1, Edit2, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
         connect(e, &QLineEdit::returnPressed, this, &THDangAnGuanLi::ChaXunClick);

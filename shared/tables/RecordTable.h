@@ -6,6 +6,10 @@
 namespace velmo::RecordTable
 {
 
+// The longest record number the boxes take: far beyond the ten characters of
+// a proposed number, and well within what both engines' index on it holds.
+constexpr int NumberMaxLength = 50;
+
 const QStringList &columns(); // every writable column (not ID)
 QString pageColumn(int page); // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
 

@@ -31,10 +31,11 @@ QString allText(const QJsonObject &doc)
 }
 
 struct Desk {
-    QTemporaryDir work, bin, out;
+    QTemporaryDir work, bin, out, run; // run: the desk user's private runtime folder
     std::unique_ptr<TTData> data = std::make_unique<TTData>();
     QString exe() const { return bin.filePath(QStringLiteral("Tessaro")); }
     QString ini() const { return work.filePath(QStringLiteral("PeiZhi.ini")); }
+    QString preview() const { return run.filePath(QStringLiteral("velmo-preview/Word.doc")); }
     QString key(const QString &name) const { return velmo::ProfileIni::read(kSection, name, ini()); }
 };
 
@@ -66,6 +67,7 @@ class TstDesks : public QObject
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.insert(QStringLiteral("VELMO_CONF"), m_db->writeInstallSettings(d->out.filePath(QStringLiteral("Velmo.conf"))));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d->run.path());
             env.insert(QStringLiteral("VELMO_TEST_OPEN_LOG"), d->out.filePath(QStringLiteral("open.log")));
             env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), d->out.filePath(QStringLiteral("msg.log")));
             env.insert(QStringLiteral("VELMO_TEST_SAVE_NAME"), d->out.filePath(saveAs));
@@ -163,7 +165,7 @@ class TstDesks : public QObject
         runGenerators(QStringLiteral("first/档案"));
 
         QString error;
-        const QJsonObject preview = gentest::readDocx(m_a->bin.filePath(QStringLiteral("Word.doc")), &error);
+        const QJsonObject preview = gentest::readDocx(m_a->preview(), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(gentest::rowTexts(preview, 2).value(0), QStringLiteral("甲桌屏幕上的甲"));
         QVERIFY(!allText(preview).contains(QStringLiteral("乙")));

@@ -73,7 +73,7 @@ class TstEndToEnd : public QObject
     void waitForGeneratorToEnd();
 
     std::unique_ptr<TestDb> m_db;
-    QTemporaryDir m_bin, m_work, m_out;
+    QTemporaryDir m_bin, m_work, m_out, m_run;
     QString m_exe;
     std::unique_ptr<THDangAnGuanLi> m_window;
     qint64 m_lastPid = 0;
@@ -85,8 +85,7 @@ class TstEndToEnd : public QObject
 
 void TstEndToEnd::initTestCase()
 {
-    // The generator writes its preview beside itself: a private copy keeps
-    // this test's "Word.doc" apart from every other test's.
+    // The generator runs from a folder of its own, apart from the working directory.
     m_exe = m_bin.filePath(QStringLiteral("Tessaro"));
     QVERIFY(QFile::copy(QStringLiteral(VELMO_TESSARO_EXE), m_exe));
     velmo::Shell::hooks().startGenerator = [this](qint64 *pid) {
@@ -105,6 +104,8 @@ void TstEndToEnd::initTestCase()
     };
     m_oldCwd = QDir::currentPath();
     QDir::setCurrent(m_work.path());
+    // The user's private runtime folder, where the generator writes previews.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_run.path()));
 }
 
 void TstEndToEnd::init()
@@ -127,7 +128,7 @@ void TstEndToEnd::init()
     qputenv("VELMO_TEST_SAVE_NAME", m_out.filePath(QStringLiteral("batch/档案")).toLocal8Bit());
     QFile::remove(m_out.filePath(QStringLiteral("open.log")));
     QFile::remove(m_out.filePath(QStringLiteral("msg.log")));
-    QFile::remove(m_bin.filePath(QStringLiteral("Word.doc")));
+    QFile::remove(m_run.filePath(QStringLiteral("velmo-preview/Word.doc")));
     QFile ini(m_work.filePath(QStringLiteral("PeiZhi.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[DengLuXinZi]\r\nZhangHao=\r\n[CanShu]\r\nGongNeng=\r\nShuJuID=\r\n");
@@ -217,7 +218,7 @@ void TstEndToEnd::printFromTheNewRecordEditor()
 
     const QString opened = waitForOpenedFile();
     QVERIFY2(!opened.isEmpty(), "the generator opened no document");
-    QCOMPARE(opened, m_bin.filePath(QStringLiteral("Word.doc")));
+    QCOMPARE(opened, m_run.filePath(QStringLiteral("velmo-preview/Word.doc")));
     QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QStringLiteral("004"));
     QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QStringLiteral("2017081801"));
     QString error;

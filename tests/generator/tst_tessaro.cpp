@@ -3,6 +3,7 @@
 // the files written (read back by python-docx) and what is opened.
 #include "BatchExport.h"
 #include "GenTestSupport.h"
+#include "PreviewFolder.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
 #include "shared/DataModule.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace gentest;
 using velmo::MsgIcon;
@@ -42,6 +44,20 @@ velmo::Fields fieldsOf(const QMap<QString, QString> &m)
         f.insert(it.key(), it.value());
     return f;
 }
+
+// The mode bits of a file or folder, as `ls -l` shows them.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The user's umask for the lifetime of the object.
+struct Umask {
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
 } // namespace
 
 class TstTessaro : public QObject
@@ -52,6 +68,7 @@ class TstTessaro : public QObject
     std::unique_ptr<velmo::test::ScriptedResponder> m_msgs;
     std::unique_ptr<QTemporaryDir> m_work; // the working directory, with PeiZhi.ini
     std::unique_ptr<QTemporaryDir> m_out;  // where the user saves
+    std::unique_ptr<QTemporaryDir> m_home; // the user's runtime and cache folders
     QString m_oldCwd;
     QString m_saveAnswer;
     QStringList m_saveCalls;
@@ -91,6 +108,11 @@ class TstTessaro : public QObject
         m_db->installDataModule();
         m_work = std::make_unique<QTemporaryDir>();
         m_out = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<QTemporaryDir>();
+        QDir(m_home->path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(m_home->filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("cache"))));
         m_oldCwd = QDir::currentPath();
         QDir::setCurrent(m_work->path());
         m_msgs = std::make_unique<velmo::test::ScriptedResponder>();
@@ -619,14 +641,10 @@ class TstTessaro : public QObject
 
     void previewsOpenTheFileTheySaved()
     {
-        // Every run of these tests shares the generator's folder, so previews take turns.
-        QLockFile lock(QDir::temp().filePath(QStringLiteral("velmo-tst-tessaro-preview.lock")));
-        QVERIFY(lock.lock());
         addTemp(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("预览甲")}}));
         addRecord(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("预览乙")}}));
         const QString preview = THTessaro::PreviewFileName();
-        QCOMPARE(QFileInfo(preview).absolutePath(), QCoreApplication::applicationDirPath());
-        QVERIFY(QFileInfo(preview).absolutePath() != QDir::currentPath());
+        QCOMPARE(preview, m_home->filePath(QStringLiteral("run/velmo-preview/Word.doc")));
         const QStringList statuses{QStringLiteral("系统正在生成预览文件中，请等待......"),
                                    QStringLiteral("生成预览文件完成，正在打开预览中......")};
 
@@ -654,7 +672,115 @@ class TstTessaro : public QObject
         QVERIFY(s(d[QStringLiteral("paragraphs")][2][QStringLiteral("text")])
                     .contains(QStringLiteral("焦虑") + QString(46, QLatin1Char(' '))));
         QVERIFY(m_msgs->texts().isEmpty());
-        QFile::remove(preview);
+    }
+
+    // A preview holds a client's whole record: only its user may read it,
+    // whatever the umask and whatever was left from before.
+    void previewsArePrivate_data()
+    {
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<bool>("leftWide"); // folder 0755 and file 0644 from an earlier version
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("runtime folder") << true << false << QStringLiteral("run/velmo-preview/Word.doc");
+        QTest::newRow("no runtime folder: cache") << false << false << QStringLiteral("cache/velmo-preview/Word.doc");
+        QTest::newRow("left readable before") << true << true << QStringLiteral("run/velmo-preview/Word.doc");
+    }
+    void previewsArePrivate()
+    {
+        QFETCH(bool, runtimeFolder);
+        QFETCH(bool, leftWide);
+        QFETCH(QString, expected);
+        if (!runtimeFolder)
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString preview = m_home->filePath(expected);
+        const QString folder = QFileInfo(preview).absolutePath();
+        if (leftWide) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QFile old(preview);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("older preview");
+            old.close();
+            QVERIFY(::chmod(QFile::encodeName(preview).constData(), 0644) == 0);
+        }
+        addRecord(sampleFields());
+        Umask user(022);
+        start(QStringLiteral("006"), QStringLiteral("2024031502"));
+        run();
+        QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(m_opened, QStringList{preview});
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(preview), 0600);
+        QVERIFY(!read(preview).isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Word.doc")});
+    }
+
+    void previewFolderThatIsNotAFolderIsNotUsed()
+    {
+        // Something else in the folder's place is never written through.
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), m_home->filePath(QStringLiteral("run/velmo-preview"))));
+        addRecord(sampleFields());
+        start(QStringLiteral("006"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
+        QVERIFY(m_msgs->last().contains(QStringLiteral("无法建立私人预览文件夹")));
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void oldPreviewsAreRemovedAtStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("ageHours");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("preview of two days ago") << QStringLiteral("Word.doc") << 48 << true;
+        QTest::newRow("preview of this morning") << QStringLiteral("Word.doc") << 5 << false;
+        QTest::newRow("piece of an interrupted save") << QStringLiteral("temporary") << 25 << true;
+        QTest::newRow("fresh piece (a save under way)") << QStringLiteral("temporary") << 0 << false;
+        QTest::newRow("a file not ours") << QStringLiteral("notes.txt") << 48 << false;
+    }
+    void oldPreviewsAreRemovedAtStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, ageHours);
+        QFETCH(bool, removed);
+        QCOMPARE(tessaro::RemoveOldPreviews(), 0); // no folder yet
+        QVERIFY(QDir().mkpath(tessaro::PreviewFolder()));
+        QFile f(name == QLatin1String("temporary") ? word::temporaryNameIn(tessaro::PreviewFolder())
+                                                   : QDir(tessaro::PreviewFolder()).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        QVERIFY(f.flush()); // a later write would stamp the file again
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(tessaro::RemoveOldPreviews(), removed ? 1 : 0);
+        QCOMPARE(QFile::exists(f.fileName()), !removed);
+    }
+
+    // A document the user saves into a folder of their choice gets the mode
+    // their umask gives, as any program's would.
+    void exportsKeepTheUsersUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("027") << 027 << 0640;
+        QTest::newRow("077") << 077 << 0600;
+    }
+    void exportsKeepTheUsersUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        addRecord(sampleFields());
+        m_saveAnswer = m_out->filePath(QStringLiteral("导出.doc"));
+        const Umask user{mode_t(mask)};
+        start(QStringLiteral("005"), QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        QCOMPARE(modeOf(m_saveAnswer), mode);
     }
 
     void wordEdit()

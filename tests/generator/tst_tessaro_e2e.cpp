@@ -8,6 +8,7 @@
 #include "shared/ProfileIni.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/SafeFile.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,12 +41,14 @@ class TstTessaroE2E : public QObject
 
     std::unique_ptr<velmo::test::TestDb> m_db;
     std::unique_ptr<velmo::Connection> m_conn;
-    std::unique_ptr<QTemporaryDir> m_bin, m_work, m_out;
+    std::unique_ptr<QTemporaryDir> m_bin, m_work, m_out, m_run;
     QString m_exe;
 
     QString openLog() const { return m_out->filePath(QStringLiteral("open.log")); }
     QString msgLog() const { return m_out->filePath(QStringLiteral("msg.log")); }
     QString ini() const { return m_work->filePath(QStringLiteral("PeiZhi.ini")); }
+    // The user's private runtime folder, where previews go.
+    QString preview() const { return m_run->filePath(QStringLiteral("velmo-preview/Word.doc")); }
 
     void writeJob(const QString &code, const QString &id)
     {
@@ -66,6 +69,7 @@ class TstTessaroE2E : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELMO_CONF"), writeConf(pdf));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_run->path());
         env.insert(QStringLiteral("VELMO_TEST_OPEN_LOG"), openLog());
         env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), msgLog());
         if (!saveName.isEmpty())
@@ -93,6 +97,7 @@ class TstTessaroE2E : public QObject
         m_bin = std::make_unique<QTemporaryDir>();
         m_work = std::make_unique<QTemporaryDir>();
         m_out = std::make_unique<QTemporaryDir>();
+        m_run = std::make_unique<QTemporaryDir>();
         m_exe = m_bin->filePath(QStringLiteral("Tessaro"));
         QVERIFY(QFile::copy(QStringLiteral(VELMO_TESSARO_EXE), m_exe));
         QVERIFY(QFile::setPermissions(m_exe, QFile::permissions(m_exe) | QFile::ExeOwner));
@@ -107,10 +112,21 @@ class TstTessaroE2E : public QObject
     {
         velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("王五")}})));
         writeJob(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
+        // What an interrupted save left two days ago goes when the generator starts.
+        QVERIFY(QDir().mkpath(QFileInfo(preview()).absolutePath()));
+        QFile piece(word::temporaryNameIn(QFileInfo(preview()).absolutePath()));
+        QVERIFY(piece.open(QIODevice::WriteOnly));
+        QVERIFY(piece.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        piece.close();
         QVERIFY(runTessaro());
 
-        const QString saved = m_bin->filePath(QStringLiteral("Word.doc"));
+        const QString saved = preview();
         QVERIFY(QFile::exists(saved));
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(saved) & others, QFile::Permissions());
+        QVERIFY(!QFile::exists(piece.fileName()));
+        QVERIFY(!QFile::exists(m_bin->filePath(QStringLiteral("Word.doc"))));
         QVERIFY(!QFile::exists(m_work->filePath(QStringLiteral("Word.doc"))));
         QCOMPARE(lines(openLog()), QStringList{saved});
         QVERIFY(lines(msgLog()).isEmpty());
@@ -128,7 +144,7 @@ class TstTessaroE2E : public QObject
         QVERIFY(runTessaro());
         QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t生成预览文件错误")});
         QVERIFY(lines(openLog()).isEmpty());
-        QVERIFY(!QFile::exists(m_bin->filePath(QStringLiteral("Word.doc"))));
+        QVERIFY(!QFile::exists(preview()));
     }
 
     void batchExport()

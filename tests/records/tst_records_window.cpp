@@ -116,6 +116,8 @@ class TstRecordsWindow : public QObject
     void deleteRecord();
     void exitAndFoldBar();
     void pickers();
+    void longTextsStopAtTheBoxes();
+    void engineErrorFollowsTheProgramsMessage();
 
   private:
     THDangAnGuanLi *open();
@@ -775,6 +777,55 @@ void TstRecordsWindow::pickers()
 
     emit m_w->CalendarPicker1Calendar->clicked(QDate(2024, 3, 5));
     QCOMPARE(m_w->Edit18->text(), QStringLiteral("2024-03-05"));
+}
+
+void TstRecordsWindow::longTextsStopAtTheBoxes()
+{
+    // A number as long as the boxes allow is stored and found on both engines.
+    const QString longest(RT::NumberMaxLength, QChar(0x6863)); // 档
+    insert(
+        {longest, QStringLiteral("张三"), QString(), QString(), QString(), QStringLiteral("2024-01-01"), QString(), QString()});
+    open();
+    const QString pasted(300, QChar(0x6863));
+    QGuiApplication::clipboard()->setText(pasted);
+    // Pasted or set, a text longer than its box is cut at the box's limit.
+    for (const char *name : {"Edit5", "Edit10"}) {
+        auto *e = child<QLineEdit>(m_w, name);
+        e->clear();
+        e->paste();
+        QCOMPARE(e->text(), longest);
+    }
+    const QString longestSearch(200, QChar(0x6863));
+    for (QLineEdit *e :
+         {m_w->Edit1, m_w->Edit2, m_w->Edit19, m_w->ComboBox1->lineEdit(), m_w->ComboBox2->lineEdit(), m_w->Edit3, m_w->Edit18}) {
+        e->clear();
+        e->paste();
+        QCOMPARE(e->text(), longestSearch);
+    }
+    // The longest search every field allows runs on both engines.
+    click("BtnChaXun");
+    QVERIFY2(m_msg->calls().isEmpty(), qPrintable(m_msg->texts().join(QLatin1Char('|'))));
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    click("BtnChongZhi"); // "是否重置查询信息": Yes
+    m_msg->clear();
+    m_w->Edit2->setText(longest);
+    click("BtnChaXun");
+    QCOMPARE(shown(), QStringList{longest});
+    QVERIFY(m_msg->calls().isEmpty());
+}
+
+void TstRecordsWindow::engineErrorFollowsTheProgramsMessage()
+{
+    insert({"A01", "张三", "男", "3", "学业", "2024-02-01", "王老师", "1"});
+    open();
+    // Another desk's administrator takes the table away under the open window.
+    m_db->connect()->exec(QStringLiteral("DROP TABLE \"005_ZiZiXindangZnXiangXi_SJB\""));
+    m_w->Edit1->setText(QStringLiteral("张"));
+    click("BtnChaXun");
+    QCOMPARE(m_msg->calls().size(), 1);
+    const QString text = m_msg->last();
+    QVERIFY2(text.startsWith(QStringLiteral("数据库操作失败\r")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("005_ZiZiXindangZnXiangXi_SJB")), qPrintable(text)); // the engine's own words follow
 }
 
 QTEST_MAIN(TstRecordsWindow)

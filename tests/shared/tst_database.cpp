@@ -1,5 +1,8 @@
 // The data layer on both engines: schema, encryption, parameters, transactions.
 #include "common/TestSupport.h"
+#include "shared/DataModule.h"
+#include "shared/DbFileModes.h"
+#include "shared/InstallSettings.h"
 #include "shared/Schema.h"
 #include "shared/tables/CompanyTable.h"
 #include "shared/tables/DirTable.h"
@@ -12,7 +15,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <latch>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace velmo;
 using velmo::test::TestDb;
@@ -24,6 +30,10 @@ class TstDatabase : public QObject
     void schemaHasEveryTable();
     void schemaIsCreatedOnceAndKept();
     void sqliteFileIsUnreadableWithoutKey();
+    void engineErrorsFollowTheProgramsWords();
+    void othersLoseAccessToTheFiles_data();
+    void othersLoseAccessToTheFiles();
+    void unchangeableModeIsToldOnce();
     void textRoundTripsThroughParameters_data();
     void textRoundTripsThroughParameters();
     void searchPatternsKeepTypedWildcards();
@@ -157,30 +167,204 @@ void TstDatabase::sqliteFileIsUnreadableWithoutKey()
     }
 }
 
+namespace
+{
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+bool setMode(const QString &path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+} // namespace
+
+void TstDatabase::engineErrorsFollowTheProgramsWords()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    for (const QString &sql : {QStringLiteral("SELECT nosuchcolumn FROM Dir"), QStringLiteral("SELEC 1")}) {
+        try {
+            c->query(sql);
+            QFAIL("the statement ran");
+        } catch (const DbError &e) {
+            QVERIFY(!e.engineText().isEmpty());
+            QCOMPARE(e.message(), QStringLiteral("数据库操作失败\r") + e.engineText());
+            QCOMPARE(QString::fromStdString(e.what()), e.message());
+        }
+    }
+    // The program's own messages stay as they are.
+    QCOMPARE(DbError(QStringLiteral("数据库未连接")).message(), QStringLiteral("数据库未连接"));
+}
+
+void TstDatabase::othersLoseAccessToTheFiles_data()
+{
+    // Modes of the file, -wal and -shm as found (copied, restored, made by
+    // hand) and as left once a program has opened the database.
+    QTest::addColumn<bool>("heldOpen"); // another desk has it open: -wal and -shm are there
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::newRow("readable by all") << true << QList<int>{0644, 0644, 0644} << QList<int>{0640, 0640, 0640};
+    QTest::newRow("writable by all") << true << QList<int>{0666, 0666, 0666} << QList<int>{0660, 0660, 0660};
+    QTest::newRow("shared with a group") << true << QList<int>{0660, 0660, 0660} << QList<int>{0660, 0660, 0660};
+    QTest::newRow("private") << true << QList<int>{0600, 0600, 0600} << QList<int>{0600, 0600, 0600};
+    QTest::newRow("others only") << true << QList<int>{0604, 0606, 0607} << QList<int>{0600, 0600, 0600};
+    // The journal files follow the database file: nobody reads one who cannot read the other.
+    QTest::newRow("side files wider") << true << QList<int>{0640, 0666, 0644} << QList<int>{0640, 0640, 0640};
+    QTest::newRow("side files narrower") << true << QList<int>{0660, 0600, 0600} << QList<int>{0660, 0660, 0660};
+    // New side files take the database file's mode once it is mended.
+    QTest::newRow("closed, readable by all") << false << QList<int>{0644} << QList<int>{0640, 0640, 0640};
+}
+
+void TstDatabase::othersLoseAccessToTheFiles()
+{
+    if (test::engineUnderTest() != Engine::SQLite)
+        QSKIP("the database file belongs to the embedded engine");
+    QFETCH(bool, heldOpen);
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    const QString path = db.dbSpec().sqlitePath;
+    const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    auto other = db.connect();
+    DirTable::insert(*other, 1, 0, QStringLiteral("个体咨询"));
+    if (!heldOpen)
+        other.reset();
+    for (int i = 0; i < before.size(); ++i)
+        QVERIFY(setMode(files[i], before[i]));
+    auto c = db.connect();
+    QCOMPARE(DirTable::byId(*c, 1, nullptr).text(QStringLiteral("Caption")), QStringLiteral("个体咨询"));
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(QString::number(modeOf(files[i]), 8), QString::number(after[i], 8));
+    QCOMPARE(takeFileModeWarning(), QString());
+}
+
+void TstDatabase::unchangeableModeIsToldOnce()
+{
+    // A file of another user keeps its mode whatever this program does; the
+    // user is told once. Needs a second user: the test runs the program's
+    // side as "nobody" in a child process.
+    if (test::engineUnderTest() != Engine::SQLite)
+        QSKIP("the database file belongs to the embedded engine");
+    if (::geteuid() != 0)
+        QSKIP("needs to run as root to act as another user");
+    QTemporaryDir dir;
+    QVERIFY(setMode(dir.path(), 0777));
+    ConnectionSpec spec;
+    spec.sqlitePath = dir.filePath(QStringLiteral("Adata.db"));
+    spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
+    {
+        auto c = openConnection(spec);
+        ensureSchema(*c);
+    }
+    QVERIFY(setMode(spec.sqlitePath, 0666));
+
+    int out[2];
+    QVERIFY(::pipe(out) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        InstallSettings s;
+        s.sqlitePath = spec.sqlitePath;
+        s.databasePassword = spec.password;
+        InstallSettings::setCurrent(s);
+        test::ScriptedResponder answers;
+        TTData first, second; // a start, and the generator's data module in the same program
+        first.DataModuleCreate();
+        second.DataModuleCreate();
+        const QByteArray shown =
+            answers.texts().join(QLatin1Char('\n')).toUtf8() + '|' + QByteArray::number(answers.calls().size()) + '|' +
+            QByteArray::number(int(answers.calls().value(0).icon)) + '|' + QByteArray(second.isOpen() ? "open" : "closed");
+        const bool ok = ::write(out[1], shown.constData(), size_t(shown.size())) == shown.size();
+        ::_exit(ok ? 0 : 4);
+    }
+    ::close(out[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    const QList<QByteArray> parts = got.split('|');
+    QCOMPARE(parts.size(), 4);
+    QVERIFY2(QString::fromUtf8(parts[0]).startsWith(
+                 QStringLiteral("数据库文件的权限无法修改，本机其他用户仍可读取：\r%1（").arg(spec.sqlitePath)),
+             parts[0].constData());
+    QCOMPARE(parts[1], QByteArray("1")); // once, for two openings
+    QCOMPARE(parts[2], QByteArray::number(int(MsgIcon::Warning)));
+    QCOMPARE(parts[3], QByteArray("open")); // and the database is still used
+    QCOMPARE(modeOf(spec.sqlitePath), 0666);
+}
+
 void TstDatabase::textRoundTripsThroughParameters_data()
 {
+    // What was typed, and what is read back: the same text, except the
+    // characters no engine can hold everywhere, which become U+FFFD.
     QTest::addColumn<QString>("text");
-    QTest::newRow("quote") << QStringLiteral("O'Brien");
-    QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE Dir; --");
-    QTest::newRow("percent") << QStringLiteral("100%");
-    QTest::newRow("chinese") << QStringLiteral("来访者情况简要叙述：焦虑、失眠");
-    QTest::newRow("blanks and breaks") << QStringLiteral("  两端空白\r\n第二行\n\t ");
-    QTest::newRow("question mark") << QStringLiteral("为什么?是'?'");
+    QTest::addColumn<QString>("stored");
+    const QChar bom(0xFEFF), fffd(QChar::ReplacementCharacter), nul(0);
+    const QChar high(0xD83D), low(0xDE00);
+    auto same = [](const char *name, const QString &t) { QTest::newRow(name) << t << t; };
+    same("quote", QStringLiteral("O'Brien"));
+    same("statement", QStringLiteral("x'); DROP TABLE Dir; --"));
+    same("percent", QStringLiteral("100%"));
+    same("chinese", QStringLiteral("来访者情况简要叙述：焦虑、失眠"));
+    same("blanks and breaks", QStringLiteral("  两端空白\r\n第二行\n\t "));
+    same("question mark", QStringLiteral("为什么?是'?'"));
+    same("leading U+FEFF", bom + QStringLiteral("张三"));
+    same("U+FEFF only", QString(bom));
+    same("two U+FEFF", QString(2, bom) + QStringLiteral("x"));
+    same("U+FEFF inside", QStringLiteral("张") + bom + QStringLiteral("三"));
+    same("surrogate pair", QStringLiteral("记录") + high + low);
+    same("U+FFFD typed", QStringLiteral("a") + fffd);
+    same("noncharacters", QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF));
+    same("control characters", QStringLiteral("a\x01\x1f\x7f b"));
+    QTest::newRow("NUL inside") << QStringLiteral("张") + nul + QStringLiteral("三")
+                                << QStringLiteral("张") + fffd + QStringLiteral("三");
+    QTest::newRow("NUL only") << QString(nul) << QString(fffd);
+    QTest::newRow("NUL first") << nul + QStringLiteral("2024031501") << fffd + QStringLiteral("2024031501");
+    QTest::newRow("lone high surrogate") << QStringLiteral("a") + high << QStringLiteral("a") + fffd;
+    QTest::newRow("lone low surrogate") << low + QStringLiteral("b") << fffd + QStringLiteral("b");
+    QTest::newRow("pair reversed") << QString(low) + high << QString(2, fffd);
+    QTest::newRow("U+FEFF and NUL") << QString(bom) + nul << QString(bom) + fffd;
 }
 
 void TstDatabase::textRoundTripsThroughParameters()
 {
     QFETCH(QString, text);
+    QFETCH(QString, stored);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), text}, {QStringLiteral("C_JianYaoXuShu"), text}});
+    const QString longText = text + QStringLiteral("\n") + text;
+    const qint64 id = RecordTable::insert(
+        *c,
+        {{QStringLiteral("I_BianBho"), text}, {QStringLiteral("C_XingMing"), text}, {QStringLiteral("C_ZiXunJiLu1"), longText}});
     bool found = false;
-    const Row r = RecordTable::byNumber(*c, text, &found);
+    // Found by the text as typed: the lookup's parameter is stored the same way.
+    Row r = RecordTable::byNumber(*c, text, &found);
     QVERIFY(found);
     QCOMPARE(r.integer(QStringLiteral("ID")), id);
-    QCOMPARE(r.text(QStringLiteral("C_JianYaoXuShu")), text);
-    QCOMPARE(r.text(QStringLiteral("c_jianyaoxushu")), text);
+    QCOMPARE(r.text(QStringLiteral("I_BianBho")), stored);
+    QCOMPARE(r.text(QStringLiteral("C_XingMing")), stored);
+    QCOMPARE(r.text(QStringLiteral("c_xingming")), stored);
+    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), stored + QStringLiteral("\n") + stored);
+    // Saving what was read back changes nothing more.
+    r = RecordTable::byNumber(*c, stored, &found);
+    QVERIFY(found);
+    QCOMPARE(r.integer(QStringLiteral("ID")), id);
+    // Nothing reads as the empty number.
+    RecordTable::byNumber(*c, QString(), &found);
+    QVERIFY(!found);
     QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Dir")), 0);
 }
 

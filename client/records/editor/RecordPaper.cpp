@@ -1,6 +1,7 @@
 #include "records/editor/RecordPaper.h"
 
 #include "records/editor/RecordTools.h"
+#include "shared/tables/RecordTable.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -243,6 +244,7 @@ void TRecordPaper::buildHeader(const PaperNames &names)
     label(this, QStringLiteral("编号："), 24, row1, 56, rowH);
     number = ruledEdit(this, names.number, false);
     number->setGeometry(80, row1, 250, rowH);
+    number->setMaxLength(velmo::RecordTable::NumberMaxLength);
 
     label(this, QStringLiteral("来访时间："), 520, row1, 90, rowH);
     dateText = ruledEdit(this, names.dateText, true);

@@ -5,6 +5,10 @@
 namespace recordlist
 {
 
+// The longest text a search field takes: far beyond any name, number or
+// date, and a pattern every engine matches (SQLite refuses very long ones).
+constexpr int SearchTextMaxLength = 200;
+
 struct SearchFields {
     QString name;       // Edit1 "姓    名": contains
     QString number;     // Edit2 "编    号": contains

@@ -1,0 +1,52 @@
+#include "shared/TestSwitches.h"
+
+// Built twice: plain inside velmo_shared, and with VELMO_TEST_SWITCHES in the
+// small object library that only the test copies of the programs and the
+// test executables link (see shared/CMakeLists.txt). The plain build does not
+// even hold the variables' names.
+#ifdef VELMO_TEST_SWITCHES
+#include <QByteArray>
+
+namespace
+{
+QString variable(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+} // namespace
+
+namespace velmo::testswitch
+{
+QString messageLog()
+{
+    return variable("VELMO_TEST_MSG_LOG");
+}
+QString openLog()
+{
+    return variable("VELMO_TEST_OPEN_LOG");
+}
+QString saveName()
+{
+    return variable("VELMO_TEST_SAVE_NAME");
+}
+} // namespace velmo::testswitch
+
+#else
+
+namespace velmo::testswitch
+{
+QString messageLog()
+{
+    return QString();
+}
+QString openLog()
+{
+    return QString();
+}
+QString saveName()
+{
+    return QString();
+}
+} // namespace velmo::testswitch
+
+#endif

@@ -1,0 +1,19 @@
+#pragma once
+// What lets an end-to-end test drive a whole program with nobody at the
+// screen: message boxes written to a file and answered, "open" recorded, the
+// save dialog answered. These switches are compiled into the test copies of
+// the programs only; in the programs a user runs every one reads as empty,
+// whatever the environment holds.
+#include <QString>
+
+namespace velmo::testswitch
+{
+
+// VELMO_TEST_MSG_LOG: append each message box to this file and answer it Yes.
+QString messageLog();
+// VELMO_TEST_OPEN_LOG: append each file or address to open to this file instead.
+QString openLog();
+// VELMO_TEST_SAVE_NAME: the answer of every save dialog.
+QString saveName();
+
+} // namespace velmo::testswitch
