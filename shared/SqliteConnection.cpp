@@ -1,6 +1,7 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/tables/SearchGrams.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,10 @@ class SqliteConnection final : public Connection
         const QByteArray key = dbSpec.password.toUtf8();
         sqlite3_key(m_db, key.constData(), int(key.size()));
         sqlite3_busy_timeout(m_db, 10000);
+        // The keyword index reads the record texts through this function
+        // (see RecordIndex): every connection that writes records needs it.
+        sqlite3_create_function(m_db, "velmo_bigrams", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &bigrams, nullptr,
+                                nullptr);
         try {
             // Larger encrypted pages read long texts and full scans with far
             // fewer decryptions; the size is part of the file's format.
@@ -130,6 +135,16 @@ class SqliteConnection final : public Connection
     bool inTransaction() const override { return m_inTx; }
 
   private:
+    static void bigrams(sqlite3_context *ctx, int n, sqlite3_value **values)
+    {
+        QStringList texts;
+        for (int i = 0; i < n; ++i)
+            texts << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[i])),
+                                       sqlite3_value_bytes(values[i]));
+        const QByteArray out = SearchGrams::textBigrams(texts).toUtf8();
+        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    }
+
     struct Stmt {
         sqlite3_stmt *s = nullptr;
         Stmt(SqliteConnection *c, const QString &sql, const Params &params)

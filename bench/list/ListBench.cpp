@@ -296,6 +296,11 @@ void searches(Connection &c, int runs)
             p << QString(QLatin1Char('%') + s.text + QLatin1Char('%'));
         }
         const qint64 n = RT::count(c, f);
+        if (qEnvironmentVariableIsSet("LIST_BENCH_PLANS")) {
+            for (const RT::Statement &st : {RT::countStatement(c, f), RT::pageStatement(c, f, n, n, 30)})
+                for (const Row &r : c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql, st.params))
+                    std::printf("    %s\n", qPrintable(r.text(QStringLiteral("detail"))));
+        }
         const RT::Statement countScan = scanCount(where, p), pageScan = scanPage(where, p);
         const qint64 scanned = c.scalar(countScan.sql, countScan.params);
         if (scanned != n)
@@ -439,6 +444,11 @@ int main(int argc, char **argv)
                 c->scalar(QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QLatin1String(" + ")), tbl::Record));
             std::printf("migration to version %d: %.1f s; indexes %.0f MB, record texts %.0f MB (UTF-8)\n", kSchemaVersion,
                         e.elapsed() / 1000.0, (pagesAfter - pagesBefore) * 4096.0 / 1048576.0, textBytes / 1048576.0);
+            const qint64 lists =
+                c->scalar(QStringLiteral("SELECT COALESCE(SUM(LENGTH(block)), 0) FROM %1_segments").arg(tbl::RecordText)) +
+                c->scalar(QStringLiteral("SELECT COALESCE(SUM(LENGTH(root)), 0) FROM %1_segdir").arg(tbl::RecordText));
+            std::printf("  of which keyword word lists %.0f MB; n-gram rows: %lld\n", lists / 1048576.0,
+                        c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::RecordGram)));
             c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         std::printf("file %.0f MB, %d runs per figure, median in ms\n\n", QFileInfo(dbPath).size() / 1048576.0, runs);

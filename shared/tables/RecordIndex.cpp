@@ -3,6 +3,9 @@
 #include "shared/Schema.h"
 #include "shared/tables/SearchGrams.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace velmo::RecordIndex
 {
 
@@ -50,14 +53,22 @@ QStringList createStatements(Engine e)
             QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram),
             QStringLiteral("DELETE FROM %1").arg(tbl::RecordText),
         };
+    QStringList texts;
+    for (const QString &col : textColumns())
+        texts << col;
     return {
         // Without a rowid the key is the table: a gram's records lie side by side.
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Col INTEGER NOT NULL, Gram TEXT NOT NULL, ID INTEGER NOT NULL,"
                        " PRIMARY KEY (Col, Gram, ID)) WITHOUT ROWID")
             .arg(tbl::RecordGram),
-        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts4(Words)").arg(tbl::RecordText),
         QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram),
-        QStringLiteral("DELETE FROM %1").arg(tbl::RecordText),
+        // The word lists only: the bigrams are worked out from the record
+        // texts whenever the index needs them (velmo_bigrams of the connection).
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordText),
+        QStringLiteral("DROP VIEW IF EXISTS %1Source").arg(tbl::RecordText),
+        QStringLiteral("CREATE VIEW %1Source AS SELECT ID AS rowid, velmo_bigrams(%2) AS Words FROM %3")
+            .arg(tbl::RecordText, texts.join(QLatin1String(", ")), tbl::Record),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", Words)").arg(tbl::RecordText),
     };
 }
 
@@ -131,13 +142,31 @@ QString bigramsOf(const Fields &f)
     return SearchGrams::textBigrams(texts);
 }
 
-void insertText(Connection &c, qint64 id, const QString &words)
+// Record ID -> its texts as bigrams.
+using TextRows = QList<QPair<qint64, QString>>;
+
+void insertTexts(Connection &c, const TextRows &rows)
 {
-    if (c.engine() == Engine::PostgreSQL)
-        c.exec(QStringLiteral("INSERT INTO %1 (ID, Words) VALUES (?, to_tsvector('simple', ?))").arg(tbl::RecordText),
-               {id, words});
-    else
-        c.exec(QStringLiteral("INSERT INTO %1 (docid, Words) VALUES (?, ?)").arg(tbl::RecordText), {id, words});
+    const bool pg = c.engine() == Engine::PostgreSQL;
+    const QString head = pg ? QStringLiteral("INSERT INTO %1 (ID, Words) VALUES ").arg(tbl::RecordText)
+                            : QStringLiteral("INSERT INTO %1 (docid, Words) VALUES ").arg(tbl::RecordText);
+    const QString one = pg ? QStringLiteral("(?, to_tsvector('simple', ?))") : QStringLiteral("(?, ?)");
+    constexpr qsizetype perStatement = 100;
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype n = qMin(perStatement, rows.size() - from);
+        Params p;
+        for (qsizetype i = 0; i < n; ++i)
+            p << rows.at(from + i).first << rows.at(from + i).second;
+        c.exec(head + QStringList(n, one).join(QLatin1String(", ")), p);
+    }
+}
+
+// SQLite: the records above fromId up to toId, read through the view.
+void insertTextRange(Connection &c, qint64 fromId, qint64 toId)
+{
+    c.exec(QStringLiteral("INSERT INTO %1 (docid, Words) SELECT rowid, Words FROM %1Source WHERE rowid > ? AND rowid <= ?")
+               .arg(tbl::RecordText),
+           {fromId, toId});
 }
 
 void deleteText(Connection &c, qint64 id)
@@ -147,6 +176,26 @@ void deleteText(Connection &c, qint64 id)
 }
 
 } // namespace
+
+namespace
+{
+
+bool textsTouched(const Fields &before, const Fields &after, bool removed)
+{
+    bool touched = removed || before.isEmpty();
+    for (const QString &col : textColumns())
+        touched = touched || holds(after, col);
+    return touched;
+}
+
+} // namespace
+
+void beforeWrite(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed)
+{
+    // SQLite's word lists are taken off with the texts still in the row.
+    if (!before.isEmpty() && textsTouched(before, after, removed))
+        deleteText(c, id);
+}
 
 void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed)
 {
@@ -167,23 +216,26 @@ void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, 
     deleteGrams(c, gone);
     insertGrams(c, added);
 
-    bool textsTouched = removed || before.isEmpty();
-    for (const QString &col : textColumns())
-        textsTouched = textsTouched || holds(after, col);
-    if (!textsTouched)
+    if (removed || !textsTouched(before, after, removed))
         return;
-    if (!before.isEmpty())
-        deleteText(c, id);
-    if (removed)
+    if (c.engine() == Engine::SQLite) {
+        insertTextRange(c, id - 1, id);
         return;
+    }
     Fields texts;
     for (const QString &col : textColumns())
         texts.insert(col, holds(after, col) ? valueOf(after, col) : valueOf(before, col));
-    insertText(c, id, bigramsOf(texts));
+    insertTexts(c, {{id, bigramsOf(texts)}});
 }
 
 void build(Connection &c, qint64 fromId, const Progress &progress)
 {
+    // The grams arrive in no order of the gram table's key: a larger page
+    // cache for the time of the build saves reading pages back again.
+    const bool sqlite = c.engine() == Engine::SQLite;
+    const qint64 cacheWas = sqlite ? c.scalar(QStringLiteral("PRAGMA cache_size")) : 0;
+    if (sqlite)
+        c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
     const qint64 total = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ?").arg(tbl::Record), {fromId});
     const QStringList cols = gramColumns() + textColumns();
     const QString sql = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT 2000")
@@ -195,7 +247,9 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
         const Rows rows = c.query(sql, {last});
         if (rows.isEmpty())
             break;
+        const qint64 first = last;
         QList<GramRow> grams;
+        TextRows texts;
         for (const Row &r : rows) {
             const qint64 id = r.integer(QStringLiteral("ID"));
             Fields f;
@@ -204,14 +258,24 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
             for (const QString &col : gramColumns())
                 for (const QString &g : SearchGrams::fieldGrams(f.value(col).toString()))
                     grams << GramRow{columnCode(col), g, id};
-            insertText(c, id, bigramsOf(f));
+            if (!sqlite)
+                texts << qMakePair(id, bigramsOf(f));
             last = id;
         }
+        std::sort(grams.begin(), grams.end(), [](const GramRow &a, const GramRow &b) {
+            return std::tie(a.col, a.gram, a.id) < std::tie(b.col, b.gram, b.id);
+        });
         insertGrams(c, grams);
+        if (sqlite)
+            insertTextRange(c, first, last);
+        else
+            insertTexts(c, texts);
         done += rows.size();
         if (progress)
             progress(done, total);
     }
+    if (sqlite)
+        c.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheWas));
 }
 
 } // namespace velmo::RecordIndex

@@ -4,8 +4,10 @@
 // - RecordGram: one row per (searchable short field, n-gram, record) for
 //   the search panel's "contains" conditions;
 // - RecordText: the record texts (summary, four pages, appendix) as
-//   bigrams, for the keyword search (SQLite FTS4; PostgreSQL a tsvector
-//   under a GIN index).
+//   bigrams, for the keyword search. SQLite: an FTS4 table holding the word
+//   lists only, reading the bigrams through the view RecordTextSource
+//   (velmo_bigrams() of the connection); PostgreSQL: a tsvector under a GIN
+//   index.
 #include "shared/tables/RowWriter.h"
 
 #include <functional>
@@ -25,7 +27,9 @@ QStringList createStatements(Engine e);
 
 // The stored values of the indexed columns of one record; empty when absent.
 Fields indexedValues(Connection &c, qint64 id);
-// Brings the index entries of record `id` from `before` (its indexed values
+// Runs before the write of record `id` (same arguments as apply()).
+void beforeWrite(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed = false);
+// After the write: brings the index entries of record `id` from `before` (its indexed values
 // before the write, empty for a new record) to `after` (empty for a removed
 // record). Only columns present in `after` (or, for a removal, `before`) are
 // touched, except that the texts are always written as one.

@@ -73,8 +73,23 @@ Filter &Filter::equals(const QString &column, const QString &text)
     return *this;
 }
 
-QString Filter::where(const Connection &c) const
+bool Filter::usesIndex() const
 {
+    for (const Clause &cl : m_clauses)
+        if ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && cl.grams > 0)
+            return true;
+    return false;
+}
+
+bool Filter::answeredByIndex() const
+{
+    return m_clauses.size() == 1 && m_clauses.first().kind == Kind::Grams && !m_clauses.first().confirm &&
+           m_clauses.first().grams == 1;
+}
+
+QString Filter::where(const Connection &c, bool walkOrder) const
+{
+    const QString idIn = walkOrder ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
     if (m_clauses.isEmpty())
         return QString();
     const bool pg = c.engine() == Engine::PostgreSQL;
@@ -93,7 +108,7 @@ QString Filter::where(const Connection &c) const
             break;
         case Kind::Grams: {
             const QStringList one(cl.grams, QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram));
-            QString part = QStringLiteral("ID IN (%1)").arg(one.join(QLatin1String(" INTERSECT ")));
+            QString part = QStringLiteral("%1 (%2)").arg(idIn, one.join(QLatin1String(" INTERSECT ")));
             if (cl.confirm)
                 part += QStringLiteral(" AND ") + like.arg(cl.column);
             parts << part;
@@ -105,9 +120,10 @@ QString Filter::where(const Connection &c) const
                 texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c.likeOp());
             QString part = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
             if (cl.grams > 0)
-                part.prepend(pg ? QStringLiteral("ID IN (SELECT ID FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)) AND ")
-                                      .arg(tbl::RecordText)
-                                : QStringLiteral("ID IN (SELECT docid FROM %1 WHERE Words MATCH ?) AND ").arg(tbl::RecordText));
+                part.prepend(
+                    pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?)) AND ")
+                             .arg(idIn, tbl::RecordText)
+                       : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?) AND ").arg(idIn, tbl::RecordText));
             parts << part;
             break;
         }
@@ -123,6 +139,8 @@ qint64 countAll(Connection &c)
 
 Statement countStatement(const Connection &c, const Filter &f)
 {
+    if (f.answeredByIndex())
+        return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram), f.params()};
     return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params()};
 }
 
@@ -154,7 +172,20 @@ struct PagePlan {
     const RankKey *from = nullptr; // null: from the end
     qint64 skip = 0;
     qint64 rows = 0;
+    bool walk = false; // see Filter::where()
 };
+
+// SQLite plans without statistics. Reading the candidates of the search
+// indexes costs a record each, walking the list order an index entry for
+// every row passed; the second wins when matches are many. (The factor is a
+// record read against an index step, as measured by bench/list.)
+void chooseWalk(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
+{
+    if (c.engine() != Engine::SQLite || !f.usesIndex() || total < 1)
+        return;
+    const qint64 records = maxId(c); // close enough to the number of records
+    plan.walk = double(plan.skip + plan.rows) * double(records) < 15.0 * double(total) * double(total);
+}
 
 PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known)
 {
@@ -181,7 +212,7 @@ PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<Ra
 Statement statementFor(const Connection &c, const Filter &f, const PagePlan &plan)
 {
     const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    QString where = f.where(c);
+    QString where = f.where(c, plan.walk);
     Params p = f.params();
     if (plan.from) {
         // Row values walk the index from the known row on, that row included.
@@ -202,10 +233,12 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
 
 } // namespace
 
-Statement pageStatement(const Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
+Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
                         const QList<RankKey> &known)
 {
-    return statementFor(c, f, planPage(total, rankHigh, pageSize, known));
+    PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    chooseWalk(c, f, total, plan);
+    return statementFor(c, f, plan);
 }
 
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize)
@@ -217,13 +250,16 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
 {
     if (rankHigh < 1 || pageSize < 1)
         return {};
-    const PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    chooseWalk(c, f, total, plan);
     const Statement st = statementFor(c, f, plan);
     Rows rows = c.query(st.sql, st.params);
     if (plan.from && rows.size() != plan.rows) {
         // The known row is gone or others were added: count from the ends.
-        const Statement again = statementFor(c, f, planPage(total, rankHigh, pageSize, {}));
-        rows = c.query(again.sql, again.params);
+        PagePlan again = planPage(total, rankHigh, pageSize, {});
+        chooseWalk(c, f, total, again);
+        const Statement st2 = statementFor(c, f, again);
+        rows = c.query(st2.sql, st2.params);
     }
     return rows;
 }
@@ -388,6 +424,8 @@ void update(Connection &c, qint64 id, const Fields &f)
 {
     inTransaction(c, [&] {
         const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
+        if (!before.isEmpty())
+            RecordIndex::beforeWrite(c, id, before, f);
         const qint64 n = updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
         if (n > 0 && !before.isEmpty())
             RecordIndex::apply(c, id, before, f);
@@ -399,6 +437,8 @@ qint64 remove(Connection &c, qint64 id)
 {
     return inTransaction(c, [&] {
         const Fields before = RecordIndex::indexedValues(c, id);
+        if (!before.isEmpty())
+            RecordIndex::beforeWrite(c, id, before, {}, true);
         const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
         if (n > 0)
             RecordIndex::apply(c, id, before, {}, true);

@@ -30,7 +30,14 @@ class Filter
     // Adds "column equals text".
     Filter &equals(const QString &column, const QString &text);
     bool isEmpty() const { return m_clauses.isEmpty(); }
-    QString where(const Connection &c) const; // "" or " WHERE ..."
+    // "" or " WHERE ...". `walkOrder`: the index conditions only sift the
+    // rows met while walking the list order (SQLite), for many matches.
+    QString where(const Connection &c, bool walkOrder = false) const;
+    // Whether a condition goes through a search index.
+    bool usesIndex() const;
+    // Whether the index alone answers the filter: one condition, a gram
+    // that is the text itself. Then counting needs no record.
+    bool answeredByIndex() const;
     const Params &params() const { return m_params; }
 
   private:
@@ -79,7 +86,7 @@ struct Statement {
     Params params;
 };
 Statement countStatement(const Connection &c, const Filter &f);
-Statement pageStatement(const Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
+Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
                         const QList<RankKey> &known = {});
 
 Row byId(Connection &c, qint64 id, bool *found);

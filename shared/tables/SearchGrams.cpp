@@ -1,6 +1,7 @@
 #include "shared/tables/SearchGrams.h"
 
 #include <QChar>
+#include <string>
 
 namespace velmo::SearchGrams
 {
@@ -9,70 +10,67 @@ namespace
 
 enum class Kind { Other, Han, Latin, Letter };
 
-// One character of a text, folded the way the engines' case-insensitive
-// comparisons fold it (a letter whose lower case is a Latin letter counts as
-// that letter, as PostgreSQL's ILIKE reads it).
-struct Unit {
-    Kind kind = Kind::Other;
-    QString text;
-};
-
-QList<Unit> units(const QString &s)
+// The kind of one character, and the character folded the way the engines'
+// case-insensitive comparisons fold it (a letter whose lower case is a Latin
+// letter counts as that letter, as PostgreSQL's ILIKE reads it).
+Kind kindOf(char32_t cp, char32_t *folded)
 {
-    QList<Unit> out;
-    for (qsizetype i = 0; i < s.size();) {
-        char32_t cp = s.at(i).unicode();
-        qsizetype len = 1;
-        if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
-            len = 2;
-        }
-        i += len;
-        const char32_t low = QChar::toLower(cp);
-        Unit u;
-        if (QChar::script(cp) == QChar::Script_Han && QChar::isLetterOrNumber(cp))
-            u.kind = Kind::Han;
-        else if ((low >= U'a' && low <= U'z') || (low >= U'0' && low <= U'9'))
-            u.kind = Kind::Latin;
-        else if (QChar::isLetterOrNumber(cp))
-            u.kind = Kind::Letter;
-        if (u.kind != Kind::Other)
-            u.text = QString::fromUcs4(&low, 1);
-        out << u;
+    if (cp < 0x80) {
+        *folded = (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
+        return ((*folded >= U'a' && *folded <= U'z') || (cp >= U'0' && cp <= U'9')) ? Kind::Latin : Kind::Other;
     }
-    return out;
+    *folded = QChar::toLower(cp);
+    if (QChar::script(cp) == QChar::Script_Han && QChar::isLetterOrNumber(cp))
+        return Kind::Han;
+    if ((*folded >= U'a' && *folded <= U'z') || (*folded >= U'0' && *folded <= U'9'))
+        return Kind::Latin;
+    return QChar::isLetterOrNumber(cp) ? Kind::Letter : Kind::Other;
 }
 
-// Maximal runs of one kind.
+// Maximal runs of one kind (in record texts every letter or digit belongs
+// to the word: lettersJoin).
 struct Run {
     Kind kind;
-    QStringList chars;
+    std::u32string chars;
 };
 
 QList<Run> runs(const QString &s, bool lettersJoin)
 {
     QList<Run> out;
-    for (const Unit &u : units(s)) {
-        Kind k = u.kind;
+    bool open = false;
+    for (qsizetype i = 0; i < s.size();) {
+        char32_t cp = s.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+            ++i;
+        }
+        ++i;
+        char32_t folded = 0;
+        Kind k = kindOf(cp, &folded);
         if (lettersJoin && k != Kind::Other)
-            k = Kind::Letter; // record texts: every letter or digit belongs to the word
+            k = Kind::Letter;
         if (k == Kind::Other || (!lettersJoin && k == Kind::Letter)) {
-            out << Run{Kind::Other, {}};
+            open = false;
             continue;
         }
-        if (out.isEmpty() || out.last().kind != k)
-            out << Run{k, {}};
-        out.last().chars << u.text;
+        if (!open || out.last().kind != k)
+            out.append(Run{k, {}});
+        open = true;
+        out.last().chars += folded;
     }
-    out.removeIf([](const Run &r) { return r.kind == Kind::Other; });
     return out;
 }
 
-QStringList nGrams(const QStringList &chars, int n)
+QString gramAt(const std::u32string &chars, size_t at, size_t n)
+{
+    return QString::fromUcs4(chars.data() + at, qsizetype(n));
+}
+
+QStringList nGrams(const std::u32string &chars, size_t n)
 {
     QStringList out;
-    for (qsizetype i = 0; i + n <= chars.size(); ++i)
-        out << chars.mid(i, n).join(QString());
+    for (size_t i = 0; i + n <= chars.size(); ++i)
+        out << gramAt(chars, i, n);
     return out;
 }
 
@@ -83,7 +81,7 @@ QSet<QString> fieldGrams(const QString &value)
     QSet<QString> out;
     for (const Run &r : runs(value, false)) {
         if (r.kind == Kind::Han) {
-            for (const QString &g : r.chars)
+            for (const QString &g : nGrams(r.chars, 1))
                 out.insert(g);
             for (const QString &g : nGrams(r.chars, 2))
                 out.insert(g);
@@ -104,33 +102,42 @@ Query containsQuery(const QString &text)
     for (const Run &r : rs) {
         // A Han run of one character gives that character; longer ones their
         // pairs. A Latin run shorter than three gives nothing.
-        const QStringList gs = r.kind == Kind::Han ? (r.chars.size() == 1 ? r.chars : nGrams(r.chars, 2)) : nGrams(r.chars, 3);
+        const QStringList gs = r.kind == Kind::Han ? nGrams(r.chars, r.chars.size() == 1 ? 1 : 2) : nGrams(r.chars, 3);
         for (const QString &g : gs)
             if (!q.grams.contains(g))
                 q.grams << g;
     }
     q.servable = !q.grams.isEmpty();
     // One or two Chinese characters and nothing else: the gram is the text.
-    q.exact = rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.join(QString()) == text &&
-              text.size() <= 2 * 2 && rs.first().chars.size() <= 2;
+    q.exact = rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() <= 2 &&
+              gramAt(rs.first().chars, 0, rs.first().chars.size()) == text;
     return q;
 }
 
 QString textBigrams(const QStringList &texts)
 {
-    QSet<QString> seen;
-    QStringList out;
+    // A pair of code points fits one 64-bit key: duplicates are dropped
+    // without building their text.
+    QSet<quint64> seen;
+    QString out;
+    const auto add = [&](const std::u32string &chars, size_t at, size_t n) {
+        const quint64 key = (quint64(chars[at]) << 32) | (n == 2 ? quint64(chars[at + 1]) : 0xffffffffu);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += gramAt(chars, at, n);
+    };
     for (const QString &t : texts) {
         for (const Run &r : runs(t, true)) {
-            const QStringList gs = r.chars.size() == 1 ? r.chars : nGrams(r.chars, 2);
-            for (const QString &g : gs)
-                if (!seen.contains(g)) {
-                    seen.insert(g);
-                    out << g;
-                }
+            if (r.chars.size() == 1)
+                add(r.chars, 0, 1);
+            for (size_t i = 0; i + 2 <= r.chars.size(); ++i)
+                add(r.chars, i, 2);
         }
     }
-    return out.join(QLatin1Char(' '));
+    return out;
 }
 
 QString keywordQuery(const QString &keyword)

@@ -95,6 +95,9 @@ QList<qint64> scan(Connection &c, const QString &column, const QString &text)
 // (pages of 3 or more, so that ranks and paging are compared too), against the scan.
 void compareAll(Connection &c, const char *stage)
 {
+    // SQLite checks its word lists against the texts themselves.
+    if (c.engine() == Engine::SQLite)
+        c.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(tbl::RecordText));
     for (const QString &column : RecordIndex::gramColumns()) {
         for (const QString &text : kSearches) {
             const QList<qint64> want = scan(c, column, text);
@@ -235,6 +238,7 @@ void TstRecordsSearch::keywordFindsTheTexts()
     QCOMPARE(found(QStringLiteral("自伤")), QList<qint64>{a});
     RT::remove(*c, b);
     QCOMPARE(found(QStringLiteral("复测")), QList<qint64>{});
+    compareAll(*c, "after keyword writes");
 
     const QHash<qint64, QString> pieces = RT::keywordExcerpts(*c, {a, d}, QStringLiteral("自评"));
     QCOMPARE(pieces.size(), 1);
