@@ -1,6 +1,6 @@
 #include "RecordDocument.h"
 
-#include "shared/tables/RecordTable.h"
+#include "shared/RecordNumber.h"
 
 namespace tessaro
 {
@@ -64,30 +64,30 @@ int PhonePadding(int phoneLength)
 
 QString TrimBlanks(const QString &s)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
+    return velmo::trimBlanks(s);
+}
+
+QString OneLine(const QString &text)
+{
+    QString t;
+    t.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029) {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            t += QLatin1Char(' ');
+        } else {
+            t += text.at(i);
+        }
+    }
+    return t;
 }
 
 QString JoinedPages(const velmo::Row &record)
 {
     return record.text(QStringLiteral("C_ZiXunJiLu1")) + record.text(QStringLiteral("C_ZiXunJiLu2")) +
            record.text(QStringLiteral("C_ZiXunJiLu3")) + record.text(QStringLiteral("C_ZiXunJiLu4"));
-}
-
-QString BatchFileName(const QString &chosenName, const QString &recordNumber)
-{
-    // A record number is free text: "/" or "\" in it must not turn part of
-    // it into folders (and "..", with no "/" left, is only dots).
-    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
-    QString number = TrimBlanks(recordNumber);
-    for (QChar &c : number)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || unsafe.contains(c))
-            c = QLatin1Char('_');
-    return chosenName + number + QStringLiteral(".doc");
 }
 
 void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, const QString &pagesText,
@@ -97,7 +97,9 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     const bool selection = layout == Layout::Selection;
     const bool preview = layout == Layout::CellPreview;
     auto &Selection = WordApp.Selection;
-    auto field = [&record](const char *name) { return record.text(QString::fromLatin1(name)); };
+    // Every value but the three free texts stands on one line of its own:
+    // a line break in it would start paragraphs that shift the table's place.
+    auto field = [&record](const char *name) { return OneLine(record.text(QString::fromLatin1(name))); };
 
     // D1. Page.
     WordDoc.PageSetup.LeftMargin = print ? 68 : 71;
@@ -248,7 +250,8 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     table.Cell(2, 2).Merge(table.Cell(2, 1)); // the name value spans the first two columns
 
     // D9. Rows 3 to 5: a title cell and a content cell spanning columns 2 to 7.
-    const QString summary = field("C_JianYaoXuShu");
+    auto freeText = [&record](const char *name) { return record.text(QString::fromLatin1(name)); };
+    const QString summary = freeText("C_JianYaoXuShu");
     struct TextBlock {
         int row;
         QString title;
@@ -260,8 +263,9 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
         {3, QStringLiteral("来访者情况简要叙述"), QStringLiteral("宋体"), 12,
          (summary.isEmpty() && !print) ? Blanks(177) : summary},
         {4, QStringLiteral("咨询记录"), QStringLiteral("宋体"), 12,
-         (field("C_ZiXunJiLu1").isEmpty() && !print) ? Blanks(133) : pagesText},
-        {5, QStringLiteral("附录"), print ? QStringLiteral("宋体") : QStringLiteral("新宋体"), print ? 10 : 9, field("C_FuLu1")},
+         (freeText("C_ZiXunJiLu1").isEmpty() && !print) ? Blanks(133) : pagesText},
+        {5, QStringLiteral("附录"), print ? QStringLiteral("宋体") : QStringLiteral("新宋体"), print ? 10 : 9,
+         freeText("C_FuLu1")},
     };
     for (const TextBlock &b : blocks) {
         table.Cell(b.row, 2).Merge(table.Cell(b.row, 7));
@@ -317,13 +321,9 @@ void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const
     Selection.TypeParagraph();
 }
 
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, const QString &chosenName)
+void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
+                        const std::function<void(word::TDocument &)> &use)
 {
-    const QString number = TrimBlanks(listNumber);
-    bool found = false;
-    const velmo::Row record = velmo::RecordTable::byNumber(db, number, &found);
-    if (!found)
-        return false;
     auto WordApp = word::CreateWordApplication();
     TDocument WordDoc = WordApp->Documents.Add();
     Finally cleanUp([&] {
@@ -331,9 +331,8 @@ bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, const Q
         WordDoc.Close();
         WordApp->Quit();
     });
-    BuildRecordDocument(*WordApp, WordDoc, record, JoinedPages(record), Layout::Selection);
-    WordDoc.SaveAs(BatchFileName(chosenName, number));
-    return true;
+    BuildRecordDocument(*WordApp, WordDoc, record, pagesText, layout);
+    use(WordDoc);
 }
 
 } // namespace tessaro

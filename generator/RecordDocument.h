@@ -6,6 +6,8 @@
 #include "shared/Db.h"
 #include "word/WordAutomation.h"
 
+#include <functional>
+
 namespace tessaro
 {
 
@@ -21,15 +23,12 @@ enum class Layout {
 int CategoryPadding(Layout layout, int categoryLength);
 // Blanks before the telephone number in the cell layouts.
 int PhonePadding(int phoneLength);
-// Trimmed of leading and trailing blanks and control characters (not of
-// other white space such as the ideographic space).
+// The record number rule both programs share (velmo::trimBlanks).
 QString TrimBlanks(const QString &s);
 // The pages text of a record of table 005: the four pages joined with nothing between them.
 QString JoinedPages(const velmo::Row &record);
-// The batch file name: the chosen name, the trimmed record number and ".doc",
-// with every character that could lead out of the chosen folder (or that a
-// shared folder cannot store) replaced by "_".
-QString BatchFileName(const QString &chosenName, const QString &recordNumber);
+// A one-line value as the document shows it: every line break a blank.
+QString OneLine(const QString &text);
 
 // Builds the record document in WordDoc. pagesText is the text of the pages
 // cell; whether that cell counts as empty is decided on C_ZiXunJiLu1.
@@ -38,10 +37,11 @@ void BuildRecordDocument(word::TWordApplication &WordApp, word::TDocument &WordD
 // Job 007's document: the page, then C_ZiXunJiLu1 as plain text.
 void BuildPlainTextDocument(word::TWordApplication &WordApp, word::TDocument &WordDoc, const velmo::Row &record);
 
-// One record of the batch export (job 002): the record of table 005 with the
-// list row's number, laid out in the selection layout and saved as
-// BatchFileName(chosenName, number). False when no record has that number.
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, const QString &chosenName);
+// One Word instance and document for the record, built in the layout and
+// handed to use; then, however use ends, the guarded clean-up (Saved,
+// Close, Quit) before anything else.
+void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
+                        const std::function<void(word::TDocument &)> &use);
 
 // Runs a clean-up when the scope is left, however it is left.
 class Finally

@@ -1,5 +1,6 @@
 #include "YTessaro.h"
 
+#include "BatchExport.h"
 #include "RecordDocument.h"
 #include "YTdata.h"
 #include "shared/MessageBox.h"
@@ -7,6 +8,7 @@
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/SafeFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,6 +27,7 @@ namespace YTessaro
 QString GongNeng;
 QString ShuJuID;
 QString RenWuID;
+QString CaoZuoYuan;
 } // namespace YTessaro
 
 using namespace YTessaro;
@@ -86,6 +89,7 @@ THTessaro::THTessaro(QWidget *parent) : QWidget(parent)
     N5 = item("N5", QStringLiteral("直接导出"), &THTessaro::N5Click);
     N6 = item("N6", QStringLiteral("直接预览"), &THTessaro::N6Click);
     N8 = item("N8", QStringLiteral("Word编辑"), &THTessaro::N8Click);
+    N9 = item("N9", QStringLiteral("批量导出PDF"), &THTessaro::N9Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -102,6 +106,7 @@ void THTessaro::FormCreate()
         GongNeng = velmo::ProfileIni::read(kSection, QStringLiteral("GongNeng"));
         ShuJuID = velmo::ProfileIni::read(kSection, QStringLiteral("ShuJuID"));
         RenWuID = velmo::ProfileIni::read(kSection, QStringLiteral("RenWuID"));
+        CaoZuoYuan = velmo::ProfileIni::read(kSection, QStringLiteral("CaoZuoYuan"));
     } else {
         velmo::Msg::warn(this, QStringLiteral("配置文件不全或不存在"));
         Terminate();
@@ -145,6 +150,8 @@ void THTessaro::Timer1Timer()
         N6->trigger();
     else if (GongNeng == QLatin1String("007"))
         N8->trigger();
+    else if (GongNeng == QLatin1String("008"))
+        N9->trigger();
     else
         close();
 }
@@ -249,18 +256,8 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         Terminate();
         return;
     }
-    const QString pagesText = PagesText(fromTempTable);
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText, Layout::Cell);
-        WordDoc.SaveAs(SaveDialog1.FileName);
-    }
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell,
+                                [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
     OpenDocument(SaveDialog1.FileName);
     Terminate();
@@ -286,20 +283,11 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
         Terminate();
         return;
     }
-    const QString pagesText = PagesText(fromTempTable);
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005, pagesText,
-                                     selectionLayout ? Layout::Selection : Layout::CellPreview);
-        WordDoc.SaveAs(PreviewFileName());
-        Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
-    }
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
+                                selectionLayout ? Layout::Selection : Layout::CellPreview, [&](word::TDocument &WordDoc) {
+                                    WordDoc.SaveAs(PreviewFileName());
+                                    Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
+                                });
     // The file just saved, by its full name: a bare "Word.doc" would name a
     // file in the working directory, which need not be the generator's folder.
     OpenDocument(PreviewFileName());
@@ -318,27 +306,75 @@ void THTessaro::N6Click()
 
 // Job 002 ----------------------------------------------------------------
 
-void THTessaro::N2Click()
+bool THTessaro::ChooseBatchName(const QString &kind)
 {
-    Status(QStringLiteral("请选择Word存放目录"));
-    SaveDialog1.Title = kSaveTitle;
-    SaveDialog1.Filter = kSaveFilter;
+    Status(QStringLiteral("请选择%1存放目录").arg(kind));
+    SaveDialog1.Title = QStringLiteral("请选择保存%1路径").arg(kind);
+    SaveDialog1.Filter = kind == QLatin1String("PDF") ? QStringLiteral("PDF文件(*.pdf)") : kSaveFilter;
     SaveDialog1.DefaultExt = QString(); // the chosen name is a prefix, not a file
-    if (!SaveDialog1.Execute(this)) {
+    return SaveDialog1.Execute(this);
+}
+
+std::optional<tessaro::BatchNames> THTessaro::BeginBatch(const QString &kind, const QString &extension, QStringList &list)
+{
+    if (!ChooseBatchName(kind)) {
         Terminate();
-        return;
+        return std::nullopt;
     }
     // The list (one record number per row of table 008), kept as plain texts.
-    const QStringList list = velmo::TempRecordTable::numbers(velmo::db(), RenWuID);
+    list = velmo::TempRecordTable::numbers(velmo::db(), RenWuID);
     if (list.isEmpty()) {
         Terminate();
-        return;
+        return std::nullopt;
     }
+    // Temporary files a killed batch left in this folder go first.
+    tessaro::BatchNames names(SaveDialog1.FileName, extension);
+    word::removeStaleTemporaries(names.folder());
+    return names;
+}
+
+void THTessaro::N2Click()
+{
+    QStringList list;
+    std::optional<tessaro::BatchNames> names = BeginBatch(QStringLiteral("Word"), QStringLiteral(".doc"), list);
+    if (!names)
+        return;
+    tessaro::BatchOutcome outcome;
     for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-        tessaro::ExportBatchRecord(velmo::db(), number, SaveDialog1.FileName);
+        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names); });
     }
-    velmo::Msg::info(this, QStringLiteral("批量导出完成，请在保存目录下查看导出文件"));
+    ShowBatchOutcome(outcome);
+    Terminate();
+}
+
+void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
+{
+    const QString text = tessaro::BatchFinalMessage(outcome);
+    if (outcome.failed.isEmpty())
+        velmo::Msg::info(this, text);
+    else
+        velmo::Msg::warn(this, text);
+}
+
+// Job 008 ----------------------------------------------------------------
+
+void THTessaro::N9Click()
+{
+    QStringList list;
+    std::optional<tessaro::BatchNames> names = BeginBatch(QStringLiteral("PDF"), QStringLiteral(".pdf"), list);
+    if (!names)
+        return;
+    tessaro::BatchOutcome outcome;
+    {
+        tessaro::PdfBatch batch(velmo::db(), *names, CaoZuoYuan, outcome);
+        for (const QString &number : list) {
+            Status(QStringLiteral("系统正在生成PDF文件中，请等待......"));
+            batch.add(number);
+        }
+        batch.finish();
+    }
+    ShowBatchOutcome(outcome);
     Terminate();
 }
 
@@ -352,20 +388,12 @@ void THTessaro::N3Click()
         Terminate();
         return;
     }
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildRecordDocument(*WordApp, WordDoc, ZiZiXindangZnXiangXi_005,
-                                     ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1")), Layout::Print);
-        Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
-        WordDoc.PrintOut();
-        Terminate();
-    }
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1")),
+                                Layout::Print, [&](word::TDocument &WordDoc) {
+                                    Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
+                                    WordDoc.PrintOut();
+                                    Terminate();
+                                });
 }
 
 // Job 007 ----------------------------------------------------------------

@@ -3,10 +3,12 @@
 // per job: the window reads the job from PeiZhi.ini when it is created, and
 // 300 ms later its timer runs the job's operation, an item of PopupMenu1.
 // Every job ends the program itself; closing the window empties the job keys.
+#include "BatchExport.h"
 #include "shared/Db.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -21,6 +23,8 @@ extern QString ShuJuID;
 // The key of the job's rows of table 008 (CanShu/RenWuID); empty for a job
 // written without one, whose rows carry none.
 extern QString RenWuID;
+// The operator who asked for a PDF export (CanShu/CaoZuoYuan): the files' author.
+extern QString CaoZuoYuan;
 } // namespace YTessaro
 
 // The export jobs' save dialog.
@@ -40,7 +44,7 @@ class THTessaro : public QWidget
 
     QLabel *Label1;
     QMenu *PopupMenu1;
-    QAction *N1, *N2, *N3, *N4, *N5, *N6, *N8;
+    QAction *N1, *N2, *N3, *N4, *N5, *N6, *N8, *N9;
     QTimer *Timer1;
     TSaveDialog SaveDialog1;
     velmo::Row ZiZiXindangZnXiangXi_005; // the record being laid out
@@ -59,6 +63,7 @@ class THTessaro : public QWidget
     void N5Click(); // "直接导出" 005
     void N6Click(); // "直接预览" 006
     void N8Click(); // "Word编辑" 007
+    void N9Click(); // "批量导出PDF" 008
 
     // True once the program has been told to end.
     bool Terminated() const { return m_terminated; }
@@ -73,6 +78,13 @@ class THTessaro : public QWidget
 
   private:
     void Status(const QString &text);
+    // Jobs 002 and 008: the save dialog of a batch; false when cancelled.
+    bool ChooseBatchName(const QString &kind);
+    // Jobs 002 and 008: the dialog, the list and the batch's names (once the
+    // leftovers of a killed batch are gone); none when the job ends there.
+    std::optional<tessaro::BatchNames> BeginBatch(const QString &kind, const QString &extension, QStringList &list);
+    // The batch's final message: information when every record was written.
+    void ShowBatchOutcome(const tessaro::BatchOutcome &outcome);
     void Terminate();
     // The job's rows of table 008 are no longer needed once it ends, however it ends.
     void EndJob();

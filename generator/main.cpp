@@ -1,3 +1,4 @@
+#include "BatchExport.h"
 #include "YTdata.h"
 #include "YTessaro.h"
 #include "shared/ProgramSetup.h"
@@ -7,6 +8,7 @@
 // The generator takes no arguments: its job is in PeiZhi.ini (and table 008).
 int main(int argc, char *argv[])
 {
+    tessaro::KeepMemoryBetweenDocuments();
     QApplication app(argc, argv);
     velmo::setUpProgram(QStringLiteral("Tessaro"));
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing

@@ -7,9 +7,11 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(build-essential cmake pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
-      libsqlcipher-dev sqlcipher libpq-dev libsodium-dev libzip-dev
+      libsqlcipher-dev sqlcipher libpq-dev libsodium-dev zlib1g-dev
       fonts-noto-cjk xvfb xauth
-      postgresql python3 python3-docx poppler-utils sqlite3)
+      libreoffice-writer-nogui cups-client
+      postgresql postgresql-client python3 python3-docx poppler-utils sqlite3
+      dpkg-dev file)
 if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools); fi
 missing=()
 for p in "${PKGS[@]}"; do

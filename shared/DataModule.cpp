@@ -23,9 +23,14 @@ TTData::~TTData()
 
 void TTData::DataModuleCreate()
 {
-    open(velmo::InstallSettings::current().connectionSpec());
+    const velmo::InstallSettings &settings = velmo::InstallSettings::current();
+    open(settings.connectionSpec());
+    // An unreadable settings file comes first: it is why the database fails.
+    QString shown = settings.readError;
     if (!m_openError.isEmpty())
-        velmo::Msg::error(nullptr, m_openError);
+        shown += (shown.isEmpty() ? QString() : QStringLiteral("\n")) + m_openError;
+    if (!shown.isEmpty())
+        velmo::Msg::error(nullptr, shown);
 }
 
 void TTData::open(const velmo::ConnectionSpec &dbSpec)

@@ -15,9 +15,9 @@ class TTData : public QObject
     ~TTData() override;
 
     // Builds the connection from the installation settings and opens it,
-    // creating the schema on a new database. A failure is shown in the error
-    // box and the program goes on without a connection; later queries then
-    // report their own error.
+    // creating the schema on a new database. A failure, or a settings file
+    // this user may not read, is shown in the error box and the program goes
+    // on without a connection; later queries then report their own error.
     void DataModuleCreate();
     // Same, with an explicit connection (tests).
     void open(const velmo::ConnectionSpec &dbSpec);

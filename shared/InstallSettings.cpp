@@ -1,18 +1,19 @@
 #include "shared/InstallSettings.h"
 
+#include "shared/Layout.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <optional>
 
-namespace velmo {
-namespace {
-std::optional<InstallSettings> g_current;
-
-QString appDir()
+namespace velmo
 {
-    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-}
+namespace
+{
+std::optional<InstallSettings> g_current;
 } // namespace
 
 QString InstallSettings::filePath()
@@ -20,15 +21,19 @@ QString InstallSettings::filePath()
     const QByteArray env = qgetenv("VELMO_CONF");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    return QDir(appDir()).filePath(QStringLiteral("Velmo.conf"));
+    return Layout::current().settingsFile;
 }
 
 InstallSettings InstallSettings::load(const QString &path)
 {
     InstallSettings s;
+    QFile probe(path);
+    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+        s.readError = QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(path);
     QSettings f(path, QSettings::IniFormat);
     const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
-    s.engine = (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
+    s.engine =
+        (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
     s.databasePassword = f.value(QStringLiteral("Database/Password"), s.databasePassword).toString();
     s.sqlitePath = f.value(QStringLiteral("Database/SqlitePath"), s.sqlitePath).toString();
     s.pgHost = f.value(QStringLiteral("Database/Host"), s.pgHost).toString();
@@ -43,6 +48,17 @@ InstallSettings InstallSettings::load(const QString &path)
     s.shortcutDescription = f.value(QStringLiteral("Client/ShortcutDescription"), s.shortcutDescription).toString();
     s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
     s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
+    s.officeProgram = f.value(QStringLiteral("Print/LibreOffice"), s.officeProgram).toString();
+    s.backupFolder = f.value(QStringLiteral("Backup/Folder"), s.backupFolder).toString();
+    // A number that does not read as one keeps the default rather than
+    // turning into 0, which would remove backups or stop them.
+    const auto number = [&f](const QString &key, int fallback, int least) {
+        bool ok = false;
+        const int v = f.value(key).toString().trimmed().toInt(&ok);
+        return ok && v >= least ? v : fallback;
+    };
+    s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
+    s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
     return s;
 }
 
@@ -63,12 +79,25 @@ ConnectionSpec InstallSettings::connectionSpec() const
     ConnectionSpec dbSpec;
     dbSpec.engine = engine;
     dbSpec.password = databasePassword;
-    dbSpec.sqlitePath = sqlitePath.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("Data/Adata.db")) : sqlitePath;
+    dbSpec.sqlitePath =
+        sqlitePath.isEmpty() ? QDir(Layout::current().dataFolder).filePath(QStringLiteral("Adata.db")) : sqlitePath;
     dbSpec.host = pgHost;
     dbSpec.port = pgPort;
     dbSpec.database = pgDatabase;
     dbSpec.user = pgUser;
     return dbSpec;
+}
+
+QString InstallSettings::backupDirectory() const
+{
+    if (!backupFolder.isEmpty())
+        return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(backupFolder);
+    // Beside the database: Data/Backup for the delivered file. A server
+    // database has no folder of ours, so its backups go where this copy keeps
+    // its data.
+    if (engine == Engine::SQLite)
+        return QFileInfo(connectionSpec().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
+    return QDir(Layout::current().dataFolder).filePath(QStringLiteral("Backup"));
 }
 
 } // namespace velmo

@@ -1,6 +1,7 @@
 #pragma once
-// The installation settings: one file beside the executables (Velmo.conf),
-// read by both programs. A missing file or key means the default.
+// The installation settings: one file (Velmo.conf) read by both programs,
+// beside the executables or where an installed copy keeps it (Layout.h).
+// A missing file or key means the default.
 #include "shared/Db.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ struct InstallSettings {
     // Database
     Engine engine = Engine::SQLite;
     QString databasePassword = QStringLiteral("!*^5tqRwZe(+mPaV~=");
-    QString sqlitePath; // empty: Data/Adata.db beside the executable
+    QString sqlitePath; // empty: Adata.db in the layout's data folder
     QString pgHost = QStringLiteral("127.0.0.1");
     int pgPort = 5432;
     QString pgDatabase = QStringLiteral("velmo");
@@ -25,10 +26,20 @@ struct InstallSettings {
     QString webAddress; // the product web page; empty: none set
     QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
     // Printing (generator)
-    QString printerName;  // empty: the system's default printer
-    QString printPdfFile; // set: print into this PDF file instead of a printer
+    QString printerName;   // empty: the system's default printer
+    QString printPdfFile;  // set: print into this PDF file instead of a printer
+    QString officeProgram; // LibreOffice's soffice; empty: found on PATH; "none": never used
+    // Backups
+    QString backupFolder;         // empty: Data/Backup beside the database
+    int backupKeep = 30;          // good backups kept; older ones go once a newer one is verified
+    int backupIntervalHours = 24; // leaving the program backs up when the newest is older; 0: never
 
-    // Where the file is: $VELMO_CONF when set, else Velmo.conf beside the executable.
+    // Set when the file is there but this user may not read it (an
+    // installed copy's settings are for the practice's group only): the
+    // defaults above are then no installation's settings at all.
+    QString readError;
+
+    // Where the file is: $VELMO_CONF when set, else the layout's Velmo.conf.
     static QString filePath();
     static InstallSettings load(const QString &path = filePath());
     // The settings in force for this process (loaded once; tests may replace them).
@@ -36,6 +47,8 @@ struct InstallSettings {
     static void setCurrent(const InstallSettings &s);
 
     ConnectionSpec connectionSpec() const;
+    // The folder the backups go to, absolute.
+    QString backupDirectory() const;
 };
 
 } // namespace velmo

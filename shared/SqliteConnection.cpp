@@ -1,12 +1,15 @@
 // The embedded engine: an SQLite file encrypted by SQLCipher with the
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
+#include "shared/Layout.h"
+#include "shared/SqliteKey.h"
 #include "shared/tables/SearchGrams.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace velmo
@@ -37,7 +40,7 @@ class SqliteConnection final : public Connection
             QFile f(dbSpec.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
                 throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.setPermissions(Layout::newFilePermissions(fi.absolutePath()));
             f.close();
         }
         const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
@@ -46,17 +49,13 @@ class SqliteConnection final : public Connection
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, msg));
         }
-        const QByteArray key = dbSpec.password.toUtf8();
-        sqlite3_key(m_db, key.constData(), int(key.size()));
+        keySqlite(m_db, dbSpec.password);
         sqlite3_busy_timeout(m_db, 10000);
         // The keyword index reads the record texts through this function
         // (see RecordIndex): every connection that writes records needs it.
         sqlite3_create_function(m_db, "velmo_bigrams", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &bigrams, nullptr,
                                 nullptr);
         try {
-            // Larger encrypted pages read long texts and full scans with far
-            // fewer decryptions; the size is part of the file's format.
-            exec(QStringLiteral("PRAGMA cipher_page_size = 4096"), {});
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
@@ -65,10 +64,15 @@ class SqliteConnection final : public Connection
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.message()));
         }
+        // The journal files follow the database: whoever may open the one
+        // must be able to open the others, and nobody else.
+        const QFileDevice::Permissions dbPermissions =
+            QFile::permissions(dbSpec.sqlitePath) &
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
         for (const char *suffix : {"-wal", "-shm"}) {
             QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
             if (side.exists())
-                side.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                side.setPermissions(dbPermissions);
         }
     }
     ~SqliteConnection() override { close(); }

@@ -45,7 +45,7 @@ class Scratch
             throw DbError(m_db->error());
         ensureSchema(*m_db->connect(), version);
     }
-    const ConnectionSpec &spec() const { return m_db->dbSpec(); }
+    const ConnectionSpec &connectionSettings() const { return m_db->dbSpec(); }
 
   private:
     std::unique_ptr<test::TestDb> m_db;
@@ -59,7 +59,7 @@ int duplicatesStored(Engine engine, int version, int rounds, const Save &save)
     Scratch db(engine, version);
     std::barrier together(2);
     auto desk = [&](int which) {
-        auto c = openConnection(db.spec());
+        auto c = openConnection(db.connectionSettings());
         for (int r = 0; r < rounds; ++r) {
             const QString number = QStringLiteral("2017%1").arg(r, 6, 10, QLatin1Char('0'));
             together.arrive_and_wait();
@@ -73,7 +73,7 @@ int duplicatesStored(Engine engine, int version, int rounds, const Save &save)
     std::thread a(desk, 0), b(desk, 1);
     a.join();
     b.join();
-    auto c = openConnection(db.spec());
+    auto c = openConnection(db.connectionSettings());
     return int(
         c->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT I_BianBho FROM %1 GROUP BY I_BianBho HAVING COUNT(*) > 1) d")
                       .arg(tbl::Record)));
@@ -101,8 +101,8 @@ void numbers(Engine engine, const char *name, int rounds)
 void jobs(Engine engine, const char *name)
 {
     Scratch db(engine, kSchemaVersion);
-    auto a = openConnection(db.spec());
-    auto b = openConnection(db.spec());
+    auto a = openConnection(db.connectionSettings());
+    auto b = openConnection(db.connectionSettings());
     namespace TT = TempRecordTable;
     // Without keys: each desk empties the table and writes its list; the
     // generators read every row.

@@ -1,26 +1,38 @@
 // Batch export benchmark: 1,000 records exported through the batch job's
 // path (the list of table 008, each record read from table 005, laid out in
 // the selection layout and saved as its own document) with no word
-// processor, against the floor: zipping the same document parts again,
-// already built, with the same compression.
+// processor, against the floor: the same document parts, already built,
+// deflated by zlib directly with one stream reused for all of them and
+// written to a file. Then the PDF export of the same records (job 008), per
+// document, with the page renderer and, where it is installed, through
+// LibreOffice in groups; and the page renderer's time on long texts.
 //
 // This program starts itself twice: once to fill the database, then once (a
 // fresh process, as the generator is) to export, so the peak memory printed
 // is that of the batch. (A child starts with its parent's peak, so the
 // parent stays small.)
+#include "BatchExport.h"
 #include "RecordDocument.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/DocxWriter.h"
+#include "word/SafeFile.h"
 
-#include <QCoreApplication>
+#include "shared/InstallSettings.h"
+#include "word/OfficeConverter.h"
+#include "word/PageRenderer.h"
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -96,17 +108,23 @@ int exportAll(const QString &dir)
     timer.start();
     const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
     int written = 0;
+    tessaro::BatchNames names(chosen, QStringLiteral(".doc"));
     for (const QString &number : list)
-        written += tessaro::ExportBatchRecord(*db, number, chosen) ? 1 : 0;
+        written += tessaro::ExportBatchRecord(*db, number, names) ? 1 : 0;
     const qint64 exportNs = timer.nsecsElapsed();
     const double exportPeak = peakMegabytes();
     const int count = int(list.size());
 
     // The same documents again, step by step: where the time goes, and the
-    // floor (the parts, already built, zipped again with the same compression).
-    qint64 readNs = 0, buildNs = 0, serialiseNs = 0, zipNs = 0, writeNs = 0, bytes = 0;
+    // floor (the parts, already built, deflated by zlib with one reused
+    // stream and written to a file, with no archive around them).
+    qint64 readNs = 0, buildNs = 0, serialiseNs = 0, zipNs = 0, writeNs = 0, floorNs = 0, bytes = 0;
     const QString floorDir = QDir(dir).filePath(QStringLiteral("floor"));
     QDir().mkpath(floorDir);
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> buffer;
+    int n = 0;
     for (const QString &listed : list) {
         timer.restart();
         bool found = false;
@@ -126,30 +144,128 @@ int exportAll(const QString &dir)
         WordApp->Quit();
 
         timer.restart();
-        const QByteArray zipped = word::docx::zipParts(parts); // the floor
+        const QByteArray zipped = word::docx::zipParts(parts);
         zipNs += timer.nsecsElapsed();
         bytes += zipped.size();
 
         timer.restart();
-        word::docx::writeFileAtomically(floorDir + QStringLiteral("/档案") + number + QStringLiteral(".doc"), zipped);
+        word::writeFileAtomically(floorDir + QStringLiteral("/档案") + number + QStringLiteral(".doc"), zipped);
         writeNs += timer.nsecsElapsed();
+
+        timer.restart();
+        size_t used = 0;
+        for (const auto &part : parts.files) {
+            deflateReset(&z);
+            const uLong bound = deflateBound(&z, uLong(part.second.size()));
+            if (buffer.size() < used + bound)
+                buffer.resize(used + bound);
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(part.second.constData()));
+            z.avail_in = uInt(part.second.size());
+            z.next_out = buffer.data() + used;
+            z.avail_out = uInt(bound);
+            deflate(&z, Z_FINISH);
+            crc32(0, reinterpret_cast<const Bytef *>(part.second.constData()), uInt(part.second.size()));
+            used += bound - z.avail_out;
+        }
+        const QByteArray name = QFile::encodeName(floorDir + QStringLiteral("/floor%1").arg(++n));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            if (::write(fd, buffer.data(), used) != ssize_t(used))
+                std::printf("floor: short write\n");
+            ::close(fd);
+        }
+        floorNs += timer.nsecsElapsed();
     }
+    deflateEnd(&z);
 
     auto ms = [count](qint64 ns) { return ns / 1e6 / count; };
     std::printf("documents:                 %d of %d exported, %.1f KB each\n", written, count, bytes / 1024.0 / count);
     std::printf("batch export:              %.3f ms per document (%.2f s in all)\n", ms(exportNs), exportNs / 1e9);
-    std::printf("floor (zip the parts):     %.3f ms per document\n", ms(zipNs));
-    std::printf("ratio to the floor:        %.2fx (target at most 1.5x)\n", double(exportNs) / double(zipNs));
+    std::printf("floor (zlib, one stream):  %.3f ms per document\n", ms(floorNs));
+    std::printf("ratio to the floor:        %.2fx (target at most 1.5x)\n", double(exportNs) / double(floorNs));
     std::printf("peak memory of the batch:  %.1f MB (target under 30 MB)\n", exportPeak);
     std::printf("where the time goes:       read %.3f, lay out %.3f, serialise %.3f, zip %.3f, write %.3f ms\n", ms(readNs),
                 ms(buildNs), ms(serialiseNs), ms(zipNs), ms(writeNs));
     return written == count ? 0 : 1;
 }
 
+// The PDF export of the same records (a process of its own, with the fonts
+// and the platform a PDF needs, so the Word batch's peak above stays its own).
+int exportPdf(const QString &dir)
+{
+    auto db = velmo::openConnection(specFor(dir));
+    const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
+    const int count = int(list.size());
+    QElapsedTimer timer;
+    // The Word export once more in this process, as the measure the PDF export is held to.
+    const QString wordDir = QDir(dir).filePath(QStringLiteral("word-again"));
+    QDir().mkpath(wordDir);
+    tessaro::BatchNames wordNames(wordDir + QStringLiteral("/档案"), QStringLiteral(".doc"));
+    timer.start();
+    for (const QString &number : list)
+        tessaro::ExportBatchRecord(*db, number, wordNames);
+    const qint64 exportNs = timer.nsecsElapsed();
+    std::printf("Word export (again):       %.3f ms per document\n", exportNs / 1e6 / count);
+
+    // The PDF export of the same records: the page renderer, then LibreOffice.
+    const int pdfCount = qEnvironmentVariableIsSet("BENCH_PDF_COUNT") ? qEnvironmentVariableIntValue("BENCH_PDF_COUNT") : count;
+    for (const QString &office : {QStringLiteral("none"), QString()}) {
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty()) {
+            std::printf("PDF export via LibreOffice: not measured (soffice is not installed)\n");
+            continue;
+        }
+        const QString pdfDir = QDir(dir).filePath(office.isEmpty() ? QStringLiteral("pdf-lo") : QStringLiteral("pdf-qt"));
+        QDir().mkpath(pdfDir);
+        tessaro::BatchNames pdfNames(pdfDir + QStringLiteral("/档案"), QStringLiteral(".pdf"));
+        tessaro::BatchOutcome outcome;
+        timer.restart();
+        {
+            tessaro::PdfBatch batch(*db, pdfNames, QStringLiteral("操作员"), outcome);
+            for (int i = 0; i < pdfCount && i < count; ++i)
+                batch.add(list[i]);
+            batch.finish();
+        }
+        const qint64 pdfNs = timer.nsecsElapsed();
+        const int done = qMax(1, outcome.written);
+        std::printf("PDF export (%s):%s %.3f ms per document, %d of %d written, %.1fx the Word export (target at most 10x)\n",
+                    office.isEmpty() ? "LibreOffice" : "page renderer", office.isEmpty() ? "  " : "", pdfNs / 1e6 / done,
+                    outcome.written, qMin(pdfCount, count), (pdfNs / double(done)) / (exportNs / double(count)));
+    }
+    std::printf("peak memory with the PDF export: %.1f MB\n", peakMegabytes());
+
+    // The page renderer on one record with a long pages text.
+    for (int kb : {32, 64, 128, 256, 1024}) {
+        const QString para = QStringLiteral("来访者自述近来工作压力较大，夜间入睡困难，早醒，白天注意力不集中。");
+        QString pages;
+        while (pages.size() * 3 < kb * 1024)
+            pages += para;
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        velmo::Row record;
+        record.set(QStringLiteral("C_ZiXunJiLu1"), pages);
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, record, pages, tessaro::Layout::Print);
+        timer.restart();
+        int pageCount = 0;
+        word::renderPdf(WordDoc.model(), &pageCount);
+        std::printf("page renderer, %4d KB of text: %.2f s for %d pages\n", kb, timer.nsecsElapsed() / 1e9, pageCount);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    tessaro::KeepMemoryBetweenDocuments(); // as the generator does
+    if (argc == 3 && QByteArray(argv[1]) == "--pdf") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen"); // the PDF export lays text out with fonts
+        QApplication app(argc, argv);
+        return exportPdf(app.arguments()[2]);
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--export"))
@@ -164,8 +280,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (!dir.isValid() || count <= 0)
         return 1;
-    for (const QStringList &step : {QStringList{QStringLiteral("--fill"), dir.path(), QString::number(count)},
-                                    QStringList{QStringLiteral("--export"), dir.path()}}) {
+    for (const QStringList &step :
+         {QStringList{QStringLiteral("--fill"), dir.path(), QString::number(count)},
+          QStringList{QStringLiteral("--export"), dir.path()}, QStringList{QStringLiteral("--pdf"), dir.path()}}) {
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QCoreApplication::applicationFilePath(), step);

@@ -11,8 +11,10 @@
 #include "records/list/TextOrder.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
+#include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
+#include "shell/YVelmoClien.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -167,6 +169,13 @@ THDangAnGuanLi::THDangAnGuanLi(QWidget *parent) : QWidget(parent)
     MenuItem3 = DaoChu->addAction(QStringLiteral("批量导出档案信息"));
     MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
     connect(MenuItem3, &QAction::triggered, this, &THDangAnGuanLi::MenuItem3Click);
+    MenuItem4 = DaoChu->addAction(QStringLiteral("批量导出PDF档案"));
+    MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
+    connect(MenuItem4, &QAction::triggered, this, &THDangAnGuanLi::MenuItem4Click);
+    // A click on "导出档案" still runs "批量导出档案信息"; the arrow beside
+    // it offers the export menu, where the PDF export is.
+    ToolButton6->setMenu(DaoChu);
+    ToolButton6->setPopupMode(QToolButton::MenuButtonPopup);
 
     setLeftLayout(recordlist::LeftLayout::NavOnly);
 }
@@ -1117,7 +1126,7 @@ void THDangAnGuanLi::ToolButton7Click()
     const QString number = selectedNumber();
     if (number.isEmpty() || !velmo::Msg::ask(this, QStringLiteral("是否打印当前咨询档案")))
         return;
-    handoff::sendListPrint(this, number.trimmed());
+    handoff::sendListPrint(this, velmo::trimBlanks(number));
 }
 
 void THDangAnGuanLi::ToolButton6Click()
@@ -1126,6 +1135,17 @@ void THDangAnGuanLi::ToolButton6Click()
 }
 
 void THDangAnGuanLi::MenuItem3Click()
+{
+    BatchExport([this](const QStringList &numbers) { handoff::sendBatchExport(this, numbers); });
+}
+
+void THDangAnGuanLi::MenuItem4Click()
+{
+    const QString operatorName = HVelmoClient ? HVelmoClient->C_XingMing : QString();
+    BatchExport([this, operatorName](const QStringList &numbers) { handoff::sendBatchPdfExport(this, numbers, operatorName); });
+}
+
+void THDangAnGuanLi::BatchExport(const std::function<void(const QStringList &)> &send)
 {
     // The checked rows in the list's current order (also after a re-sort),
     // numbers exactly as the list shows them.
@@ -1139,7 +1159,7 @@ void THDangAnGuanLi::MenuItem3Click()
     Panel15->raise();
     Panel6->setEnabled(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    handoff::sendBatchExport(this, numbers);
+    send(numbers);
     Panel15->hide();
     Panel6->setEnabled(true);
 }

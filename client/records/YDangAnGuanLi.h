@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -85,9 +86,10 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     QFrame *Panel16 = nullptr;
     QTreeWidget *TreeView5 = nullptr;
     QPushButton *SpeedButton18 = nullptr, *SpeedButton19 = nullptr;
-    // Export menu, attached to no control
+    // Export menu; the user reaches it through the arrow of ToolButton6
     QMenu *DaoChu = nullptr;
     QAction *MenuItem3 = nullptr;
+    QAction *MenuItem4 = nullptr; // "批量导出PDF档案"
 
   public slots:
     void ToolButton0Click();  // "刷新档案"
@@ -98,6 +100,7 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void ToolButton7Click();  // "打印档案"
     void ToolButton6Click();  // "导出档案": runs MenuItem3
     void MenuItem3Click();    // "批量导出档案信息"
+    void MenuItem4Click();    // "批量导出PDF档案"
     void ToolButton13Click(); // "退出"
     void ChaXunClick();       // "查询"
     void ChongZhiClick();     // "重置"
@@ -105,6 +108,8 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void CL_SQL_TZ();         // loads the page PageCount names
 
   private:
+    // The checked rows to the generator through send, behind the busy panel.
+    void BatchExport(const std::function<void(const QStringList &)> &send);
     void FormShow();
     void buildLeft(QWidget *panel);
     QWidget *buildSearchPanel();

@@ -1,6 +1,7 @@
 #include "shell/StartUp.h"
 
 #include "shared/InstallSettings.h"
+#include "shared/Layout.h"
 #include "shell/art/Art.h"
 
 #include <QCoreApplication>
@@ -49,16 +50,16 @@ QString oneLine(QString s)
     return s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
-void writeLauncher(const QString &path, const QString &iconFile)
+// exec is started in workDir, or in the folder the launcher itself moves to when workDir is empty.
+void writeLauncher(const QString &path, const QString &exec, const QString &workDir, const QString &icon)
 {
-    const QString exe = QCoreApplication::applicationFilePath();
-    // Path= starts the client in its own folder, where its PeiZhi.ini is.
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
-                                  "Terminal=false\nCategories=Office;\n")
-                       .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exe),
-                            oneLine(QFileInfo(exe).absolutePath()));
-    if (!iconFile.isEmpty())
-        text += QStringLiteral("Icon=%1\n").arg(oneLine(iconFile));
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nComment=%2\nExec=%3\n")
+                       .arg(kLinkName, oneLine(InstallSettings::current().shortcutDescription), execQuote(exec));
+    if (!workDir.isEmpty())
+        text += QStringLiteral("Path=%1\n").arg(oneLine(workDir));
+    text += QStringLiteral("Terminal=false\nCategories=Office;\n");
+    if (!icon.isEmpty())
+        text += QStringLiteral("Icon=%1\n").arg(oneLine(icon));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -110,14 +111,26 @@ QString launcherIconPath()
 
 void refreshLaunchers()
 {
+    const Layout layout = Layout::current();
+    if (layout.installed) {
+        // The installed launcher first moves to the user's own folder with
+        // its PeiZhi.ini. The package already puts the program in the
+        // applications menu and its picture in the icon theme; a menu
+        // launcher of the user's own would list it twice.
+        const QString exec = layout.launcher.isEmpty() ? QCoreApplication::applicationFilePath() : layout.launcher;
+        writeLauncher(desktopLauncherPath(), exec, QString(), layout.iconName);
+        return;
+    }
+    // Path= starts the client in its own folder, where its PeiZhi.ini is.
     // The program's picture goes into the user's icon theme folder; the
     // launchers name the file itself, which every desktop understands.
+    const QString exe = QCoreApplication::applicationFilePath();
     const QString iconFile = launcherIconPath();
     QDir().mkpath(QFileInfo(iconFile).absolutePath());
     QSaveFile f(iconFile);
     const bool iconSaved = f.open(QIODevice::WriteOnly) && art::iconAt(art::Icon::App, 256).save(&f, "PNG") && f.commit();
-    writeLauncher(desktopLauncherPath(), iconSaved ? iconFile : QString());
-    writeLauncher(menuLauncherPath(), iconSaved ? iconFile : QString());
+    for (const QString &path : {desktopLauncherPath(), menuLauncherPath()})
+        writeLauncher(path, exe, QFileInfo(exe).absolutePath(), iconSaved ? iconFile : QString());
 }
 
 QString duplicateNumbersMessage(const QStringList &numbers)

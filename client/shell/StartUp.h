@@ -13,8 +13,9 @@ namespace velmo
 bool acquireSingleInstance();
 void releaseSingleInstance();
 
-// Writes both launchers for the running executable, replacing any old ones.
-// Failures are ignored, as the old shell links were.
+// Writes both launchers for the running executable, replacing any old ones;
+// an installed copy writes only the desktop one, which starts its launcher
+// (Layout.h). Failures are ignored, as the old shell links were.
 void refreshLaunchers();
 // The two launcher paths (desktop first), for tests.
 QString desktopLauncherPath();

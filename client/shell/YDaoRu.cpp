@@ -1,5 +1,6 @@
 #include "shell/YDaoRu.h"
 
+#include "backup/ExitBackup.h"
 #include "shell/art/Art.h"
 
 #include <QCloseEvent>
@@ -60,6 +61,20 @@ THDaoRu::THDaoRu(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
                                                "QLabel:hover { background: rgba(255, 255, 255, 70); }"));
     ZhiJieTuiChu->installEventFilter(this);
 
+    BeiFenTiShi = new QLabel(this);
+    BeiFenTiShi->setObjectName(QStringLiteral("BeiFenTiShi"));
+    BeiFenTiShi->setGeometry(48, kHeight - 87, kWidth - 520, 44);
+    BeiFenTiShi->setFont(velmo::art::uiFont(16));
+    BeiFenTiShi->setWordWrap(true);
+    BeiFenTiShi->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    ZiDongBeiFen = new ExitBackup(this);
+    connect(ZiDongBeiFen, &ExitBackup::note, this, [this](const QString &text, bool problem) {
+        BeiFenTiShi->setText(text);
+        BeiFenTiShi->setStyleSheet(problem ? QStringLiteral("color: #ffd6d0; font-weight: bold; background: transparent;")
+                                           : QStringLiteral("color: white; background: transparent;"));
+    });
+    connect(ZiDongBeiFen, &ExitBackup::finished, this, &THDaoRu::backupFinished);
+
     ZiDong = new QTimer(this);
     ZiDong->setObjectName(QStringLiteral("ZiDong"));
     ZiDong->setInterval(1000);
@@ -80,6 +95,19 @@ void THDaoRu::startCountdown()
     YDaoRu::s1 = 8;
     DaoJiShi->setText(QStringLiteral("8"));
     ZiDong->start();
+    ZiDongBeiFen->startIfDue();
+}
+
+void THDaoRu::backupFinished(bool ok)
+{
+    if (!m_endAfterBackup)
+        return;
+    m_endAfterBackup = false;
+    // A failure stays on the screen for a full countdown, to be read.
+    if (ok)
+        endProgram();
+    else
+        startCountdown();
 }
 
 void THDaoRu::ZiDongTimer()
@@ -102,6 +130,12 @@ void THDaoRu::endProgram()
 {
     if (m_ending)
         return;
+    // Half a backup is no backup: the program ends once it is complete.
+    if (ZiDongBeiFen->isRunning()) {
+        m_endAfterBackup = true;
+        ZiDong->stop();
+        return;
+    }
     m_ending = true;
     ZiDong->stop();
     emit ending();

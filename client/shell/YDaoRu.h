@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <functional>
 
+class ExitBackup;
 class QLabel;
 class QPropertyAnimation;
 class QTimer;
@@ -18,6 +19,8 @@ class THDaoRu : public QDialog
     QTimer *ZiDong = nullptr;
     QLabel *DaoJiShi = nullptr;     // the number counting down
     QLabel *ZhiJieTuiChu = nullptr; // "直接退出"
+    QLabel *BeiFenTiShi = nullptr;  // how the automatic backup goes
+    ExitBackup *ZiDongBeiFen = nullptr;
 
     // Shows 8 and starts the countdown.
     void startCountdown();
@@ -50,7 +53,11 @@ class THDaoRu : public QDialog
     void endProgram();
     void finishEnding();
 
+    void backupFinished(bool ok);
+
     bool m_ending = false;
+    // The program was to end while the automatic backup ran.
+    bool m_endAfterBackup = false;
     QPropertyAnimation *m_fade = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/YVelmoClien.h"
 
+#include "backup/YShuJuBeiFen.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "operators/YGongXiXinXi.h"
@@ -93,10 +94,11 @@ QToolButton *THVelmoClient::addNavEntry(QWidget *column, const QString &name, co
     b->setObjectName(name);
     b->setText(caption);
     b->setIcon(velmo::art::icon(icon));
-    b->setIconSize(QSize(40, 40));
+    b->setIconSize(QSize(36, 36));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setFixedSize(101, 76);
+    // Seven entries still fit a 768-pixel screen with its panel and title bar.
+    b->setFixedSize(101, 70);
     b->setFont(velmo::art::uiFont(13));
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
@@ -177,6 +179,8 @@ void THVelmoClient::buildUi()
                 &THVelmoClient::CaoZuoYuanGongClick);
     addNavEntry(nav, QStringLiteral("Nav_GongSiXinXi"), QStringLiteral("公司基本信息"), Icon::Company,
                 &THVelmoClient::GongSiXinXiClick);
+    addNavEntry(nav, QStringLiteral("Nav_BeiFenHuiFu"), QStringLiteral("数据备份与恢复"), Icon::Backup,
+                &THVelmoClient::BeiFenHuiFuClick);
     addNavEntry(nav, QStringLiteral("Nav_ShiYongShuoMing"), QStringLiteral("软件使用说明"), Icon::Help,
                 &THVelmoClient::ShiYongShuoMingClick);
     addNavEntry(nav, QStringLiteral("Nav_TuiChu"), QStringLiteral("退出"), Icon::Exit, &THVelmoClient::TuiChuClick);
@@ -357,6 +361,50 @@ void THVelmoClient::GongSiXinXiClick()
         return;
     w->exec();
     delete w.data();
+}
+
+void THVelmoClient::BeiFenHuiFuClick()
+{
+    QPointer<THShuJuBeiFen> w;
+    if (!guarded(this, [&] { w = new THShuJuBeiFen(this); }))
+        return;
+    // What is being typed is saved (or let go) before the database as it
+    // stands is backed up and replaced.
+    w->beforeRestore = [this] { return closeOpenEditors(); };
+    w->exec();
+    const bool restored = w->restoredDatabase();
+    delete w.data();
+    if (restored)
+        returnToLogin();
+}
+
+void THVelmoClient::returnToLogin()
+{
+    // Hosted windows show rows of the database that was replaced; their
+    // editors were closed before the restore, so nothing is left to ask.
+    for (int i = PageControl1->count() - 1; i > 0; --i)
+        delete PageControl1->widget(i);
+    I_YuanGongID.clear();
+    C_XingMing.clear();
+    C_MingCheng.clear();
+    C_JianCheng.clear();
+    I_DianHua.clear();
+    I_ChuanZhen.clear();
+    C_Email.clear();
+    C_LianXiRen.clear();
+    C_QQ.clear();
+    C_DiZhi.clear();
+    C_JianJie.clear();
+    if (!HDengLu)
+        return;
+    // A fresh login window: the old one still holds the password typed.
+    delete HDengLu;
+    HDengLu = new THDengLu(this);
+    m_inLogin = true;
+    const int result = HDengLu->exec();
+    m_inLogin = false;
+    if (result != QDialog::Accepted)
+        m_leaving = true;
 }
 
 void THVelmoClient::ShiYongShuoMingClick()

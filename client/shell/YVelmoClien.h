@@ -60,6 +60,7 @@ class THVelmoClient : public QMainWindow
     void DangAnLeiBieClick();    // 档案类别管理
     void CaoZuoYuanGongClick();  // 操作员工管理
     void GongSiXinXiClick();     // 公司基本信息
+    void BeiFenHuiFuClick();     // 数据备份与恢复
     void ShiYongShuoMingClick(); // 软件使用说明
     void TuiChuClick();          // 退出
     void WangYeClick();
@@ -80,6 +81,8 @@ class THVelmoClient : public QMainWindow
 
   private:
     void buildUi();
+    // After a restore: the windows on the old data close, and the login runs again.
+    void returnToLogin();
     QToolButton *addNavEntry(QWidget *column, const QString &name, const QString &caption, velmo::art::Icon icon,
                              void (THVelmoClient::*handler)());
     void shrinkAway();

@@ -1,5 +1,6 @@
 // The records client. Start-up is the creation of its permanent objects in
 // a fixed order; the main window's show runs the login.
+#include "backup/BackupCommand.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YGongXiXinXi.h"
 #include "shared/DataModule.h"
@@ -14,6 +15,11 @@
 
 int main(int argc, char *argv[])
 {
+    // A scheduled backup needs no desktop and takes no single-instance lock.
+    if (velmo::isBackupCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return velmo::runBackupCommand();
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "VelmoClien needs a graphical desktop, and none was found (DISPLAY is not set).\n"

@@ -1,5 +1,6 @@
 #include "word/DocxWriter.h"
 
+#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zip.h>
+#include <zlib.h>
 
 namespace word::docx
 {
@@ -341,7 +342,20 @@ QByteArray footerXml(const Story &s, int &replaced)
     return out;
 }
 
-QByteArray contentTypes(bool footer)
+// The title and author, where the word processor (and its PDF export) reads them.
+QByteArray coreXml(const Document &d, int &replaced)
+{
+    QByteArray out;
+    Xml x(out, replaced);
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<cp:coreProperties "
+          "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">");
+    x.raw("<dc:title>").esc(d.title).raw("</dc:title><dc:creator>").esc(d.author).raw("</dc:creator>");
+    x.raw("</cp:coreProperties>");
+    return out;
+}
+
+QByteArray contentTypes(bool footer, bool core)
 {
     QByteArray s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -356,6 +370,9 @@ QByteArray contentTypes(bool footer)
     if (footer)
         s += "<Override PartName=\"/word/footer1.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
+    if (core)
+        s += "<Override PartName=\"/docProps/core.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>";
     s += "</Types>";
     return s;
 }
@@ -365,6 +382,14 @@ const char kPackageRels[] =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
     "Target=\"word/document.xml\"/></Relationships>";
+const char kPackageRelsWithCore[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+    "Target=\"docProps/core.xml\"/></Relationships>";
 
 QByteArray documentRels(bool footer)
 {
@@ -411,9 +436,55 @@ const char kSettings[] =
     "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
     "w:val=\"15\"/></w:compat></w:settings>";
 
-QString zipErrorText(zip_error_t *e)
+// The deflate stream of this thread, made once and reset for every part: a
+// batch zips thousands of parts, and a fresh stream each time costs more
+// than compressing a part (its buffers are taken from and given back to the
+// system again and again).
+class Deflater
 {
-    return QString::fromLocal8Bit(zip_error_strerror(e));
+  public:
+    Deflater() { m_ok = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // Appends data, compressed, to out; returns the compressed size.
+    qsizetype compress(const QByteArray &data, QByteArray &out)
+    {
+        if (!m_ok || deflateReset(&m_z) != Z_OK)
+            throw AutomationError(QStringLiteral("无法生成文档：压缩失败。"));
+        const qsizetype start = out.size();
+        const uLong bound = deflateBound(&m_z, uLong(data.size()));
+        out.resize(start + qsizetype(bound));
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        m_z.avail_in = uInt(data.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(out.data() + start);
+        m_z.avail_out = uInt(bound);
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
+            throw AutomationError(QStringLiteral("无法生成文档：压缩失败。"));
+        const qsizetype written = qsizetype(bound - m_z.avail_out);
+        out.resize(start + written);
+        return written;
+    }
+
+  private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
+
+void put16(QByteArray &out, quint32 v)
+{
+    out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
 }
 
 } // namespace
@@ -422,130 +493,88 @@ Parts buildParts(const Document &doc)
 {
     Parts p;
     const bool footer = doc.footer.has_value();
-    p.files.append({QByteArrayLiteral("[Content_Types].xml"), contentTypes(footer)});
-    p.files.append({QByteArrayLiteral("_rels/.rels"), QByteArray::fromRawData(kPackageRels, sizeof kPackageRels - 1)});
+    const bool core = !doc.title.isEmpty() || !doc.author.isEmpty();
+    p.files.append({QByteArrayLiteral("[Content_Types].xml"), contentTypes(footer, core)});
+    p.files.append(
+        {QByteArrayLiteral("_rels/.rels"), core ? QByteArray::fromRawData(kPackageRelsWithCore, sizeof kPackageRelsWithCore - 1)
+                                                : QByteArray::fromRawData(kPackageRels, sizeof kPackageRels - 1)});
     p.files.append({QByteArrayLiteral("word/document.xml"), documentXml(doc, p.replacedCharacters)});
     p.files.append({QByteArrayLiteral("word/_rels/document.xml.rels"), documentRels(footer)});
     p.files.append({QByteArrayLiteral("word/styles.xml"), QByteArray::fromRawData(kStyles, sizeof kStyles - 1)});
     p.files.append({QByteArrayLiteral("word/settings.xml"), QByteArray::fromRawData(kSettings, sizeof kSettings - 1)});
     if (footer)
         p.files.append({QByteArrayLiteral("word/footer1.xml"), footerXml(*doc.footer, p.replacedCharacters)});
+    if (core)
+        p.files.append({QByteArrayLiteral("docProps/core.xml"), coreXml(doc, p.replacedCharacters)});
     return p;
 }
 
 QByteArray zipParts(const Parts &parts)
 {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!buffer) {
-        const QString t = zipErrorText(&err);
-        zip_error_fini(&err);
-        throw AutomationError(QStringLiteral("无法生成文档：%1").arg(t));
-    }
-    zip_t *za = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
-    if (!za) {
-        const QString t = zipErrorText(&err);
-        zip_source_free(buffer);
-        zip_error_fini(&err);
-        throw AutomationError(QStringLiteral("无法生成文档：%1").arg(t));
-    }
-    zip_error_fini(&err);
-    zip_source_keep(buffer); // read back after zip_close
-    auto fail = [&](const QString &what) {
-        const QString t = QStringLiteral("无法生成文档：%1").arg(what);
-        zip_discard(za);
-        zip_source_free(buffer);
-        throw AutomationError(t);
-    };
-    for (const auto &f : parts.files) {
-        zip_source_t *s = zip_source_buffer(za, f.second.constData(), zip_uint64_t(f.second.size()), 0);
-        if (!s)
-            fail(QString::fromLocal8Bit(zip_strerror(za)));
-        const zip_int64_t idx = zip_file_add(za, f.first.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (idx < 0) {
-            zip_source_free(s);
-            fail(QString::fromLocal8Bit(zip_strerror(za)));
-        }
-        if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) < 0)
-            fail(QString::fromLocal8Bit(zip_strerror(za)));
-    }
-    if (zip_close(za) < 0)
-        fail(QString::fromLocal8Bit(zip_strerror(za)));
-
+    // A plain zip archive: each part deflated, with UTF-8 names, then the
+    // central directory. Times are those of the archive format's epoch, as
+    // a document's parts carry none of their own.
+    thread_local Deflater deflater;
+    constexpr quint32 kDosTime = 0, kDosDate = (1 << 5) | 1; // 1980-01-01 00:00
+    constexpr quint32 kUtf8 = 0x0800;
+    qsizetype bound = 22;
+    for (const auto &f : parts.files)
+        bound += 76 + 2 * f.first.size() + f.second.size() + f.second.size() / 1000 + 64;
     QByteArray out;
-    if (zip_source_open(buffer) < 0) {
-        zip_source_free(buffer);
-        throw AutomationError(QStringLiteral("无法生成文档。"));
-    }
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    out.resize(qsizetype(size));
-    const zip_int64_t got = zip_source_read(buffer, out.data(), zip_uint64_t(size));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    if (got != size)
-        throw AutomationError(QStringLiteral("无法生成文档。"));
-    return out;
-}
+    out.reserve(bound);
+    QByteArray central;
+    central.reserve(qsizetype(parts.files.size()) * 80);
+    for (const auto &f : parts.files) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc =
+            quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(f.second.constData()), uInt(f.second.size())));
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, kUtf8);
+        put16(out, 8);
+        put16(out, kDosTime);
+        put16(out, kDosDate);
+        put32(out, crc);
+        const qsizetype sizes = out.size();
+        put32(out, 0); // compressed size, below
+        put32(out, quint32(f.second.size()));
+        put16(out, quint32(f.first.size()));
+        put16(out, 0);
+        out.append(f.first);
+        const quint32 compressed = quint32(deflater.compress(f.second, out));
+        for (int i = 0; i < 4; ++i)
+            out[sizes + i] = char((compressed >> (8 * i)) & 0xFF);
 
-void writeFileAtomically(const QString &fileName, const QByteArray &data)
-{
-    // The document is written under a temporary name in the same folder and
-    // renamed into place, so the chosen name only ever holds a whole file:
-    // a failure (full disk, no access, a crash) leaves the name as it was.
-    // There is no flush to disk per file: that costs more than writing the
-    // document itself, and a batch writes a thousand of them.
-    auto fail = [&](const QString &why) { throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, why)); };
-    QString path = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
-    struct stat st;
-    const bool exists = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) // a link: the file it names is replaced
-        path =
-            QFileInfo(path).canonicalFilePath().isEmpty() ? QFileInfo(path).symLinkTarget() : QFileInfo(path).canonicalFilePath();
-    const bool existsResolved = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (existsResolved && S_ISDIR(st.st_mode))
-        fail(QStringLiteral("这是一个文件夹。"));
-    const QByteArray finalName = QFile::encodeName(path);
-    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-    const QString prefix = path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1) + QLatin1Char('.');
-    QByteArray tmpName;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tmpName = QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
-        fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            fail(qt_error_string(errno));
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, kUtf8);
+        put16(central, 8);
+        put16(central, kDosTime);
+        put16(central, kDosDate);
+        put32(central, crc);
+        put32(central, compressed);
+        put32(central, quint32(f.second.size()));
+        put16(central, quint32(f.first.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0);
+        put32(central, offset);
+        central.append(f.first);
     }
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpName.constData());
-            fail(qt_error_string(err));
-        }
-        p += n;
-        left -= n;
-    }
-    // A file that is replaced keeps its permissions; a new one gets the user's defaults.
-    if (existsResolved && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(qt_error_string(err));
-    }
-    if (::rename(tmpName.constData(), finalName.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(qt_error_string(err));
-    }
+    const quint32 centralOffset = quint32(out.size());
+    out.append(central);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint32(parts.files.size()));
+    put16(out, quint32(parts.files.size()));
+    put32(out, quint32(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
+    return out;
 }
 
 void save(const Document &doc, const QString &fileName)

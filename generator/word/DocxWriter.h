@@ -22,10 +22,7 @@ struct Parts {
 Parts buildParts(const Document &doc);
 // The parts zipped with deflate at the default level.
 QByteArray zipParts(const Parts &parts);
-// Writes data under a temporary name beside fileName and renames it into
-// place; throws AutomationError and leaves fileName as it was when that fails.
-void writeFileAtomically(const QString &fileName, const QByteArray &data);
-// All three.
+// Both, then the file written through word::writeFileAtomically.
 void save(const Document &doc, const QString &fileName);
 
 } // namespace word::docx

@@ -1,54 +1,48 @@
 #include "word/PageRenderer.h"
 
-#include "shared/InstallSettings.h"
+#include "word/PdfTextMap.h"
 #include "word/WordAutomation.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
+#include <QBuffer>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QScreen>
-#include <QTemporaryFile>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
-#include <cstdio>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <memory>
+#include <vector>
 
 namespace word
 {
 
-namespace
-{
-
-// Chinese font names as documents name them, then the fonts a Linux desktop
-// usually has in their place: a Latin face first (so letters and digits keep
-// their plain glyphs, which PDF text extraction can map back), then a CJK face.
 QStringList fontFamilies(const QString &name)
 {
-    static const QStringList serif{QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+    // The document's name first (where the practice has that font), then
+    // the faces a Linux desktop has in its place: 黑体 in a sans face, 宋体
+    // in a serif one. A Latin face comes before the CJK one: letters and
+    // digits set in the CJK faces lose their character mapping in Qt's PDF
+    // output, so they could not be found in the file.
+    static const QStringList serif{QStringLiteral("SimSun"),          QStringLiteral("NSimSun"),
+                                   QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
                                    QStringLiteral("DejaVu Serif"),    QStringLiteral("Noto Serif CJK SC"),
                                    QStringLiteral("AR PL UMing CN"),  QStringLiteral("Noto Sans CJK SC")};
-    static const QStringList sans{QStringLiteral("Arial"),
-                                  QStringLiteral("Liberation Sans"),
-                                  QStringLiteral("DejaVu Sans"),
-                                  QStringLiteral("Noto Sans CJK SC"),
-                                  QStringLiteral("WenQuanYi Zen Hei"),
+    static const QStringList sans{QStringLiteral("SimHei"),           QStringLiteral("Arial"),
+                                  QStringLiteral("Liberation Sans"),  QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
                                   QStringLiteral("Noto Serif CJK SC")};
     QStringList f{name};
-    if (name == QLatin1String("黑体"))
-        f << QStringLiteral("SimHei") << sans;
-    else if (name == QLatin1String("宋体") || name == QLatin1String("新宋体"))
-        f << QStringLiteral("SimSun") << QStringLiteral("NSimSun") << serif;
+    if (name == QStringLiteral("黑体") || name.contains(QLatin1String("Hei"), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("Sans"), Qt::CaseInsensitive) || name == QLatin1String("Arial"))
+        f << sans;
     else
         f << serif;
     return f;
 }
+
+namespace
+{
+
+const double kLine = 0.5;        // border width, points
+const double kCellPadding = 5.4; // Word's default cell margin left and right, points
 
 // What the printout shows for characters a document cannot hold, and the
 // manual line breaks.
@@ -65,251 +59,403 @@ QString printableText(const QString &text)
     return t;
 }
 
-// The text layout takes fixed lengths (column widths, borders, paddings) in
-// pixels of the default resolution and scales them to the printer itself;
-// the resolution is Qt's own choice of default.
-double layoutDpi()
+QFont fontOf(const CharFormat &f)
 {
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
-        return 96;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        return qRound(screen->logicalDotsPerInchY());
-    return 96;
+    QFont font;
+    font.setFamilies(fontFamilies(f.fontName.value_or(QStringLiteral("宋体"))));
+    font.setPointSizeF(f.size.value_or(10.5));
+    font.setWeight(f.bold.value_or(false) ? QFont::Bold : QFont::Normal);
+    return font;
 }
 
-class Builder
+QTextCharFormat charFormatOf(const CharFormat &f)
+{
+    QTextCharFormat c;
+    c.setFont(fontOf(f), QTextCharFormat::FontPropertiesAll);
+    if (f.color && *f.color != qint32(0xFF000000)) {
+        const quint32 v = quint32(*f.color);
+        c.setForeground(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)));
+    } else {
+        c.setForeground(Qt::black);
+    }
+    return c;
+}
+
+double spacingOf(const ParaFormat &p)
+{
+    return p.lineSpacingRule == 1 ? 1.5 : p.lineSpacingRule == 2 ? 2.0 : 1.0;
+}
+
+// One line of laid-out text, or the room of an empty paragraph.
+struct Line {
+    const QTextLayout *layout = nullptr; // none: nothing to draw
+    int index = 0;
+    double top = 0;    // the line's own position in its layout
+    double height = 0; // the room it takes, line spacing included
+};
+
+// Paragraphs laid out once each, kept for painting.
+class Paragraphs
 {
   public:
-    // scale: layout length units per point.
-    explicit Builder(double scale) : m_scale(scale) {}
+    Paragraphs(const QPaintDevice *device, double scale) : m_device(device), m_scale(scale) {}
 
-    QTextCharFormat charFormat(const CharFormat &f) const
+    // Lays p out at width (device pixels) and appends its lines.
+    void layout(const Paragraph &p, double width, int page, int pages, std::vector<Line> &out)
     {
-        QTextCharFormat c;
-        c.setFontFamilies(fontFamilies(f.fontName.value_or(QStringLiteral("宋体"))));
-        c.setFontPointSize(f.size.value_or(10.5));
-        c.setFontWeight(f.bold.value_or(false) ? QFont::Bold : QFont::Normal);
-        if (f.color && *f.color != qint32(0xFF000000)) {
-            const quint32 v = quint32(*f.color);
-            c.setForeground(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)));
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        for (const Run &r : p.runs) {
+            QString t = r.text;
+            if (r.fieldType == FieldPage)
+                t = QString::number(page);
+            else if (r.fieldType == FieldNumPages)
+                t = QString::number(pages);
+            if (t.isEmpty())
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = int(text.size());
+            range.length = int(t.size());
+            range.format = charFormatOf(r.format);
+            formats.append(range);
+            text += printableText(t);
         }
-        return c;
-    }
-
-    QTextBlockFormat blockFormat(const ParaFormat &p) const
-    {
-        QTextBlockFormat b;
+        const double spacing = spacingOf(p.format);
+        if (text.isEmpty()) {
+            const QFontMetricsF fm(fontOf(p.mark), m_device);
+            out.push_back({nullptr, 0, 0, fm.height() * spacing});
+            return;
+        }
+        auto layout = std::make_unique<QTextLayout>(text, fontOf(p.runs.isEmpty() ? p.mark : p.runs.first().format),
+                                                    const_cast<QPaintDevice *>(m_device));
+        QTextOption option;
         static const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify,
                                               Qt::AlignJustify};
-        b.setAlignment(align[qBound(0, p.alignment, 4)]);
-        if (p.lineSpacingRule == 1)
-            b.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-        else if (p.lineSpacingRule == 2)
-            b.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
-        return b;
-    }
-
-    // Writes a paragraph at the cursor: into the current (empty) block when
-    // reuse is set, else into a new block. The first block of a table cell
-    // keeps its character format: that is the cell's own format.
-    void paragraph(QTextCursor &cur, const Paragraph &p, bool reuse, int page, int pages, bool firstInCell = false) const
-    {
-        const QTextBlockFormat bf = blockFormat(p.format);
-        const QTextCharFormat mark = charFormat(p.mark);
-        if (reuse) {
-            cur.setBlockFormat(bf);
-            if (!firstInCell)
-                cur.setBlockCharFormat(mark);
-        } else {
-            cur.insertBlock(bf, mark);
+        option.setAlignment(align[qBound(0, p.format.alignment, 4)]);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        option.setTabStopDistance(21.0 * m_scale); // Word's default tab stop: two characters of 10.5 points
+        layout->setTextOption(option);
+        layout->setFormats(formats);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(qMax(1.0, width));
+            line.setPosition(QPointF(0, y));
+            const double h = line.height() * spacing;
+            out.push_back({layout.get(), line.lineNumber(), y, h});
+            y += h;
         }
-        for (const Run &r : p.runs) {
-            QString text = r.text;
-            if (r.fieldType == FieldPage)
-                text = QString::number(page);
-            else if (r.fieldType == FieldNumPages)
-                text = QString::number(pages);
-            if (!text.isEmpty())
-                cur.insertText(printableText(text), charFormat(r.format));
-        }
-    }
-
-    void table(QTextCursor &cur, const Table &t) const
-    {
-        QTextTableFormat tf;
-        QList<QTextLength> widths;
-        for (double w : t.columnWidths)
-            widths << QTextLength(QTextLength::FixedLength, w * m_scale);
-        tf.setColumnWidthConstraints(widths);
-        tf.setAlignment(t.rowsAlignment == 1 ? Qt::AlignHCenter : t.rowsAlignment == 2 ? Qt::AlignRight : Qt::AlignLeft);
-        tf.setCellSpacing(0);
-        tf.setCellPadding(0);
-        tf.setMargin(0);
-        // Half-point single lines, drawn by the cells (outer ones from the
-        // table's outer borders, the others from its inside borders).
-        const double line = 0.5 * m_scale;
-        tf.setBorderCollapse(true);
-        tf.setBorder(0);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setBorderBrush(Qt::black);
-        auto width = [&](int wordIndex) { return t.border(wordIndex) != 0 ? line : 0.0; };
-
-        QTextTable *qt = cur.insertTable(int(t.rows.size()), t.gridColumns(), tf);
-        for (int r = 0; r < t.rows.size(); ++r) {
-            const TableRow &row = t.rows[r];
-            int g = 0;
-            for (const Cell &c : row.cells) {
-                if (c.gridSpan > 1)
-                    qt->mergeCells(r, g, 1, c.gridSpan);
-                QTextTableCell cell = qt->cellAt(r, g);
-                QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                // Word's default cell margins: 0.19 cm left and right.
-                cf.setLeftPadding(5.4 * m_scale);
-                cf.setRightPadding(5.4 * m_scale);
-                cf.setTopPadding(0);
-                cf.setBottomPadding(0);
-                const int last = g + c.gridSpan - 1;
-                cf.setTopBorder(width(r == 0 ? -1 : -5));
-                cf.setBottomBorder(width(r == t.rows.size() - 1 ? -3 : -5));
-                cf.setLeftBorder(width(g == 0 ? -2 : -6));
-                cf.setRightBorder(width(last == t.gridColumns() - 1 ? -4 : -6));
-                cf.setBorderBrush(Qt::black);
-                cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-                // The first paragraph's mark sizes an empty first line.
-                cf.merge(charFormat(c.paragraphs.first().mark));
-                cf.setVerticalAlignment(c.verticalAlignment == 1   ? QTextCharFormat::AlignMiddle
-                                        : c.verticalAlignment == 3 ? QTextCharFormat::AlignBottom
-                                                                   : QTextCharFormat::AlignTop);
-                cell.setFormat(cf);
-                QTextCursor cc = cell.firstCursorPosition();
-                for (int i = 0; i < c.paragraphs.size(); ++i)
-                    paragraph(cc, c.paragraphs[i], i == 0, 0, 0, i == 0);
-                g += c.gridSpan;
-            }
-        }
-        cur = qt->lastCursorPosition();
-        cur.movePosition(QTextCursor::NextBlock);
-    }
-
-    void story(QTextDocument &doc, const Story &s, int page, int pages) const
-    {
-        QTextCursor cur(&doc);
-        bool reuse = true; // the document's first block, and the block Qt leaves after a table
-        for (const Block &b : s.blocks) {
-            if (b.isTable()) {
-                if (!reuse)
-                    cur.insertBlock();
-                table(cur, *b.table);
-                reuse = true;
-            } else {
-                paragraph(cur, b.paragraph, reuse, page, pages);
-                reuse = false;
-            }
-        }
+        layout->endLayout();
+        m_layouts.push_back(std::move(layout));
     }
 
   private:
+    const QPaintDevice *m_device;
     double m_scale;
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
 };
 
-void prepare(QTextDocument &doc, QPrinter &printer, double width)
+// What one page shows: text lines and border lines, in text-area coordinates.
+struct Page {
+    struct Text {
+        Line line;
+        QPointF at; // where the line's top-left goes
+    };
+    std::vector<Text> texts;
+    std::vector<QLineF> borders;
+};
+
+struct CellBox {
+    std::vector<Line> lines;
+    double x = 0, width = 0, content = 0;
+    int verticalAlignment = 0;
+    int left = -6, right = -6; // border indexes
+};
+
+class Paginator
 {
-    doc.documentLayout()->setPaintDevice(&printer);
-    doc.setDocumentMargin(0);
-    doc.setUseDesignMetrics(true);
-    QTextCharFormat base = Builder(1).charFormat(CharFormat());
-    doc.setDefaultFont(base.font());
-    doc.setTextWidth(width);
+  public:
+    Paginator(Paragraphs &paras, double scale, double textWidth, double textHeight)
+        : m_paras(paras), m_scale(scale), m_width(textWidth), m_height(textHeight)
+    {
+        m_pages.emplace_back();
+    }
+
+    void story(const Story &s)
+    {
+        for (const Block &b : s.blocks) {
+            if (b.isTable())
+                table(*b.table);
+            else
+                paragraph(b.paragraph);
+        }
+    }
+
+    std::vector<Page> &pages() { return m_pages; }
+
+  private:
+    void newPage()
+    {
+        m_pages.emplace_back();
+        m_y = 0;
+    }
+
+    void place(const Line &l, double x, double y)
+    {
+        if (l.layout)
+            m_pages.back().texts.push_back({l, QPointF(x, y - l.top)});
+    }
+
+    void paragraph(const Paragraph &p)
+    {
+        std::vector<Line> lines;
+        m_paras.layout(p, m_width, 0, 0, lines);
+        for (const Line &l : lines) {
+            if (m_y + l.height > m_height && m_y > 0)
+                newPage();
+            place(l, 0, m_y);
+            m_y += l.height;
+        }
+    }
+
+    void border(const Table &t, int wordIndex, QLineF line)
+    {
+        if (t.border(wordIndex) != 0)
+            m_pages.back().borders.push_back(line);
+    }
+
+    // Borders of one row (or one page's part of it) between top and bottom.
+    void rowBorders(const Table &t, const std::vector<CellBox> &cells, double top, double bottom, int topIndex, int bottomIndex)
+    {
+        if (cells.empty())
+            return;
+        const double left = cells.front().x, right = cells.back().x + cells.back().width;
+        border(t, topIndex, QLineF(left, top, right, top));
+        border(t, bottomIndex, QLineF(left, bottom, right, bottom));
+        for (const CellBox &c : cells) {
+            border(t, c.left, QLineF(c.x, top, c.x, bottom));
+            if (&c == &cells.back())
+                border(t, c.right, QLineF(c.x + c.width, top, c.x + c.width, bottom));
+        }
+    }
+
+    void table(const Table &t)
+    {
+        // Column widths in device pixels, narrowed together into the text area.
+        std::vector<double> widths;
+        double total = 0;
+        for (double w : t.columnWidths) {
+            widths.push_back(w * m_scale);
+            total += w * m_scale;
+        }
+        const double fit = total > m_width ? m_width / total : 1.0;
+        for (double &w : widths)
+            w *= fit;
+        total *= fit;
+        const double x0 = t.rowsAlignment == 1 ? (m_width - total) / 2 : t.rowsAlignment == 2 ? m_width - total : 0;
+        const double padding = kCellPadding * m_scale * fit;
+
+        for (int r = 0; r < t.rows.size(); ++r) {
+            const TableRow &row = t.rows[r];
+            std::vector<CellBox> cells;
+            int g = 0;
+            for (int c = 0; c < row.cells.size(); ++c) {
+                const Cell &cell = row.cells[c];
+                CellBox box;
+                box.x = x0;
+                for (int i = 0; i < g; ++i)
+                    box.x += widths[size_t(i)];
+                for (int i = 0; i < cell.gridSpan && g + i < int(widths.size()); ++i)
+                    box.width += widths[size_t(g + i)];
+                box.left = g == 0 ? -2 : -6;
+                g += cell.gridSpan;
+                box.right = g >= int(widths.size()) ? -4 : -6;
+                box.verticalAlignment = cell.verticalAlignment;
+                for (const Paragraph &p : cell.paragraphs)
+                    m_paras.layout(p, box.width - 2 * padding, 0, 0, box.lines);
+                for (const Line &l : box.lines)
+                    box.content += l.height;
+                cells.push_back(std::move(box));
+            }
+            double height = row.height * m_scale;
+            for (const CellBox &c : cells)
+                height = qMax(height, c.content);
+            const int topIndex = r == 0 ? -1 : -5;
+            const int bottomIndex = r == t.rows.size() - 1 ? -3 : -5;
+
+            // A row that fits on a page is never split: when it does not fit
+            // in what is left of this one, it goes whole to the next.
+            if (height <= m_height) {
+                if (m_y + height > m_height && m_y > 0)
+                    newPage();
+                for (const CellBox &c : cells) {
+                    double y = m_y;
+                    if (c.verticalAlignment == 1)
+                        y += (height - c.content) / 2;
+                    else if (c.verticalAlignment == 3)
+                        y += height - c.content;
+                    for (const Line &l : c.lines) {
+                        place(l, c.x + padding, y);
+                        y += l.height;
+                    }
+                }
+                rowBorders(t, cells, m_y, m_y + height, topIndex, bottomIndex);
+                m_y += height;
+                continue;
+            }
+
+            // A row taller than a page flows on at line boundaries, each cell
+            // on its own; what one part shows is never shown again.
+            std::vector<size_t> next(cells.size(), 0);
+            bool first = true;
+            for (;;) {
+                const double room = m_height - m_y;
+                std::vector<size_t> until(cells.size());
+                double used = 0;
+                bool any = false, rest = false;
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    double h = 0;
+                    size_t k = next[i];
+                    // A line taller than a whole page still goes somewhere.
+                    while (k < cells[i].lines.size() && (h + cells[i].lines[k].height <= room || (h == 0 && m_y == 0)))
+                        h += cells[i].lines[k++].height;
+                    until[i] = k;
+                    used = qMax(used, h);
+                    any = any || k > next[i];
+                    rest = rest || k < cells[i].lines.size();
+                }
+                if (!any && m_y > 0) {
+                    newPage();
+                    continue;
+                }
+                const double partHeight = rest ? room : qMax(used, first ? qMin(height, room) : used);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    const CellBox &c = cells[i];
+                    double y = m_y;
+                    const bool whole = next[i] == 0 && until[i] == c.lines.size();
+                    if (whole && c.verticalAlignment == 1)
+                        y += (partHeight - c.content) / 2;
+                    for (size_t k = next[i]; k < until[i]; ++k) {
+                        place(c.lines[k], c.x + padding, y);
+                        y += c.lines[k].height;
+                    }
+                    next[i] = until[i];
+                }
+                rowBorders(t, cells, m_y, m_y + partHeight, first ? topIndex : -5, rest ? -5 : bottomIndex);
+                m_y += partHeight;
+                first = false;
+                if (!rest)
+                    break;
+                newPage();
+            }
+        }
+    }
+
+    Paragraphs &m_paras;
+    double m_scale, m_width, m_height;
+    double m_y = 0;
+    std::vector<Page> m_pages;
+};
+
+void paintPage(QPainter &painter, const Page &page, QPointF origin, double scale)
+{
+    painter.setPen(QPen(Qt::black, kLine * scale, Qt::SolidLine, Qt::FlatCap));
+    for (const QLineF &l : page.borders)
+        painter.drawLine(l.translated(origin));
+    for (const Page::Text &t : page.texts)
+        t.line.layout->lineAt(t.line.index).draw(&painter, t.at + origin);
 }
 
 } // namespace
 
-int renderDocument(const Document &d, QPrinter &printer)
+int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
 {
     double pw = 0, ph = 0;
     paperSizePoints(d.page.paperSize, &pw, &ph);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(pw, ph), QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    device.setPageLayout(QPageLayout(QPageSize(QSizeF(pw, ph), QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    const double scale = resolution / 72.0; // device pixels per point
+    const double textW = (pw - d.page.leftMargin - d.page.rightMargin) * scale;
+    const double textH = (ph - d.page.topMargin - d.page.bottomMargin) * scale;
+
+    Paragraphs paras(&device, scale);
+    Paginator body(paras, scale, textW, textH);
+    body.story(d.body);
+    std::vector<Page> &pages = body.pages();
+    const int count = int(pages.size());
+
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         throw AutomationError(QStringLiteral("无法开始打印。"));
-    const double scale = printer.resolution() / 72.0; // device pixels per point
-    const Builder build(layoutDpi() / 72.0);
-    const double bodyW = (pw - d.page.leftMargin - d.page.rightMargin) * scale;
-    const double bodyH = (ph - d.page.topMargin - d.page.bottomMargin) * scale;
-
-    QTextDocument body;
-    prepare(body, printer, bodyW);
-    body.setPageSize(QSizeF(bodyW, bodyH));
-    build.story(body, d.body, 0, 0);
-    const int pages = qMax(1, body.pageCount());
-
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette.setColor(QPalette::Text, Qt::black);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            printer.newPage();
-        painter.save();
-        // Clipped to the page's share of the text height only: a table wider
-        // than the text area may reach into the margins, as in Word.
-        const QRectF view(-d.page.leftMargin * scale, i * bodyH, pw * scale, bodyH);
-        painter.translate(d.page.leftMargin * scale, d.page.topMargin * scale - i * bodyH);
-        painter.setClipRect(view);
-        ctx.clip = view;
-        body.documentLayout()->draw(&painter, ctx);
-        painter.restore();
-
+    const QPointF origin(d.page.leftMargin * scale, d.page.topMargin * scale);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !device.newPage())
+            throw AutomationError(QStringLiteral("打印失败。"));
+        paintPage(painter, pages[size_t(i)], origin, scale);
         if (d.footer) {
-            QTextDocument footer;
-            prepare(footer, printer, bodyW);
-            build.story(footer, *d.footer, i + 1, pages);
-            const double h = footer.size().height();
-            painter.save();
-            painter.translate(d.page.leftMargin * scale, ph * scale - d.page.footerDistance * scale - h);
-            QAbstractTextDocumentLayout::PaintContext fctx;
-            fctx.palette.setColor(QPalette::Text, Qt::black);
-            footer.documentLayout()->draw(&painter, fctx);
-            painter.restore();
+            // Laid out per page: its fields show this page's number and the
+            // count; its last line ends the footer distance above the edge.
+            Paragraphs numbered(&device, scale);
+            std::vector<Line> lines;
+            double y = ph * scale - d.page.footerDistance * scale;
+            for (const Block &b : d.footer->blocks)
+                if (!b.isTable())
+                    numbered.layout(b.paragraph, textW, i + 1, count, lines);
+            for (const Line &l : lines)
+                y -= l.height;
+            for (const Line &l : lines) {
+                if (l.layout)
+                    l.layout->lineAt(l.index).draw(&painter, QPointF(d.page.leftMargin * scale, y - l.top));
+                y += l.height;
+            }
         }
     }
     if (!painter.end())
         throw AutomationError(QStringLiteral("打印失败。"));
-    return pages;
+    return count;
 }
 
-void printDocument(const Document &doc)
+QByteArray renderPdf(const Document &doc, int *pages)
 {
-    const velmo::InstallSettings &s = velmo::InstallSettings::current();
-    if (!s.printPdfFile.isEmpty()) {
-        // Printed beside the file and moved into place, so a failed print
-        // never leaves a broken PDF under the chosen name.
-        const QFileInfo target(s.printPdfFile);
-        QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-        if (!tmp.open())
-            throw AutomationError(QStringLiteral("无法写入打印文件“%1”：%2").arg(s.printPdfFile, tmp.errorString()));
-        tmp.close();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(tmp.fileName());
-        printer.setDocName(target.completeBaseName());
-        renderDocument(doc, printer);
-        if (std::rename(QFile::encodeName(tmp.fileName()).constData(),
-                        QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            throw AutomationError(QStringLiteral("无法写入打印文件“%1”。").arg(s.printPdfFile));
-        tmp.setAutoRemove(false);
-        return;
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        writer.setTitle(doc.title);
+        // Qt names no author; its creator field is renamed below.
+        writer.setCreator(doc.author);
+        QByteArray xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                         "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">";
+        xmp += doc.title.toHtmlEscaped().toUtf8();
+        xmp += "</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>";
+        xmp += doc.author.toHtmlEscaped().toUtf8();
+        xmp += "</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+               "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" pdf:Producer=\"Tessaro\"/>"
+               "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"1\" "
+               "pdfaid:conformance=\"B\"/></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+        writer.setDocumentXmpMetadata(xmp);
+        const int n = renderDocument(doc, writer, writer.resolution());
+        if (pages)
+            *pages = n;
     }
-    const QPrinterInfo info = s.printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(s.printerName);
-    if (info.isNull()) {
-        if (!s.printerName.isEmpty())
-            throw AutomationError(QStringLiteral("找不到打印机“%1”，请检查安装设置中的打印机名称。").arg(s.printerName));
-        throw AutomationError(QStringLiteral("没有可用的打印机。请先安装打印机并设为默认打印机，"
-                                             "或在安装设置（Velmo.conf）的 Print/PdfFile 中指定打印到的PDF文件。"));
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Tessaro"));
-    renderDocument(doc, printer);
+    buffer.close();
+    // The information dictionary's "/Creator" becomes "/Author " (as long):
+    // every offset of the file stays where it was.
+    const qsizetype info = pdf.lastIndexOf("\n/Creator (");
+    if (info >= 0)
+        pdf.replace(info + 1, 8, "/Author ");
+    QStringList families = fontFamilies(QStringLiteral("宋体"));
+    families += fontFamilies(QStringLiteral("黑体"));
+    mapRadicalsToIdeographs(pdf, families);
+    return pdf;
 }
 
 } // namespace word

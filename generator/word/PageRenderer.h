@@ -1,21 +1,30 @@
 #pragma once
-// Prints the document model page by page, its footer on every page with the
-// page fields filled in, through Qt Print Support.
+// Lays the document model out on pages and paints them: the generator's own
+// printout where no word processor is installed. Paragraphs are laid out
+// once each, table rows are kept whole when they fit on a page (a taller row
+// flows on at line boundaries, nothing repeated), rows keep their least
+// height, a table wider than the text area is narrowed into it, and the
+// footer is on every page with its page fields filled in.
 #include "word/WordModel.h"
 
-class QPrinter;
+#include <QByteArray>
+
+class QPagedPaintDevice;
 
 namespace word
 {
 
-// Prints on the printer the installation settings choose: the PDF file of
-// Print/PdfFile when set (written beside it first and moved into place),
-// else the printer Print/Printer names, else the system's default printer.
-// Throws AutomationError with a clear text when there is no printer.
-void printDocument(const Document &doc);
+// Paints the document on the device (a printer or a PDF writer), whose
+// resolution is given; returns the number of pages. Throws AutomationError
+// when the device cannot be painted on.
+int renderDocument(const Document &doc, QPagedPaintDevice &device, int resolution);
 
-// Lays the document out on the printer's pages and paints them; returns the
-// number of pages. The printer must not be printing yet.
-int renderDocument(const Document &doc, QPrinter &printer);
+// The document as a PDF file: its page size and margins, fonts embedded with
+// their characters' true mapping (so the text can be searched and copied),
+// its title and author in the file's properties.
+QByteArray renderPdf(const Document &doc, int *pages = nullptr);
+
+// The font families a document's font name is printed with, best first.
+QStringList fontFamilies(const QString &name);
 
 } // namespace word

@@ -1,7 +1,7 @@
 #include "word/WordAutomation.h"
 
 #include "word/DocxWriter.h"
-#include "word/PageRenderer.h"
+#include "word/Printing.h"
 
 #include <cmath>
 #include <vector>
@@ -842,9 +842,29 @@ TTable TTables::Add(const TRange &Range, int NumRows, int NumColumns)
     return TTable(m_e, m_doc, m_e->addTable(m_doc, Range.ref(), NumRows, NumColumns));
 }
 
+TDocumentProperty::TDocumentProperty(Engine *e, int doc, const QString &name)
+    : Value([e, doc, name](const QString &v) {
+          Document &d = e->state(doc).doc;
+          if (name.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0)
+              d.title = v;
+          else
+              d.author = v;
+      })
+{
+}
+
+TDocumentProperty TDocumentProperties::Item(const QString &Name) const
+{
+    m_e->state(m_doc);
+    if (Name.compare(QLatin1String("Title"), Qt::CaseInsensitive) != 0 &&
+        Name.compare(QLatin1String("Author"), Qt::CaseInsensitive) != 0)
+        throw AutomationError(noSuchMember());
+    return TDocumentProperty(m_e, m_doc, Name);
+}
+
 TDocument::TDocument(Engine *e, int doc)
-    : PageSetup(e, doc), Paragraphs(e, doc), Tables(e, doc), Saved([e, doc](const bool &v) { e->state(doc).saved = v; }), m_e(e),
-      m_doc(doc)
+    : BuiltInDocumentProperties(e, doc), PageSetup(e, doc), Paragraphs(e, doc), Tables(e, doc),
+      Saved([e, doc](const bool &v) { e->state(doc).saved = v; }), m_e(e), m_doc(doc)
 {
 }
 

@@ -288,10 +288,29 @@ class TTables
     int m_doc;
 };
 
+// A built-in document property ("Title", "Author"), named as Word names them.
+class TDocumentProperty
+{
+  public:
+    TDocumentProperty(Engine *e, int doc, const QString &name);
+    Property<QString> Value;
+};
+class TDocumentProperties
+{
+  public:
+    TDocumentProperties(Engine *e, int doc) : m_e(e), m_doc(doc) {}
+    TDocumentProperty Item(const QString &Name) const;
+
+  private:
+    Engine *m_e;
+    int m_doc;
+};
+
 class TDocument
 {
   public:
     TDocument(Engine *e, int doc);
+    TDocumentProperties BuiltInDocumentProperties;
     TPageSetup PageSetup;
     TParagraphs Paragraphs;
     TTables Tables;

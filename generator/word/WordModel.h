@@ -126,6 +126,8 @@ struct Document {
     Story body;
     std::optional<Story> footer;
     PageSetup page;
+    // Built-in document properties: the saved file's and the PDF's title and author.
+    QString title, author;
     double textWidth() const
     {
         double w = 0, h = 0;

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -59,6 +60,7 @@ class TstEndToEnd : public QObject
     void printFromTheList();
     void batchExportOfCheckedRows();
     void batchWithARecordThatIsGone();
+    void pdfExportOfCheckedRows();
     void secondJobWaitsForTheRunningGenerator();
 
   private:
@@ -335,6 +337,41 @@ void TstEndToEnd::batchWithARecordThatIsGone()
         linesOf(msgLog).join(QLatin1Char('\n')).contains(QStringLiteral("批量导出完成，请在保存目录下查看导出文件")), 30000);
     QStringList files = QDir(m_out.filePath(QStringLiteral("batch"))).entryList(QDir::Files);
     QCOMPARE(files, QStringList{QStringLiteral("档案2017081808.doc")});
+}
+
+void TstEndToEnd::pdfExportOfCheckedRows()
+{
+    addRecord(QStringLiteral("2017081811"), QStringLiteral("郑一"), QStringLiteral("第一页的记录。"));
+    addRecord(QStringLiteral("2017081812"), QStringLiteral("郑二"));
+    ScriptedResponder answers;
+    showList();
+    m_window->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
+    // The export button's menu is the export menu: its second item exports PDF files.
+    auto *exportButton = m_window->findChild<QToolButton *>(QStringLiteral("ToolButton6"));
+    QVERIFY(exportButton->isEnabled());
+    QVERIFY(exportButton->menu());
+    QCOMPARE(exportButton->menu()->objectName(), QStringLiteral("DaoChu"));
+    QStringList items;
+    QAction *pdf = nullptr;
+    for (QAction *a : exportButton->menu()->actions()) {
+        items << a->text();
+        if (a->objectName() == QLatin1String("MenuItem4"))
+            pdf = a;
+    }
+    QCOMPARE(items, QStringList({QStringLiteral("批量导出档案信息"), QStringLiteral("批量导出PDF档案")}));
+    QVERIFY(pdf);
+    pdf->trigger();
+
+    const QString msgLog = m_out.filePath(QStringLiteral("msg.log"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        linesOf(msgLog).join(QLatin1Char('\n')).contains(QStringLiteral("批量导出完成，请在保存目录下查看导出文件")), 60000);
+    QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QStringLiteral("008"));
+    QStringList files = QDir(m_out.filePath(QStringLiteral("batch"))).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, QStringList({QStringLiteral("档案2017081811.pdf"), QStringLiteral("档案2017081812.pdf")}));
+    const QString text = gentest::pdfText(m_out.filePath(QStringLiteral("batch/档案2017081811.pdf")));
+    QVERIFY2(text.contains(QStringLiteral("郑一")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("第一页的记录。")));
 }
 
 void TstEndToEnd::secondJobWaitsForTheRunningGenerator()

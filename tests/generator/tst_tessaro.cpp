@@ -1,6 +1,7 @@
 // The generator's window and its seven jobs, run in this process against a
 // real database: start-up, dispatch, status texts, messages, save dialogs,
 // the files written (read back by python-docx) and what is opened.
+#include "BatchExport.h"
 #include "GenTestSupport.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
@@ -10,11 +11,14 @@
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
+#include "word/OfficeConverter.h"
+#include "word/SafeFile.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -139,9 +143,10 @@ class TstTessaro : public QObject
         QStringList items;
         for (QAction *a : m_win->findChild<QMenu *>(QStringLiteral("PopupMenu1"))->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
-        QCOMPARE(items, QStringList({QStringLiteral("N1=单独导出"), QStringLiteral("N2=批量导出"), QStringLiteral("N3=直接打印"),
-                                     QStringLiteral("N4=预览打印"), QStringLiteral("-"), QStringLiteral("N5=直接导出"),
-                                     QStringLiteral("N6=直接预览"), QStringLiteral("N8=Word编辑")}));
+        QCOMPARE(items,
+                 QStringList({QStringLiteral("N1=单独导出"), QStringLiteral("N2=批量导出"), QStringLiteral("N3=直接打印"),
+                              QStringLiteral("N4=预览打印"), QStringLiteral("-"), QStringLiteral("N5=直接导出"),
+                              QStringLiteral("N6=直接预览"), QStringLiteral("N8=Word编辑"), QStringLiteral("N9=批量导出PDF")}));
 
         // Shown at the right edge just above the task bar.
         m_win->show();
@@ -174,7 +179,8 @@ class TstTessaro : public QObject
         QTest::newRow("006") << QStringLiteral("006") << QStringLiteral("N6");
         QTest::newRow("007") << QStringLiteral("007") << QStringLiteral("N8");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("008") << QStringLiteral("008") << QString();
+        QTest::newRow("008") << QStringLiteral("008") << QStringLiteral("N9");
+        QTest::newRow("009") << QStringLiteral("009") << QString();
         QTest::newRow("leading blank") << QStringLiteral(" 001") << QString();
         QTest::newRow("trailing blank") << QStringLiteral("001 ") << QString();
         QTest::newRow("short") << QStringLiteral("1") << QString();
@@ -185,7 +191,7 @@ class TstTessaro : public QObject
         QFETCH(QString, item);
         start(code, QStringLiteral("nosuch"));
         m_win->show();
-        QList<QAction *> actions{m_win->N1, m_win->N2, m_win->N3, m_win->N4, m_win->N5, m_win->N6, m_win->N8};
+        QList<QAction *> actions{m_win->N1, m_win->N2, m_win->N3, m_win->N4, m_win->N5, m_win->N6, m_win->N8, m_win->N9};
         QList<QSignalSpy *> spies;
         for (QAction *a : actions)
             spies << new QSignalSpy(a, &QAction::triggered);
@@ -358,6 +364,196 @@ class TstTessaro : public QObject
         QCOMPARE(rowTexts(d, 5)[1], QStringLiteral("附录：量表结果。"));
     }
 
+    // Hostile record numbers, a folder in the way, a link at a target name and
+    // the leftovers of a killed batch: every record that can be written is.
+    void batchExportsEveryRecordItWasGiven()
+    {
+        const QString long240 = QString(234, QLatin1Char('8')); // with "档案" and ".doc": 240 characters
+        const QString long300 = QString(300, QLatin1Char('9'));
+        const QStringList numbers{QStringLiteral("x/1"),     QStringLiteral("x:1"),  QStringLiteral("x_1"), long240, long300,
+                                  QStringLiteral("blocked"), QStringLiteral("link"), QStringLiteral("last")};
+        for (const QString &n : numbers) {
+            addRecord(sampleFields(
+                {{QStringLiteral("I_BianBho"), n}, {QStringLiteral("C_XingMing"), QStringLiteral("名") + n.left(5)}}));
+            addTemp({{QStringLiteral("I_BianBho"), n}});
+        }
+        const QString folder = m_out->filePath(QStringLiteral("batch"));
+        QDir().mkpath(folder + QStringLiteral("/档案blocked.doc")); // a folder where the file should go
+        const QString outside = m_out->filePath(QStringLiteral("outside.txt"));
+        QFile o(outside);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write("keep");
+        o.close();
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/档案link.doc")));
+        // What a batch killed while writing left behind (its writer is gone).
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 gonePid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QString stale = QFileInfo(word::temporaryNameIn(folder)).fileName();
+        stale.replace(QRegularExpression(QStringLiteral("-[0-9]+-")), QStringLiteral("-%1-").arg(gonePid));
+        QFile st(folder + QLatin1Char('/') + stale);
+        QVERIFY(st.open(QIODevice::WriteOnly));
+        st.close();
+
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("002"), QString());
+        run();
+
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        const QString text = m_msgs->last();
+        QVERIFY2(text.startsWith(QStringLiteral("批量导出未全部完成，以下1份档案未能导出：\n编号 blocked：")), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("其余档案已导出，请在保存目录下查看导出文件")));
+        QVERIFY(m_win->Terminated());
+        QCOMPARE(m_win->statusHistory().count(kWait), numbers.size());
+
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), numbers.size() - 1);
+        for (const char *n : {"档案x_1.doc", "档案x_1(2).doc", "档案x_1(3).doc", "档案last.doc", "档案link.doc"})
+            QVERIFY2(files.contains(QString::fromUtf8(n)), n);
+        QVERIFY(files.contains(QStringLiteral("档案") + long240 + QStringLiteral(".doc")));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/档案link.doc")).isSymLink());
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), QByteArray("keep"));
+        // Each file holds its own record, the last "x_1" included.
+        const QStringList expectedNames{QStringLiteral("名x/1"), QStringLiteral("名x:1"), QStringLiteral("名x_1")};
+        const QStringList written{QStringLiteral("档案x_1.doc"), QStringLiteral("档案x_1(2).doc"),
+                                  QStringLiteral("档案x_1(3).doc")};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject d = read(folder + QLatin1Char('/') + written[i]);
+            QVERIFY(!d.isEmpty());
+            QCOMPARE(rowTexts(d, 2)[0], expectedNames[i]);
+        }
+        const QString shortened = tessaro::BatchFileName(m_saveAnswer, long300);
+        QVERIFY(files.contains(QFileInfo(shortened).fileName()));
+        QVERIFY(read(shortened)[QStringLiteral("paragraphs")][1][QStringLiteral("text")].toString().contains(long300));
+    }
+
+    void batchWithEveryRecordWrittenSaysSo()
+    {
+        for (const char *n : {"a1", "a2"}) {
+            addRecord(sampleFields({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}}));
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        }
+        m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
+        start(QStringLiteral("002"), QString());
+        run();
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Information);
+    }
+
+    // Job 008: the checked records as PDF files, through LibreOffice where it
+    // is installed and through the page renderer; every character of the
+    // records' texts, the captions whole and the page numbers are found in
+    // the files' text, and the files carry the title and the operator.
+    void pdfBatchExport_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("page renderer") << QStringLiteral("none");
+        QTest::newRow("LibreOffice") << QString();
+    }
+    void pdfBatchExport()
+    {
+        QFETCH(QString, office);
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
+        QString pages;
+        for (int i = 1; i <= 60; ++i)
+            pages += QStringLiteral("第%1段：人一女页日工自用生，来访者讲述了最近的生活。\n").arg(i);
+        const QString summary = QStringLiteral("来访者自述近期睡眠不好，早醒。");
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p1")},
+                                {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000031")},
+                                {QStringLiteral("C_JianYaoXuShu"), summary},
+                                {QStringLiteral("C_ZiXunJiLu1"), pages},
+                                {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页的话。")}}));
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p2")}}));
+        for (const char *n : {"p1", "nosuch", "p2"})
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("李操作"));
+        const QString folder = m_out->filePath(QStringLiteral("pdf"));
+        QDir().mkpath(folder);
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("008"), QString());
+        run();
+
+        QCOMPARE(m_saveCalls, QStringList{QStringLiteral("请选择保存PDF路径|PDF文件(*.pdf)|")});
+        const QString wait = QStringLiteral("系统正在生成PDF文件中，请等待......");
+        QCOMPARE(m_win->statusHistory(), QStringList({QStringLiteral("请选择PDF存放目录"), wait, wait, wait}));
+        QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
+        QVERIFY(m_win->Terminated());
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({QStringLiteral("档案p1.pdf"), QStringLiteral("档案p2.pdf")}));
+
+        const QString pdf = folder + QStringLiteral("/档案p1.pdf");
+        const int count = pdfPages(pdf);
+        QVERIFY2(count >= 2, qPrintable(QString::number(count)));
+        const QString text = pdfText(pdf);
+        const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString &line : pages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(flat.contains(line), qPrintable(line));
+        QVERIFY(flat.contains(QStringLiteral("第二页的话。")));
+        QVERIFY(flat.contains(summary));
+        QVERIFY(text.contains(QStringLiteral("咨询记录：000031")));
+        QVERIFY(text.contains(QStringLiteral("咨询记录\n")) || text.contains(QStringLiteral("咨\n")));
+        for (int p = 1; p <= count; ++p)
+            QVERIFY2(QString(pdfText(pdf, p, p))
+                         .remove(QRegularExpression(QStringLiteral("[ \\t]")))
+                         .contains(QStringLiteral("第%1页/共%2页").arg(p).arg(count)),
+                     qPrintable(QString::number(p)));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+咨询记录：000031"))), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Author:\\s+李操作"))), qPrintable(meta));
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))),
+                 qPrintable(meta));
+    }
+
+    // A word processor that fails: a clear message, no file, and in a batch
+    // the records it could not convert named.
+    void failingConversion()
+    {
+        velmo::InstallSettings settings;
+        settings.officeProgram = QStringLiteral("/bin/false");
+        settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        addRecord(sampleFields());
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
+        QVERIFY2(m_msgs->last().startsWith(QStringLiteral("LibreOffice 未能把文档转换为PDF文件")), qPrintable(m_msgs->last()));
+        QVERIFY(!m_win->Terminated());
+        QVERIFY(!QFile::exists(settings.printPdfFile));
+        delete m_win;
+        m_win = nullptr;
+
+        m_msgs->clear();
+        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("q2")}}));
+        for (const char *n : {"2024031502", "q2"})
+            addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+        const QString folder = m_out->filePath(QStringLiteral("failing"));
+        QDir().mkpath(folder);
+        m_saveAnswer = folder + QStringLiteral("/档案");
+        start(QStringLiteral("008"), QString());
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        const QString text = m_msgs->last();
+        QVERIFY2(text.startsWith(QStringLiteral("批量导出未全部完成，以下2份档案未能导出：\n编号 2024031502：LibreOffice")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\n编号 q2：")));
+        QVERIFY(m_win->Terminated());
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     void batchWithEmptyList()
     {
         m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
@@ -369,12 +565,22 @@ class TstTessaro : public QObject
         QVERIFY(QDir(m_out->path()).entryList(QDir::Files).isEmpty());
     }
 
+    void directPrintPrintsPageOneOnly_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("page renderer") << QStringLiteral("none");
+        QTest::newRow("LibreOffice") << QString();
+    }
     void directPrintPrintsPageOneOnly()
     {
+        QFETCH(QString, office);
         addRecord(sampleFields());
         velmo::InstallSettings settings;
+        settings.officeProgram = office;
         settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
         start(QStringLiteral("003"), QStringLiteral("2024031502"));
         run();
         QVERIFY(m_msgs->texts().isEmpty());
@@ -388,6 +594,11 @@ class TstTessaro : public QObject
         QVERIFY(!text.contains(QStringLiteral("PAGETWO")));
         QVERIFY(!text.contains(QStringLiteral("PAGETHREE")));
         QVERIFY(!text.contains(QStringLiteral("PAGEFOUR")));
+        // Every character of the record's texts, as written (no look-alike radicals).
+        const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(flat.contains(QStringLiteral("PAGEONE第一页的咨询记录。")), qPrintable(flat));
+        QVERIFY(flat.contains(QStringLiteral("来访者自述近期睡眠不好。")));
+        QVERIFY(flat.contains(QStringLiteral("附录：量表结果。")));
     }
 
     void directPrintWithoutPrinterShowsWhy()

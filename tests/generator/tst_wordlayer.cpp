@@ -1,16 +1,21 @@
 // The automation layer and the record document it builds, read back by
 // python-docx: where every value lands in each layout, fonts, merges, blank
 // runs, characters XML cannot carry, safe saving and printing.
+#include "BatchExport.h"
 #include "GenTestSupport.h"
 #include "RecordDocument.h"
 #include "shared/InstallSettings.h"
+#include "shared/RecordNumber.h"
 #include "word/DocxWriter.h"
+#include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
+#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -117,6 +122,173 @@ class TstWordLayer : public QObject
         const QString name = tessaro::BatchFileName(chosen, number);
         QCOMPARE(name, chosen + fileName);
         QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
+    }
+
+    // Names that are long, or longer than a file system takes, still name a
+    // file in the chosen folder: the same number always the same file, two
+    // numbers with the same start two files.
+    void batchFileNamesFitTheFileSystem_data()
+    {
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("240 characters: kept whole") << 240 << false;
+        QTest::newRow("300 characters") << 300 << true;
+        QTest::newRow("4000 characters") << 4000 << true;
+    }
+    void batchFileNamesFitTheFileSystem()
+    {
+        QFETCH(int, repeat);
+        QFETCH(bool, shortened);
+        const QString chosen = m_dir.filePath(QStringLiteral("long/档案"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("long")));
+        const QString number = QString(repeat - 1, QLatin1Char('7')) + QLatin1Char('a');
+        const QString other = QString(repeat - 1, QLatin1Char('7')) + QLatin1Char('b');
+        const QString name = tessaro::BatchFileName(chosen, number);
+        QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
+        QVERIFY(QFileInfo(name).fileName().toUtf8().size() <= 255);
+        QVERIFY(name.startsWith(chosen + QStringLiteral("777")));
+        QVERIFY(name.endsWith(QStringLiteral(".doc")));
+        QCOMPARE(name == chosen + number + QStringLiteral(".doc"), !shortened);
+        QCOMPARE(tessaro::BatchFileName(chosen, number), name);
+        QVERIFY(tessaro::BatchFileName(chosen, other) != name);
+        QVERIFY(tessaro::BatchFileName(chosen, number, QStringLiteral(".pdf")).endsWith(QStringLiteral(".pdf")));
+        // And the file can be written under it (the temporary name is short).
+        word::writeFileAtomically(name, "x");
+        QVERIFY(QFile::exists(name));
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("long"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(name);
+    }
+
+    void batchNamesNeverRepeatInOneBatch()
+    {
+        tessaro::BatchNames names(m_dir.filePath(QStringLiteral("档案")), QStringLiteral(".doc"));
+        const QString a = names.take(QStringLiteral("x/1"));
+        const QString b = names.take(QStringLiteral("x:1"));
+        const QString c = names.take(QStringLiteral(" x_1 "));
+        QCOMPARE(QFileInfo(a).fileName(), QStringLiteral("档案x_1.doc"));
+        QCOMPARE(QFileInfo(b).fileName(), QStringLiteral("档案x_1(2).doc"));
+        QCOMPARE(QFileInfo(c).fileName(), QStringLiteral("档案x_1(3).doc"));
+        // A long name keeps room for its suffix.
+        const QString longNumber(400, QLatin1Char('9'));
+        const QString l1 = names.take(longNumber), l2 = names.take(longNumber);
+        QVERIFY(l1 != l2);
+        QVERIFY(QFileInfo(l2).fileName().toUtf8().size() <= 255);
+        QVERIFY(QFileInfo(l2).fileName().endsWith(QStringLiteral("(2).doc")));
+    }
+
+    void batchFinalMessageNamesWhatWasNotWritten()
+    {
+        tessaro::BatchOutcome all;
+        all.written = 3;
+        all.missing = 1; // a number with no record is skipped, as it always was
+        QCOMPARE(tessaro::BatchFinalMessage(all), QStringLiteral("批量导出完成，请在保存目录下查看导出文件"));
+        tessaro::BatchOutcome some;
+        some.written = 2;
+        tessaro::RunBatchStep(some, QStringLiteral(" A\n1 "),
+                              []() -> bool { throw word::AutomationError(QStringLiteral("磁盘已满")); });
+        tessaro::RunBatchStep(some, QStringLiteral("B2"), [] { return true; });
+        QCOMPARE(some.written, 3);
+        const QString t = tessaro::BatchFinalMessage(some);
+        QVERIFY2(t.startsWith(QStringLiteral("批量导出未全部完成，以下1份档案未能导出：\n编号 A 1：磁盘已满")), qPrintable(t));
+        QVERIFY(!t.contains(QStringLiteral("B2")));
+        QVERIFY(!t.contains(QStringLiteral("批量导出完成")));
+    }
+
+    void recordNumberTrimming_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("blanks") << QStringLiteral(" \t2024\r\n ") << QStringLiteral("2024");
+        QTest::newRow("leading control") << QStringLiteral("\u00012024") << QStringLiteral("2024");
+        QTest::newRow("delete") << QStringLiteral("2024\u007F") << QStringLiteral("2024");
+        QTest::newRow("ideographic space is text") << QStringLiteral("\u30002024") << QStringLiteral("\u30002024");
+        QTest::newRow("inner kept") << QStringLiteral(" 20 24 ") << QStringLiteral("20 24");
+    }
+    void recordNumberTrimming()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, trimmed);
+        QCOMPARE(velmo::trimBlanks(raw), trimmed);
+        QCOMPARE(tessaro::TrimBlanks(raw), trimmed); // the generator's name for the same rule
+    }
+
+    void saveNeverWritesThroughALink()
+    {
+        const QString outside = m_dir.filePath(QStringLiteral("outside.txt"));
+        QFile o(outside);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write("keep me");
+        o.close();
+        const QString link = m_dir.filePath(QStringLiteral("link.doc"));
+        const QString dangling = m_dir.filePath(QStringLiteral("dangling.doc"));
+        const QString nowhere = m_dir.filePath(QStringLiteral("nowhere/never.txt"));
+        QVERIFY(QFile::link(outside, link));
+        QVERIFY(QFile::link(nowhere, dangling));
+        word::writeFileAtomically(link, "new document");
+        word::writeFileAtomically(dangling, "new document");
+        for (const QString &f : {link, dangling}) {
+            QVERIFY(!QFileInfo(f).isSymLink());
+            QFile r(f);
+            QVERIFY(r.open(QIODevice::ReadOnly));
+            QCOMPARE(r.readAll(), QByteArray("new document"));
+        }
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(o.readAll(), QByteArray("keep me"));
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void staleTemporariesOfKilledWritersAreRemoved()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("stale"));
+        QDir().mkpath(dir);
+        // A process that has ended: its id names no writer any more.
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 gonePid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const qint64 deadPid = gonePid;
+        const QString mine = QFileInfo(word::temporaryNameIn(dir)).fileName(); // this process: alive
+        QVERIFY(word::isTemporaryName(mine));
+        QString dead = mine;
+        dead.replace(QRegularExpression(QStringLiteral("-[0-9]+-")), QStringLiteral("-%1-").arg(deadPid));
+        QVERIFY(word::isTemporaryName(dead));
+        const QStringList others{QStringLiteral("档案1.doc"), QStringLiteral(".档案1.doc.x1y2"),
+                                 QStringLiteral(".tessaro-notours")};
+        for (const QString &n : QStringList{mine, dead} + others) {
+            QFile f(QDir(dir).filePath(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(word::removeStaleTemporaries(dir), 1);
+        QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected = QStringList{mine} + others;
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(QFileInfo(word::temporaryNameIn(dir)).fileName().toUtf8().size() < 48);
+    }
+
+    // A line break in a one-line value must not start a paragraph of its own:
+    // the table replaces the fourth paragraph, which has to be the empty one.
+    void lineBreaksInOneLineValuesBecomeBlanks()
+    {
+        const auto fields = sampleFields({{QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：\n000012")},
+                                          {QStringLiteral("I_BianBho"), QStringLiteral("2024\r\n031502")},
+                                          {QStringLiteral("C_LieBie"), QStringLiteral("焦\r虑")},
+                                          {QStringLiteral("C_XingMing"), QStringLiteral("张\n三")},
+                                          {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一行\n第二行")}});
+        for (Layout layout : {Layout::Cell, Layout::Selection, Layout::Print}) {
+            const QJsonObject d = build(layout, fields);
+            QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+            const QJsonArray paras = d[QStringLiteral("paragraphs")].toArray();
+            QCOMPARE(s(paras[0][QStringLiteral("text")]), QStringLiteral("咨询记录： 000012"));
+            QVERIFY(s(paras[1][QStringLiteral("text")]).startsWith(QStringLiteral("编号：2024 031502 ")));
+            QVERIFY(s(paras[2][QStringLiteral("text")]).startsWith(QStringLiteral("种类：焦 虑 ")));
+            QVERIFY(rowTexts(d, 2)[0].endsWith(QStringLiteral("张 三")));
+            QCOMPARE(d[QStringLiteral("tables")].toArray().size(), 1);
+            // The free texts keep their line breaks.
+            QVERIFY(rowTexts(d, 4)[1].contains(QStringLiteral("第一行\n第二行")));
+        }
     }
 
     void cellLayout()
@@ -436,8 +608,23 @@ class TstWordLayer : public QObject
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-quit.doc"))));
     }
 
+    // Both ways of printing: through LibreOffice where it is installed, and
+    // through the page renderer. The PDF's text is read back by pdftotext.
+    void printOutPaginatesWithFooter_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::newRow("page renderer") << QStringLiteral("none");
+        QTest::newRow("LibreOffice") << QString();
+    }
     void printOutPaginatesWithFooter()
     {
+        QFETCH(QString, office);
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        settings.printPdfFile = m_dir.filePath(QStringLiteral("out.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
         // Cell layout with a long pages text: several pages, each with its own footer.
         QString longText;
         for (int i = 1; i <= 120; ++i)
@@ -446,24 +633,179 @@ class TstWordLayer : public QObject
         word::TDocument WordDoc = WordApp->Documents.Add();
         tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), longText}})),
                                      longText, Layout::Cell);
-        velmo::InstallSettings settings;
-        settings.printPdfFile = m_dir.filePath(QStringLiteral("out.pdf"));
-        velmo::InstallSettings::setCurrent(settings);
         WordDoc.PrintOut();
         WordApp->Quit();
 
         const int pages = pdfPages(settings.printPdfFile);
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
-        // (Some ideographs come back from the PDF as look-alike radicals, so 页 is any character here.)
-        for (int p = 1; p <= pages; ++p)
-            QVERIFY(pdfText(settings.printPdfFile, p, p)
-                        .contains(QRegularExpression(QStringLiteral("第%1\\S/共%2\\S").arg(p).arg(pages))));
+        if (qEnvironmentVariableIsSet("VELMO_KEEP_PDF"))
+            QFile::copy(settings.printPdfFile, qEnvironmentVariable("VELMO_KEEP_PDF") + office + QStringLiteral(".pdf"));
+        for (int p = 1; p <= pages; ++p) {
+            // (pdftotext guesses blanks from the glyphs' distances.)
+            const QString text = pdfText(settings.printPdfFile, p, p).remove(QRegularExpression(QStringLiteral("[ \\t]")));
+            QVERIFY2(text.contains(QStringLiteral("第%1页/共%2页").arg(p).arg(pages)), qPrintable(text.right(200)));
+        }
         const QString all = pdfText(settings.printPdfFile);
-        QVERIFY(all.contains(QStringLiteral("咨询记录：000012")));
-        QVERIFY(all.contains(QStringLiteral("LINE1 ")));
+        QVERIFY2(all.contains(QStringLiteral("咨询记录：000012")), qPrintable(all.left(600)));
+        QVERIFY2(all.contains(QStringLiteral("LINE1 ")), qPrintable(all.left(600)));
         QVERIFY(all.contains(QStringLiteral("LINE120")));
         QVERIFY(all.contains(QStringLiteral("13800138000")));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*out.pdf*")}, QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(settings.printPdfFile);
+    }
+
+    // The page renderer on its own (where no LibreOffice is installed): a row
+    // that fits on a page is moved whole, so no caption loses characters to
+    // the next page; the table stays inside the text area; 黑体 is printed
+    // in a sans face, 宋体 in a serif one; the text reads back as written.
+    void rendererKeepsCaptionsWhole_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("lines");
+        for (int lines : {8, 14, 18, 22, 26, 30, 36, 48, 90})
+            QTest::newRow(qPrintable(QStringLiteral("cell %1").arg(lines))) << int(Layout::Cell) << lines;
+        for (int lines : {14, 26, 36})
+            QTest::newRow(qPrintable(QStringLiteral("print %1").arg(lines))) << int(Layout::Print) << lines;
+    }
+    void rendererKeepsCaptionsWhole()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, lines);
+        QString pages;
+        for (int i = 1; i <= lines; ++i)
+            pages += QStringLiteral("LINE%1 人一女页日工自用生。\n").arg(i);
+        const auto fields = sampleFields({{QStringLiteral("C_MingCheng"), QStringLiteral("标题：000012")},
+                                          {QStringLiteral("C_ZiXunJiLu1"), pages},
+                                          {QStringLiteral("C_FuLu1"), QStringLiteral("量表结果：SCL-90。")}});
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(fields), pages, Layout(layout));
+        int count = 0;
+        const QByteArray bytes = word::renderPdf(WordDoc.model(), &count);
+        WordApp->Quit();
+        const QString pdf = m_dir.filePath(QStringLiteral("captions.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(pdfPages(pdf), count);
+
+        // "记" and "附" stand only in the captions "咨询记录" and "附录"; "录" in both.
+        int pageOfRecord = 0, pageOfAppendix = 0, pageOfSummary = 0, records = 0;
+        QString all;
+        for (int p = 1; p <= count; ++p) {
+            const QString t = pdfText(pdf, p, p);
+            all += t;
+            if (t.contains(QStringLiteral("记")))
+                pageOfRecord = p, ++records;
+            if (t.contains(QStringLiteral("附")))
+                pageOfAppendix = p;
+            if (t.contains(QStringLiteral("叙")))
+                pageOfSummary = p;
+        }
+        QCOMPARE(records, 1);
+        QVERIFY(pageOfAppendix > 0 && pageOfSummary > 0);
+        const auto on = [&](int p, const QString &c) { return int(pdfText(pdf, p, p).count(c)); };
+        QCOMPARE(on(pageOfRecord, QStringLiteral("录")), pageOfRecord == pageOfAppendix ? 2 : 1);
+        QCOMPARE(on(pageOfRecord, QStringLiteral("咨")) + on(pageOfRecord, QStringLiteral("询")) >= 2, true);
+        QVERIFY(on(pageOfAppendix, QStringLiteral("录")) >= 1);
+        for (const char *c : {"来", "访", "者", "情", "况", "简", "要"})
+            QVERIFY2(on(pageOfSummary, QString::fromUtf8(c)) >= 1, c);
+        const QString flat = QString(all).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (int i = 1; i <= lines; ++i)
+            QVERIFY2(flat.contains(QStringLiteral("LINE%1人一女页日工自用生。").arg(i)), qPrintable(QString::number(i)));
+        QVERIFY(flat.contains(QStringLiteral("量表结果：SCL-90。")));
+
+        // Every word inside the text area (the cell layout's table is wider than it).
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(bbox.waitForFinished(60000));
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        const double left = layout == int(Layout::Print) ? 68 : 71;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"")).globalMatch(html);
+        int words = 0;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            QVERIFY2(m.captured(1).toDouble() >= left - 0.5 && m.captured(2).toDouble() <= 595.3 - left + 0.5,
+                     qPrintable(m.captured(0)));
+            ++words;
+        }
+        QVERIFY(words > lines);
+
+        // 黑体 in a sans face, 宋体 in a serif one.
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(fonts.waitForFinished(60000));
+        const QString faces = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(faces.contains(QStringLiteral("SansCJK")), qPrintable(faces));
+        QVERIFY2(faces.contains(QStringLiteral("SerifCJK")), qPrintable(faces));
+    }
+
+    // A row taller than a page flows on at line boundaries: its caption is
+    // printed once, not again on the next page.
+    void rendererRepeatsNothingOfATallRow()
+    {
+        QString appendix;
+        for (int i = 1; i <= 90; ++i)
+            appendix += QStringLiteral("APPX%1 量表结果一行。\n").arg(i);
+        const auto fields = sampleFields({{QStringLiteral("C_MingCheng"), QStringLiteral("标题：000012")},
+                                          {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("一段文字。")},
+                                          {QStringLiteral("C_FuLu1"), appendix}});
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(fields), fields.value(QStringLiteral("C_ZiXunJiLu1")),
+                                     Layout::Cell);
+        int count = 0;
+        const QByteArray bytes = word::renderPdf(WordDoc.model(), &count);
+        WordApp->Quit();
+        QVERIFY(count >= 2);
+        const QString pdf = m_dir.filePath(QStringLiteral("tall.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QString all = pdfText(pdf);
+        QCOMPARE(all.count(QStringLiteral("附")), 1);
+        QCOMPARE(all.count(QStringLiteral("录")), 2); // "咨询记录" and "附录", each once
+        const QString flat = QString(all).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (int i = 1; i <= 90; ++i)
+            QVERIFY2(flat.contains(QStringLiteral("APPX%1量表结果一行。").arg(i)), qPrintable(QString::number(i)));
+        QVERIFY(pdfText(pdf, count, count).contains(QStringLiteral("APPX90")));
+    }
+
+    // A row's least height is kept even when its text needs less.
+    void rendererKeepsRowHeights()
+    {
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        WordApp->Selection.TypeText(QStringLiteral("TOP"));
+        WordApp->Selection.TypeParagraph();
+        word::TTable table = WordApp->ActiveDocument().Tables.Add(WordApp->ActiveDocument().Paragraphs.Item(2).Range, 3, 1);
+        table.Cell(1, 1).Range.Text = QStringLiteral("AAA");
+        table.Cell(1, 1).Height = 100;
+        table.Cell(2, 1).Range.Text = QStringLiteral("BBB");
+        table.Cell(3, 1).Range.Text = QStringLiteral("CCC");
+        const QByteArray bytes = word::renderPdf(WordDoc.model());
+        WordApp->Quit();
+        const QString pdf = m_dir.filePath(QStringLiteral("heights.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(bbox.waitForFinished(60000));
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        auto top = [&html](const QString &word) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1<").arg(word)).match(html);
+            return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+        };
+        const double a = top(QStringLiteral("AAA")), b = top(QStringLiteral("BBB")), c = top(QStringLiteral("CCC"));
+        QVERIFY2(a > 0 && b > 0 && c > 0, qPrintable(html.left(400)));
+        QVERIFY2(b - a >= 99.0, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+        QVERIFY2(c - b < 30.0, qPrintable(QStringLiteral("%1 %2").arg(b).arg(c)));
     }
 
     void printOutWithoutPrinter()

@@ -1,6 +1,7 @@
 // PeiZhi.ini with profile-string behaviour, the installation settings, and
 // the fixed date and time formats.
 #include "shared/InstallSettings.h"
+#include "shared/Layout.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
@@ -23,6 +24,8 @@ class TstSettings : public QObject
     void valuesKeepTheirBlanksAndCharacters_data();
     void valuesKeepTheirBlanksAndCharacters();
     void installSettingsDefaultsAndFile();
+    void layoutOfTheProgramsFolder_data();
+    void layoutOfTheProgramsFolder();
     void datesIgnoreTheLocale();
     void desktopOpenerAnswers_data();
     void desktopOpenerAnswers();
@@ -111,6 +114,7 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(defaults.xorKey.size(), 8);
     QVERIFY(defaults.presetPassword.isEmpty());
     QVERIFY(defaults.webAddress.isEmpty());
+    QVERIFY(defaults.readError.isEmpty()); // a missing file is no fault
 
     const QString path = dir.filePath(QStringLiteral("Velmo.conf"));
     QFile f(path);
@@ -119,6 +123,7 @@ void TstSettings::installSettingsDefaultsAndFile()
             "[Login]\nXorKey=0102030405060708\n[Print]\nPdfFile=/tmp/out.pdf\n");
     f.close();
     const InstallSettings s = InstallSettings::load(path);
+    QVERIFY(s.readError.isEmpty());
     QCOMPARE(s.engine, Engine::PostgreSQL);
     const ConnectionSpec dbSpec = s.connectionSpec();
     QCOMPARE(dbSpec.host, QStringLiteral("db.local"));
@@ -128,9 +133,62 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(dbSpec.password, QStringLiteral("s3cret"));
     QCOMPARE(s.xorKey, QByteArray::fromHex("0102030405060708"));
     QCOMPARE(s.printPdfFile, QStringLiteral("/tmp/out.pdf"));
+    // A file that is there but cannot be read says so (root reads any file,
+    // but nobody reads a folder as a file).
+    const QString unreadable = dir.filePath(QStringLiteral("folder.conf"));
+    QVERIFY(QDir().mkpath(unreadable));
+    QCOMPARE(InstallSettings::load(unreadable).readError,
+             QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(unreadable));
     // The SQLite file sits beside the executable, not in the working directory.
     QCOMPARE(QFileInfo(defaults.connectionSpec().sqlitePath).absolutePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data")));
+}
+
+void TstSettings::layoutOfTheProgramsFolder_data()
+{
+    // The marker file's text (null: no marker), then what the layout names,
+    // "@" standing for the programs' folder.
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("built copy: everything beside the programs")
+        << QString() << false << QStringLiteral("@/Velmo.conf") << QStringLiteral("@/Data") << QString() << QString();
+    QTest::newRow("installed copy: the system's places")
+        << QStringLiteral("; comment\n[Layout]\nSettings=/etc/velmo/Velmo.conf\nData=/var/lib/velmo/Data\n"
+                          "Launcher=/usr/bin/velmo\nIcon=velmo\n")
+        << true << QStringLiteral("/etc/velmo/Velmo.conf") << QStringLiteral("/var/lib/velmo/Data")
+        << QStringLiteral("/usr/bin/velmo") << QStringLiteral("velmo");
+    QTest::newRow("relative places are taken from the programs' folder")
+        << QStringLiteral("[Layout]\nSettings=../etc/Velmo.conf\nData=var/Data\n") << true
+        << QStringLiteral("@/../etc/Velmo.conf") << QStringLiteral("@/var/Data") << QString() << QString();
+    QTest::newRow("an empty marker still marks an installed copy")
+        << QStringLiteral("") << true << QStringLiteral("@/Velmo.conf") << QStringLiteral("@/Data") << QString() << QString();
+}
+
+void TstSettings::layoutOfTheProgramsFolder()
+{
+    QFETCH(QString, marker);
+    QTemporaryDir dir;
+    const QString programs = dir.filePath(QStringLiteral("programs"));
+    QVERIFY(QDir().mkpath(programs));
+    if (!marker.isNull()) {
+        QFile f(QDir(programs).filePath(Layout::markerName()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(marker.toUtf8());
+    }
+    const auto expanded = [&](const QString &v) { return QDir::cleanPath(QString(v).replace(QLatin1Char('@'), programs)); };
+    const Layout l = Layout::forProgramsIn(programs);
+    QTEST(l.installed, "installed");
+    QFETCH(QString, settings);
+    QFETCH(QString, data);
+    QFETCH(QString, launcher);
+    QCOMPARE(QDir::cleanPath(l.settingsFile), expanded(settings));
+    QCOMPARE(QDir::cleanPath(l.dataFolder), expanded(data));
+    QCOMPARE(l.launcher, launcher);
+    QTEST(l.iconName, "icon");
 }
 
 void TstSettings::datesIgnoreTheLocale()

@@ -1,5 +1,8 @@
 // The client's start: one copy per user, the database found beside the
-// program whatever the working directory, and the launchers.
+// program whatever the working directory (or where an installed copy keeps
+// it), and the launchers.
+#include "shared/Db.h"
+#include "shared/Layout.h"
 #include "shared/ProgramSetup.h"
 #include "shell/StartUp.h"
 
@@ -21,6 +24,7 @@ class TstStartup : public QObject
     void databaseIsFoundBesideTheProgram();
     void launchersAreRewrittenWithTheirNames();
     void firstStartInTheProgramsFolderMeetsNoError();
+    void installedCopyKeepsItsSettingsAndDataWhereItsLayoutSays();
     void qtDialogsSpeakChineseAndCaptionsStayAsSet();
 
   private:
@@ -114,6 +118,9 @@ void TstStartup::databaseIsFoundBesideTheProgram()
     QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("Data/Adata.db"))));
     p.kill();
     p.waitForFinished();
+    // A folder shared by nobody gives a database of the user's alone (the
+    // user's own bits of QFile::permissions left out).
+    QCOMPARE(QFile::permissions(db) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TstStartup::firstStartInTheProgramsFolderMeetsNoError()
@@ -157,6 +164,70 @@ void TstStartup::firstStartInTheProgramsFolderMeetsNoError()
         else
             QCOMPARE(shown.trimmed(), QStringLiteral("您好\t系统加载失败，问题#002"));
     }
+}
+
+void TstStartup::installedCopyKeepsItsSettingsAndDataWhereItsLayoutSays()
+{
+    // A copy of the program with the marker of an installed copy, naming
+    // places of this test for its settings, its data and its launcher.
+    QTemporaryDir root, home, runtime, work;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QDir r(root.path());
+    QVERIFY(r.mkpath(QStringLiteral("lib")) && r.mkpath(QStringLiteral("etc")) && r.mkpath(QStringLiteral("var/Data")));
+    // The data folder is shared by a group, as the package makes it.
+    QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("2770"), r.filePath(QStringLiteral("var/Data"))}), 0);
+    const QString exe = r.filePath(QStringLiteral("lib/VelmoClien"));
+    QVERIFY(QFile::copy(m_client, exe));
+    QFile marker(r.filePath(QStringLiteral("lib/")) + velmo::Layout::markerName());
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write("[Layout]\nSettings=../etc/Velmo.conf\nData=../var/Data\nLauncher=../bin/velmo\nIcon=velmo\n");
+    marker.close();
+    QFile conf(r.filePath(QStringLiteral("etc/Velmo.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Database]\nPassword=layoutkey\n[Client]\nShortcutDescription=LAYOUTCHECK\n");
+    conf.close();
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("PeiZhi.ini")),
+                        work.filePath(QStringLiteral("PeiZhi.ini"))));
+
+    QProcessEnvironment env = envFor(runtime.path());
+    env.remove(QStringLiteral("VELMO_CONF"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(exe, {});
+    QVERIFY(p.waitForStarted());
+    const QString db = r.filePath(QStringLiteral("var/Data/Adata.db"));
+    const QString launcher = home.filePath(QStringLiteral("Desktop/Velmo心理档案管理系统2.0.desktop"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > 0 && QFileInfo(launcher).size() > 0, 20000);
+    p.kill();
+    p.waitForFinished();
+
+    QVERIFY(!QFile::exists(r.filePath(QStringLiteral("lib/Data"))));
+    // Every member of the folder's group may open the database, nobody else.
+    QCOMPARE(QFile::permissions(db) & 0x7077,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    // It was made with the key of the layout's settings file.
+    velmo::ConnectionSpec spec;
+    spec.sqlitePath = db;
+    spec.password = QStringLiteral("layoutkey");
+    try {
+        QVERIFY(velmo::openConnection(spec));
+    } catch (const velmo::DbError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    // The desktop launcher starts the installed launcher with the theme's
+    // icon; the package's own menu entry stands for the menu launcher.
+    QFile f(launcher);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Exec=\"%1\"\n").arg(r.filePath(QStringLiteral("bin/velmo")))), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Icon=velmo\n")));
+    QVERIFY(text.contains(QStringLiteral("Comment=LAYOUTCHECK\n")));
+    QVERIFY(!text.contains(QStringLiteral("Path=")));
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral(".local/share/applications/Velmo心理档案管理系统2.0 .desktop"))));
 }
 
 void TstStartup::launchersAreRewrittenWithTheirNames()

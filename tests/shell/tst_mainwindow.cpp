@@ -219,8 +219,10 @@ class TestMainWindow : public QObject
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("BottomBar"))->height(), 31);
         QCOMPARE(w->PageControl1->count(), 1);
         QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("欢迎使用"));
-        const QStringList captions{QStringLiteral("咨询档案系统"), QStringLiteral("档案类别管理"), QStringLiteral("操作员工管理"),
-                                   QStringLiteral("公司基本信息"), QStringLiteral("软件使用说明"), QStringLiteral("退出")};
+        const QStringList captions{
+            QStringLiteral("咨询档案系统"), QStringLiteral("档案类别管理"),   QStringLiteral("操作员工管理"),
+            QStringLiteral("公司基本信息"), QStringLiteral("数据备份与恢复"), QStringLiteral("软件使用说明"),
+            QStringLiteral("退出")};
         QStringList shown;
         for (QToolButton *b : w->findChild<QWidget *>(QStringLiteral("DaoHang"))->findChildren<QToolButton *>())
             shown << b->text();

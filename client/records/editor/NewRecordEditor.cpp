@@ -4,6 +4,7 @@
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
+#include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/RecordTable.h"
 
@@ -244,7 +245,7 @@ bool TNewRecordEditor::validate()
 velmo::Fields TNewRecordEditor::SW_TianJiaData() const
 {
     velmo::Fields f = paperFields(C_BuMenID, velmo::RecordTable::pageColumn(currentPage()));
-    f.insert(QStringLiteral("I_BianBho"), m_paper->number->text().trimmed());
+    f.insert(QStringLiteral("I_BianBho"), velmo::trimBlanks(m_paper->number->text()));
     f.insert(QStringLiteral("T_ShiJian"), velmo::formatDateTime(velmo::Clock::now()));
     return f;
 }
@@ -252,7 +253,7 @@ velmo::Fields TNewRecordEditor::SW_TianJiaData() const
 TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
 {
     QWidget *p = messageParent();
-    const QString number = m_paper->number->text().trimmed();
+    const QString number = velmo::trimBlanks(m_paper->number->text());
     auto taken = [&] {
         Msg::warn(p, kNumberTaken);
         if (ID.isEmpty())

@@ -4,6 +4,7 @@
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
+#include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/RecordTable.h"
 
@@ -150,7 +151,7 @@ bool TRecordDetailEditor::open(const QString &number, const QString &mode)
 {
     try {
         bool found = false;
-        const velmo::Row row = velmo::RecordTable::byNumber(velmo::db(), number.trimmed(), &found);
+        const velmo::Row row = velmo::RecordTable::byNumber(velmo::db(), velmo::trimBlanks(number), &found);
         if (!found) {
             Msg::warn(messageParent(), QStringLiteral("当前档案不存在或已删除"));
             return false;
@@ -325,7 +326,7 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
         if (!linked)
             return Write::Gone;
         bool other = false;
-        const velmo::Row holder = velmo::RecordTable::byNumber(c, m_paper->number->text().trimmed(), &other);
+        const velmo::Row holder = velmo::RecordTable::byNumber(c, velmo::trimBlanks(m_paper->number->text()), &other);
         if (other && holder.text(QStringLiteral("ID")) != ID) {
             Msg::warn(p, kNumberTaken);
             return Write::Taken;

@@ -3,6 +3,7 @@
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
+#include "shared/RecordNumber.h"
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
@@ -25,6 +26,8 @@ const QString kCodeKey = QStringLiteral("GongNeng");
 const QString kNumberKey = QStringLiteral("ShuJuID");
 // The key of the job whose rows of table 008 the generator reads.
 const QString kJobKey = QStringLiteral("RenWuID");
+// The operator named as the author of exported PDF files.
+const QString kOperatorKey = QStringLiteral("CaoZuoYuan");
 
 bool processIsOurGenerator(qint64 pid)
 {
@@ -102,7 +105,7 @@ Result writeKeysAndStart(QWidget *parent, const KeysBefore &before, const QStrin
 {
     bool ok = velmo::ProfileIni::write(kSection, kCodeKey, code);
     if (ok && number)
-        ok = velmo::ProfileIni::write(kSection, kNumberKey, number->trimmed());
+        ok = velmo::ProfileIni::write(kSection, kNumberKey, velmo::trimBlanks(*number));
     if (ok)
         ok = velmo::ProfileIni::write(kSection, kJobKey, jobKey);
     if (!ok) {
@@ -146,13 +149,13 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
     try {
         velmo::Connection &c = velmo::db();
         bool found = false;
-        const velmo::Row saved = velmo::RecordTable::byNumber(c, r.number.trimmed(), &found);
+        const velmo::Row saved = velmo::RecordTable::byNumber(c, velmo::trimBlanks(r.number), &found);
         QString pages;
         if (found)
             for (int p = 1; p <= 4; ++p)
                 pages += saved.text(velmo::RecordTable::pageColumn(p));
         fillJobRows(c, before, jobKey,
-                    {{{QStringLiteral("I_BianBho"), r.number.trimmed()},
+                    {{{QStringLiteral("I_BianBho"), velmo::trimBlanks(r.number)},
                       {QStringLiteral("C_MingCheng"), r.title.trimmed()},
                       {QStringLiteral("C_LieBie"), r.category.trimmed()},
                       {QStringLiteral("C_ZiXunShi"), r.counsellor.trimmed()},
@@ -197,7 +200,11 @@ Result sendListPrint(QWidget *parent, const QString &number)
     return writeKeysAndStart(parent, before, QStringLiteral("006"), &number, jobKey);
 }
 
-Result sendBatchExport(QWidget *parent, const QStringList &numbers)
+namespace
+{
+// Jobs "002" and "008": table 008 refilled with this desk's list, in the
+// list's order, then the keys; the PDF job also names its author.
+Result sendList(QWidget *parent, const QStringList &numbers, const QString &code, const QString *operatorName)
 {
     if (refuseWhileBusy(parent))
         return Result::Busy;
@@ -213,7 +220,24 @@ Result sendBatchExport(QWidget *parent, const QStringList &numbers)
         velmo::Msg::error(parent, e.message());
         return Result::Failed;
     }
-    return writeKeysAndStart(parent, before, QStringLiteral("002"), nullptr, jobKey);
+    if (operatorName && !velmo::ProfileIni::write(kSection, kOperatorKey, *operatorName)) {
+        before.restore();
+        dropJobRows(jobKey);
+        velmo::Msg::warn(parent, kNoSettings);
+        return Result::NoSettingsFile;
+    }
+    return writeKeysAndStart(parent, before, code, nullptr, jobKey);
+}
+} // namespace
+
+Result sendBatchExport(QWidget *parent, const QStringList &numbers)
+{
+    return sendList(parent, numbers, QStringLiteral("002"), nullptr);
+}
+
+Result sendBatchPdfExport(QWidget *parent, const QStringList &numbers, const QString &operatorName)
+{
+    return sendList(parent, numbers, QStringLiteral("008"), &operatorName);
 }
 
 } // namespace handoff

@@ -33,6 +33,9 @@ Result sendListPrint(QWidget *parent, const QString &number);
 // Job "002": the numbers as given, in order, into table 008, then GongNeng
 // and the job key (ShuJuID is left as it is), then the generator.
 Result sendBatchExport(QWidget *parent, const QStringList &numbers);
+// Job "008": the same list, PDF files instead of Word documents; the
+// operator's name (CanShu/CaoZuoYuan) becomes the files' author.
+Result sendBatchPdfExport(QWidget *parent, const QStringList &numbers, const QString &operatorName);
 
 // True while a generator this client started has not yet finished: its job
 // keys and table must not be overwritten under it.

@@ -96,6 +96,25 @@ void drawCompany(QPainter &p)
     p.drawRect(QRectF(4, 56, 56, 4));
 }
 
+void drawBackup(QPainter &p)
+{
+    // A stack of discs with a turning arrow before it.
+    p.setPen(Qt::NoPen);
+    for (int i = 2; i >= 0; --i) {
+        p.setBrush(c(i == 0 ? colour::Deep : colour::Mid));
+        p.drawRoundedRect(QRectF(8, 10 + i * 13, 34, 11), 5, 5);
+    }
+    p.setBrush(c(colour::Light));
+    p.drawEllipse(QRectF(30, 30, 30, 30));
+    QPen arrow(c(colour::Warm), 4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(arrow);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(36, 36, 18, 18), 90 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c(colour::Warm));
+    p.drawPolygon(QPolygonF({QPointF(45, 30), QPointF(52, 36), QPointF(44, 41)}));
+}
+
 void drawHelp(QPainter &p)
 {
     // An open book.
@@ -256,6 +275,8 @@ IconPainter painterFor(Icon which)
         return drawCompany;
     case Icon::Help:
         return drawHelp;
+    case Icon::Backup:
+        return drawBackup;
     case Icon::Exit:
         return drawExit;
     case Icon::Web:

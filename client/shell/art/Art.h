@@ -40,7 +40,8 @@ enum class Icon {
     Leaf,
     FolderOpen,
     App,
-    Motif, // the two leaves of the program's picture, without a ground
+    Motif,  // the two leaves of the program's picture, without a ground
+    Backup, // 数据备份与恢复
 };
 QIcon icon(Icon which);
 // One picture of the icon, drawn at that size (for files outside the program).

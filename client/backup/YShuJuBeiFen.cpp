@@ -1,0 +1,281 @@
+#include "backup/YShuJuBeiFen.h"
+
+#include "shared/DataModule.h"
+#include "shared/InstallSettings.h"
+#include "shared/MessageBox.h"
+#include "shared/Seams.h"
+#include "shared/backup/BackupTexts.h"
+#include "shell/art/Art.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace velmo;
+using namespace velmo::backup;
+
+namespace
+{
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    return QStringLiteral("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+} // namespace
+
+THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("HShuJuBeiFen"));
+    setWindowTitle(QStringLiteral("数据备份与恢复"));
+    setModal(true);
+    setFixedSize(861, 520);
+    setFont(art::uiFont(14));
+    if (TData)
+        m_spec = TData->dbSpec();
+    m_settings = Settings::from(InstallSettings::current());
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *header = new art::PictureBox(
+        [](QPainter &p, const QRect &r) { art::paintDialogHeader(p, r, QStringLiteral("数据备份与恢复"), art::Icon::Backup); },
+        this);
+    header->setObjectName(QStringLiteral("Image1"));
+    header->setFixedHeight(64);
+    outer->addWidget(header);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(24, 16, 24, 16);
+    body->setSpacing(10);
+    auto *where = new QLabel(QStringLiteral("备份文件夹：%1").arg(m_settings.folder), this);
+    where->setObjectName(QStringLiteral("WenJianJia"));
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->addWidget(where);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("档案数"),
+                                QStringLiteral("状态"), QStringLiteral("说明")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setAlternatingRowColors(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->header()->setStretchLastSection(true);
+    for (const auto &[column, width] : {std::pair{0, 190}, {1, 100}, {2, 100}, {3, 90}})
+        ListView1->setColumnWidth(column, width);
+    body->addWidget(ListView1, 1);
+
+    JinDu = new QProgressBar(this);
+    JinDu->setObjectName(QStringLiteral("JinDu"));
+    JinDu->setRange(0, 100);
+    JinDu->setValue(0);
+    JinDu->setVisible(false);
+    body->addWidget(JinDu);
+    ZhuangTai = new QLabel(this);
+    ZhuangTai->setObjectName(QStringLiteral("ZhuangTai"));
+    body->addWidget(ZhuangTai);
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const QString &name, const QString &text, void (THShuJuBeiFen::*handler)()) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setMinimumSize(130, 34);
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b);
+        return b;
+    };
+    LiJiBeiFen = button(QStringLiteral("LiJiBeiFen"), QStringLiteral("立即备份"), &THShuJuBeiFen::LiJiBeiFenClick);
+    HuiFu = button(QStringLiteral("HuiFu"), QStringLiteral("恢复所选备份"), &THShuJuBeiFen::HuiFuClick);
+    DaKaiWenJianJia =
+        button(QStringLiteral("DaKaiWenJianJia"), QStringLiteral("打开备份文件夹"), &THShuJuBeiFen::DaKaiWenJianJiaClick);
+    buttons->addStretch();
+    body->addLayout(buttons);
+    outer->addLayout(body, 1);
+
+    refreshList();
+}
+
+THShuJuBeiFen::~THShuJuBeiFen() = default;
+
+bool THShuJuBeiFen::isBusy() const
+{
+    return m_job && m_job->isRunning();
+}
+
+void THShuJuBeiFen::refreshList()
+{
+    m_entries = Store(m_settings.folder, m_spec.engine).list();
+    ListView1->clear();
+    for (const Entry &e : m_entries) {
+        auto *item = new QTreeWidgetItem(ListView1);
+        item->setText(0, e.created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(1, sizeText(e.size));
+        item->setText(2, e.records >= 0 ? QString::number(e.records) : QStringLiteral("—"));
+        item->setText(3, e.verified ? QStringLiteral("已验证") : QStringLiteral("未验证"));
+        item->setText(4, e.verified ? kindText(e.kind) : QString());
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, e.path);
+        if (!e.verified)
+            item->setForeground(3, QColor(0xc0392b));
+    }
+    if (ListView1->topLevelItemCount() > 0)
+        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    ZhuangTai->setText(m_entries.isEmpty() ? QStringLiteral("还没有备份。")
+                                           : QStringLiteral("共 %1 个备份。").arg(m_entries.size()));
+}
+
+void THShuJuBeiFen::setBusy(bool busy, const QString &what)
+{
+    LiJiBeiFen->setEnabled(!busy);
+    HuiFu->setEnabled(!busy);
+    JinDu->setVisible(busy);
+    JinDu->setRange(0, 100);
+    JinDu->setValue(0);
+    if (busy)
+        ZhuangTai->setText(what);
+}
+
+void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &onSuccess)
+{
+    // An earlier job may be the one whose end led here.
+    if (m_job)
+        m_job->deleteLater();
+    m_job = new BackupJob(std::move(work), this);
+    connect(m_job, &BackupJob::progress, this, [this](int percent) {
+        // Without a measure the bar just shows that work is going on.
+        if (percent < 0) {
+            JinDu->setRange(0, 0);
+        } else {
+            JinDu->setRange(0, 100);
+            JinDu->setValue(percent);
+        }
+    });
+    connect(m_job, &BackupJob::finished, this, [this, onSuccess](bool ok, const QString &error) {
+        setBusy(false);
+        refreshList();
+        if (ok) {
+            onSuccess();
+            return;
+        }
+        // A refused or failed restore leaves the old database: reopen it.
+        if (TData && !TData->isOpen())
+            TData->open(m_spec);
+        const auto reason = BackupError::Reason(m_job->reason());
+        if (reason == BackupError::Reason::Damaged && m_chosen.path.isEmpty()) {
+            Msg::warn(this, error);
+        } else if (reason == BackupError::Reason::Damaged) {
+            // Restoring is what a damaged database needs most: ask, then set it aside.
+            if (Msg::ask(this, texts::restoreDamagedQuestion(), MsgIcon::Warning))
+                finishRestore(true);
+            else
+                m_chosen = Entry();
+        } else {
+            Msg::warn(this, m_chosen.path.isEmpty() ? texts::failed(error) : error);
+            m_chosen = Entry();
+        }
+    });
+    setBusy(true, what);
+    m_job->start();
+}
+
+void THShuJuBeiFen::LiJiBeiFenClick()
+{
+    if (isBusy())
+        return;
+    m_chosen = Entry();
+    run(
+        QStringLiteral("正在备份，请稍候…"),
+        [this, spec = m_spec, settings = m_settings](const Progress &p) { m_made = makeBackup(spec, settings, Kind::Manual, p); },
+        [this] { Msg::info(this, texts::succeeded(m_made.records)); });
+}
+
+void THShuJuBeiFen::HuiFuClick()
+{
+    if (isBusy())
+        return;
+    QTreeWidgetItem *item = ListView1->currentItem();
+    const int row = item ? ListView1->indexOfTopLevelItem(item) : -1;
+    if (row < 0 || row >= m_entries.size()) {
+        Msg::warn(this, texts::chooseFirst());
+        return;
+    }
+    m_chosen = m_entries.at(row);
+    const QString path = m_chosen.path;
+    // The backup is checked again first; only a sound one is offered.
+    run(
+        QStringLiteral("正在校验所选备份，请稍候…"),
+        [this, spec = m_spec, path](const Progress &p) {
+            if (p)
+                p(0, 0);
+            m_chosen = inspect(spec, path);
+        },
+        [this] {
+            if (!Msg::ask(this, texts::restoreQuestion(m_chosen.created, m_chosen.records)) ||
+                (beforeRestore && !beforeRestore())) {
+                m_chosen = Entry();
+                ZhuangTai->setText(QStringLiteral("已取消恢复，数据库未作改动。"));
+                return;
+            }
+            finishRestore(false);
+        });
+}
+
+void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
+{
+    // The program's own connection steps aside while the database is
+    // replaced, and comes back through the usual opening (and migration).
+    if (TData)
+        TData->close();
+    run(
+        QStringLiteral("正在恢复，请稍候…"),
+        [this, spec = m_spec, settings = m_settings, chosen = m_chosen, currentMayBeDamaged](const Progress &p) {
+            m_restoredRecords = restore(spec, settings, chosen, currentMayBeDamaged, p);
+        },
+        [this] {
+            m_restored = true;
+            m_chosen = Entry();
+            if (TData)
+                TData->open(m_spec);
+            Msg::info(this, texts::restored(m_restoredRecords));
+            accept();
+        });
+}
+
+void THShuJuBeiFen::DaKaiWenJianJiaClick()
+{
+    try {
+        Store(m_settings.folder, m_spec.engine).ensureFolder();
+    } catch (const DbError &e) {
+        Msg::warn(this, e.message());
+        return;
+    }
+    Shell::openFile(m_settings.folder);
+}
+
+void THShuJuBeiFen::reject()
+{
+    // Half a backup is no backup: the window stays until the work is done.
+    if (isBusy())
+        return;
+    QDialog::reject();
+}
+
+void THShuJuBeiFen::closeEvent(QCloseEvent *e)
+{
+    if (isBusy()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}

@@ -1,0 +1,96 @@
+#include "word/Printing.h"
+
+#include "shared/InstallSettings.h"
+#include "word/DocxWriter.h"
+#include "word/OfficeConverter.h"
+#include "word/PageRenderer.h"
+#include "word/SafeFile.h"
+#include "word/WordAutomation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace word
+{
+
+namespace
+{
+
+QPrinterInfo chosenPrinter(const velmo::InstallSettings &s)
+{
+    const QPrinterInfo info = s.printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(s.printerName);
+    if (info.isNull()) {
+        if (!s.printerName.isEmpty())
+            throw AutomationError(QStringLiteral("找不到打印机“%1”，请检查安装设置中的打印机名称。").arg(s.printerName));
+        throw AutomationError(QStringLiteral("没有可用的打印机。请先安装打印机并设为默认打印机，"
+                                             "或在安装设置（Velmo.conf）的 Print/PdfFile 中指定打印到的PDF文件。"));
+    }
+    return info;
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AutomationError(QStringLiteral("无法读取打印文件：%1").arg(f.errorString()));
+    return f.readAll();
+}
+
+// The saved form of the document, converted by LibreOffice, in a private folder.
+QString convertedPdf(const QString &office, const Document &doc, const QTemporaryDir &dir)
+{
+    const QString docx = QDir(dir.path()).filePath(QStringLiteral("print.docx"));
+    docx::save(doc, docx);
+    const QStringList pdfs = convertToPdf(office, {docx}, dir.path(), conversionTimeout(1));
+    return pdfs.first();
+}
+
+} // namespace
+
+QByteArray documentPdf(const Document &doc)
+{
+    const QString office = officeProgram();
+    if (office.isEmpty())
+        return renderPdf(doc);
+    QTemporaryDir dir; // mode 0700: the record never sits where others can read it
+    if (!dir.isValid())
+        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(dir.errorString()));
+    return readAll(convertedPdf(office, doc, dir));
+}
+
+void printDocument(const Document &doc)
+{
+    const velmo::InstallSettings &s = velmo::InstallSettings::current();
+    if (!s.printPdfFile.isEmpty()) {
+        writeFileAtomically(s.printPdfFile, documentPdf(doc));
+        return;
+    }
+    const QPrinterInfo info = chosenPrinter(s);
+    const QString office = officeProgram();
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (!office.isEmpty() && !lp.isEmpty()) {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(dir.errorString()));
+        const QString pdf = convertedPdf(office, doc, dir);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(lp, {QStringLiteral("-d"), info.printerName(), QStringLiteral("-t"), QStringLiteral("Tessaro"), pdf});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw AutomationError(QStringLiteral("无法把文件送到打印机“%1”：%2")
+                                      .arg(info.printerName(), QString::fromLocal8Bit(p.readAll()).trimmed()));
+        return;
+    }
+    // Without LibreOffice (or without CUPS's lp): the page renderer on Qt's printer.
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(doc.title.isEmpty() ? QStringLiteral("Tessaro") : doc.title);
+    printer.setFullPage(true);
+    renderDocument(doc, printer, printer.resolution());
+}
+
+} // namespace word

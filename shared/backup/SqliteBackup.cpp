@@ -1,0 +1,286 @@
+#include "shared/backup/SqliteBackup.h"
+#include "shared/Layout.h"
+
+#include "shared/SqliteKey.h"
+#include "shared/backup/BackupTexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+namespace velmo::backup::sqlite
+{
+namespace
+{
+
+// Pages copied per step: small enough for a lively progress bar, large
+// enough that the steps cost nothing.
+constexpr int kPagesPerStep = 2048;
+
+// One raw handle, keyed like the database, for the work the data layer's
+// connection has no words for (the backup API, checks).
+class Handle
+{
+  public:
+    Handle(const QString &path, const QString &password, int flags)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &h, flags, nullptr) != SQLITE_OK)
+            fail();
+        keySqlite(h, password);
+        sqlite3_busy_timeout(h, 10000);
+        // Checks read every page once; a large cache spares re-decrypting
+        // the index pages they visit again.
+        sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    }
+    ~Handle() { sqlite3_close_v2(h); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+    }
+    // The first column of every row, as text.
+    QStringList column(const char *sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &s, nullptr) != SQLITE_OK)
+            fail();
+        QStringList out;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            fail();
+        return out;
+    }
+    qint64 number(const char *sql)
+    {
+        const QStringList c = column(sql);
+        return c.isEmpty() ? 0 : c.first().toLongLong();
+    }
+    Contents contents()
+    {
+        Contents c;
+        c.records = number("SELECT COUNT(*) FROM \"005_ZiZiXindangZnXiangXi_SJB\"");
+        c.schemaVersion = int(number("SELECT MAX(Version) FROM VelmoSchema"));
+        return c;
+    }
+    [[noreturn]] void fail() const { throw DbError(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory")); }
+
+    sqlite3 *h = nullptr;
+};
+
+// Runs a backup from `from` into `to` in steps, reporting each.
+void pump(Handle &to, Handle &from, const Progress &progress)
+{
+    sqlite3_backup *b = sqlite3_backup_init(to.h, "main", from.h, "main");
+    if (!b)
+        to.fail();
+    int rc;
+    do {
+        rc = sqlite3_backup_step(b, kPagesPerStep);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(b);
+            progress(total - sqlite3_backup_remaining(b), total);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+// Starts a read transaction on `h`. True when the database file alone then
+// holds that snapshot and stays as it is until the transaction ends: the
+// log was empty when the snapshot was taken, so the snapshot reads the file
+// only, and no checkpoint may write the file under such a reader. Other
+// desks go on writing into the log meanwhile.
+bool beginFrozenRead(Handle &h, const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Moves the log into the file; a desk that is busy just makes this
+        // attempt fail, and its frames stay in the log.
+        sqlite3_busy_timeout(h.h, 1000);
+        sqlite3_exec(h.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(h.h, 10000);
+        h.exec("BEGIN");
+        h.number("SELECT COUNT(*) FROM sqlite_master");
+        // The log only grows while anyone reads: empty now means empty when
+        // the snapshot was taken.
+        if (QFileInfo(log).size() == 0)
+            return true;
+        h.exec("COMMIT");
+    }
+    h.exec("BEGIN");
+    h.number("SELECT COUNT(*) FROM sqlite_master");
+    return false;
+}
+
+void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        throw DbError(in.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(texts::cannotWrite(to, out.errorString()));
+    constexpr qint64 kChunk = 8 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (qint64 done = 0; done < length;) {
+        const qint64 n = in.read(buffer.data(), qMin(kChunk, length - done));
+        if (n <= 0)
+            throw DbError(in.errorString());
+        if (out.write(buffer.constData(), n) != n)
+            throw DbError(texts::cannotWrite(to, out.errorString()));
+        done += n;
+        if (progress)
+            progress(done, length);
+    }
+    // A backup is only a backup once it is on the disk.
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void createPrivate(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(texts::cannotWrite(path, f.errorString()));
+    f.setPermissions(Layout::newFilePermissions(QFileInfo(path).absolutePath()));
+}
+
+} // namespace
+
+Contents copy(const ConnectionSpec &db, const QString &target, const Progress &progress)
+{
+    Handle source(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
+    // A wrong key fails here, before any page of the tables is read.
+    source.number("SELECT COUNT(*) FROM sqlite_master");
+    // One read transaction from the check to the last page: the copy is the
+    // database of one moment, while other desks keep writing to the log.
+    const bool frozen = beginFrozenRead(source, db.sqlitePath);
+    Contents at;
+    try {
+        // A page that no longer decrypts fails the check with an error
+        // rather than a report line; both mean the same to the user.
+        if (source.column("PRAGMA quick_check") != QStringList{QStringLiteral("ok")})
+            throw DamagedError(texts::damaged());
+        at = source.contents();
+    } catch (const DamagedError &) {
+        throw;
+    } catch (const DbError &) {
+        throw DamagedError(texts::damaged());
+    }
+
+    createPrivate(target);
+    if (frozen) {
+        // The file holds exactly this moment's pages, already encrypted
+        // with this key: they are copied as they are.
+        copyBytes(db.sqlitePath, target, source.number("PRAGMA page_count") * source.number("PRAGMA page_size"), progress);
+    } else {
+        Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
+        pump(dest, source, progress);
+    }
+    {
+        // A backup is one self-contained file: no write-ahead log beside it.
+        Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
+        dest.exec("PRAGMA journal_mode = DELETE");
+    }
+    source.exec("COMMIT");
+    return at;
+}
+
+Contents verify(const QString &path, const QString &password)
+{
+    if (!QFile::exists(path))
+        throw DbError(texts::missingFile(path));
+    try {
+        Handle h(path, password, SQLITE_OPEN_READONLY);
+        // Wrong key or no database at all: the first read says so.
+        h.number("SELECT COUNT(*) FROM sqlite_master");
+        const QStringList problems = h.column("PRAGMA integrity_check");
+        if (problems != QStringList{QStringLiteral("ok")})
+            throw DbError(texts::backupDamaged());
+        return h.contents();
+    } catch (const DbError &e) {
+        if (e.message() == texts::backupDamaged())
+            throw;
+        throw DbError(texts::cannotOpenBackup(e.message()));
+    }
+}
+
+void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &progress)
+{
+    Handle source(from, db.password, SQLITE_OPEN_READONLY);
+    Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
+    // The backup API writes the whole database in one transaction of the
+    // live file's own journal: desks see the old or the restored database,
+    // never a mixture.
+    pump(live, source, progress);
+}
+
+void swapIn(const ConnectionSpec &db, const QString &from, const QString &keepAside, const Progress &progress)
+{
+    const QString next = db.sqlitePath + QStringLiteral(".restoring");
+    QFile::remove(next);
+    createPrivate(next);
+    try {
+        Handle source(from, db.password, SQLITE_OPEN_READONLY);
+        Handle dest(next, db.password, SQLITE_OPEN_READWRITE);
+        pump(dest, source, progress);
+        dest.exec("PRAGMA journal_mode = WAL");
+    } catch (const DbError &) {
+        QFile::remove(next);
+        throw;
+    }
+    {
+        // An exclusive lock in WAL mode is only granted while no other
+        // connection has the file open; holding it, the file is replaced.
+        Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(live.h, 0);
+        try {
+            live.exec("PRAGMA locking_mode = EXCLUSIVE");
+            live.exec("BEGIN EXCLUSIVE");
+        } catch (const DbError &) {
+            QFile::remove(next);
+            throw DbError(texts::inUse());
+        }
+        try {
+            keepDamagedCopy(db, keepAside);
+        } catch (const DbError &) {
+            QFile::remove(next);
+            throw;
+        }
+        if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(db.sqlitePath).constData()) != 0) {
+            QFile::remove(next);
+            throw DbError(texts::cannotWrite(db.sqlitePath, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+    // The old file's log and index belong to the file that is gone.
+    QFile::remove(db.sqlitePath + QStringLiteral("-wal"));
+    QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
+}
+
+void keepDamagedCopy(const ConnectionSpec &db, const QString &target)
+{
+    // The write-ahead log holds the newest pages; it travels with the file.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        if (!QFile::exists(db.sqlitePath + suffix))
+            continue;
+        QFile::remove(target + suffix);
+        if (!QFile::copy(db.sqlitePath + suffix, target + suffix))
+            throw DbError(texts::cannotWrite(target + suffix, QString()));
+        QFile::setPermissions(target + suffix, Layout::newFilePermissions(QFileInfo(target).absolutePath()));
+    }
+}
+
+} // namespace velmo::backup::sqlite

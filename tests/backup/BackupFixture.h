@@ -1,0 +1,79 @@
+#pragma once
+// What the backup tests share: a database with some of everything in it,
+// and a full picture of its rows to compare a restored one with.
+#include "common/TestSupport.h"
+#include "shared/Schema.h"
+#include "shared/tables/CompanyTable.h"
+#include "shared/tables/DirTable.h"
+#include "shared/tables/OperatorTable.h"
+#include "shared/tables/RecordTable.h"
+
+#include <QStringList>
+
+namespace velmo::test
+{
+
+// Every row of the four tables the practice keeps, each as one line of text.
+inline QStringList everyRow(Connection &c)
+{
+    QStringList out;
+    const QList<QPair<QString, QString>> tables{{tbl::Company, QStringLiteral("RowKey")},
+                                                {tbl::Operator, QStringLiteral("RowKey")},
+                                                {tbl::Record, QStringLiteral("ID")},
+                                                {tbl::Dir, QStringLiteral("ID")}};
+    for (const auto &[table, key] : tables) {
+        const Rows rows = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+        for (const Row &r : rows) {
+            QStringList cells{table};
+            for (int i = 0; i < r.size(); ++i) {
+                const QVariant v = r.at(i);
+                cells << (v.isNull()                            ? QStringLiteral("<null>")
+                          : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                : v.toString());
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+inline void addRecord(Connection &c, int n, const QString &category = QStringLiteral("1"))
+{
+    Fields f;
+    f.insert(QStringLiteral("I_BianBho"), QStringLiteral("20240611%1").arg(n, 2, 10, QLatin1Char('0')));
+    f.insert(QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：%1").arg(n, 6, 10, QLatin1Char('0')));
+    f.insert(QStringLiteral("I_LeibieID"), category);
+    f.insert(QStringLiteral("C_LieBie"), QStringLiteral("学业压力"));
+    f.insert(QStringLiteral("C_XingMing"), QStringLiteral("O'Brien 王%1").arg(n));
+    f.insert(QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页\n第二行 ‘引号’ %1").arg(n));
+    f.insert(QStringLiteral("D_RiQi"), QStringLiteral("2024-06-11"));
+    RecordTable::insert(c, f);
+}
+
+// Records, categories, two operators (one with a photo) and the company row.
+inline void fillPractice(Connection &c, int records)
+{
+    Transaction tx(c);
+    DirTable::insert(c, 1, 0, QStringLiteral("学业压力"));
+    DirTable::insert(c, 2, 1, QStringLiteral("考试焦虑"));
+    for (int i = 1; i <= records; ++i)
+        addRecord(c, i);
+    Fields op;
+    op.insert(QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001"));
+    op.insert(QStringLiteral("C_XingMing"), QStringLiteral("管理员"));
+    op.insert(QStringLiteral("C_MiMa"), QStringLiteral("hash"));
+    op.insert(QStringLiteral("V_XiangPian"), QByteArray("\xff\xd8\x00\x01 photo", 10));
+    OperatorTable::insert(c, op);
+    op.insert(QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002"));
+    op.insert(QStringLiteral("C_XingMing"), QStringLiteral("李思远"));
+    op.remove(QStringLiteral("V_XiangPian"));
+    OperatorTable::insert(c, op);
+    Fields co;
+    co.insert(QStringLiteral("I_GongSiID"), QStringLiteral("001"));
+    co.insert(QStringLiteral("C_MingCheng"), QStringLiteral("心晴心理咨询中心"));
+    co.insert(QStringLiteral("C_JianJie"), QStringLiteral("多行\n简介"));
+    CompanyTable::insert(c, co);
+    tx.commit();
+}
+
+} // namespace velmo::test

@@ -1,0 +1,409 @@
+// Backups and restores on both engines, without a window: consistency while
+// another desk writes, the full round trip, refusal of broken backups, and
+// which backups rotation keeps.
+#include "BackupFixture.h"
+#include "shared/TextFormat.h"
+#include "shared/backup/Backup.h"
+#include "shared/backup/BackupTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace velmo;
+using namespace velmo::backup;
+using velmo::test::TestDb;
+
+class TstBackup : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void cleanup() { Clock::setFixed(QDateTime()); }
+    void backupWhileAnotherDeskWrites_data();
+    void backupWhileAnotherDeskWrites();
+    void restoreBringsBackEveryRow();
+    void backupsInGroupSharedFolderAreTheGroups();
+    void brokenBackupIsRefused_data();
+    void brokenBackupIsRefused();
+    void backupFromNewerProgramIsRefused();
+    void rotationKeepsNewestGood();
+    void automaticBackupIsDue_data();
+    void automaticBackupIsDue();
+    void damagedDatabaseKeepsEveryBackup();
+
+  private:
+    static Settings settingsIn(const QTemporaryDir &dir, int keep = 30)
+    {
+        Settings s;
+        s.folder = dir.filePath(QStringLiteral("Backup"));
+        s.keep = keep;
+        return s;
+    }
+};
+
+// A second desk saves a record and a category in each transaction while
+// the backup runs: the backup must hold both of every pair or neither.
+void TstBackup::backupWhileAnotherDeskWrites_data()
+{
+    // Without a pause the log is never empty and the backup goes page by
+    // page; with one it usually finds the file still and copies it whole.
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("writing without pause") << 0;
+    QTest::newRow("writing with pauses") << 15;
+}
+
+void TstBackup::backupWhileAnotherDeskWrites()
+{
+    QFETCH(int, pauseMs);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 2000);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    QString writerError;
+    std::thread writer([&] {
+        try {
+            auto c = openConnection(db.dbSpec());
+            for (int i = 0; !stop; ++i) {
+                Transaction tx(*c);
+                velmo::test::addRecord(*c, 5000 + i);
+                DirTable::insert(*c, 100 + i, 1, QStringLiteral("新类别%1").arg(i));
+                tx.commit();
+                ++written;
+                if (pauseMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            }
+        } catch (const DbError &e) {
+            writerError = e.message();
+        }
+    });
+    QTemporaryDir dir;
+    QTRY_VERIFY(written > 5);
+    Entry e;
+    QString error;
+    try {
+        e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    } catch (const DbError &err) {
+        error = err.message();
+    }
+    const int during = written;
+    QTRY_VERIFY(written > during + 5); // the desk went on writing after the backup
+    stop = true;
+    writer.join();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+    QVERIFY(e.verified);
+    QVERIFY(QFileInfo(e.path).isFile());
+    QVERIFY(!QFileInfo::exists(Store::partPath(e.path)));
+    if (db.dbSpec().engine == Engine::SQLite) {
+        // Nothing for group or others, on the file and on its folder.
+        QCOMPARE(QFileInfo(e.path).permissions() & 0x00FF, QFileDevice::Permissions());
+        QVERIFY(QFileInfo(e.path).permissions() & QFileDevice::ReadOwner);
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("Backup"))).permissions() & 0x00FF, QFileDevice::Permissions());
+    }
+
+    // Load the backup into a database of its own and look inside.
+    TestDb other(QStringLiteral("backup_copy"));
+    VELMO_REQUIRE_DB(other);
+    QTemporaryDir otherDir;
+    const Entry checked = inspect(other.dbSpec(), e.path);
+    QCOMPARE(checked.records, e.records);
+    restore(other.dbSpec(), settingsIn(otherDir), checked, false);
+    auto c = other.connect();
+    const qint64 records = RecordTable::countAll(*c);
+    QCOMPARE(records, e.records);
+    QVERIFY(records > 2000 && records < 2000 + written);
+    // Two categories came with the practice; each later one with its record.
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Dir")) - 2, records - 2000);
+}
+
+// An installed copy keeps its data in a folder its group shares on purpose:
+// the backups beside the database must be that group's too, or the next user
+// of the practice could neither list nor rotate them. Others still get nothing.
+void TstBackup::backupsInGroupSharedFolderAreTheGroups()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 10);
+    }
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 02770) == 0);
+    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    QVERIFY(e.verified);
+    struct stat folder, file;
+    QVERIFY(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Backup"))).constData(), &folder) == 0);
+    QVERIFY(::stat(QFile::encodeName(e.path).constData(), &file) == 0);
+    QCOMPARE(folder.st_mode & 07777, mode_t(02770));
+    QCOMPARE(file.st_mode & 0777, mode_t(0660));
+}
+
+void TstBackup::restoreBringsBackEveryRow()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    auto c = db.connect();
+    velmo::test::fillPractice(*c, 30);
+    const QStringList before = velmo::test::everyRow(*c);
+    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    QCOMPARE(e.records, 30);
+
+    // Work goes on: rows change, go and come.
+    {
+        Transaction tx(*c);
+        c->exec(QStringLiteral("DELETE FROM %1 WHERE ID <= 10").arg(tbl::Record));
+        velmo::test::addRecord(*c, 99);
+        DirTable::rename(*c, 1, QStringLiteral("改名"));
+        c->exec(QStringLiteral("UPDATE %1 SET C_MingCheng = '新名'").arg(tbl::Company));
+        c->exec(QStringLiteral("DELETE FROM %1 WHERE I_YuanGongID = 'CZ002'").arg(tbl::Operator));
+        tx.commit();
+    }
+    const QStringList changed = velmo::test::everyRow(*c);
+    QVERIFY(changed != before);
+
+    const Entry chosen = inspect(db.dbSpec(), e.path);
+    QCOMPARE(chosen.records, 30);
+    QCOMPARE(chosen.created, e.created);
+    QCOMPARE(restore(db.dbSpec(), settingsIn(dir), chosen, false), 30);
+
+    // The connection that was open all along reads the restored rows.
+    QCOMPARE(velmo::test::everyRow(*c), before);
+    auto fresh = db.connect();
+    QCOMPARE(velmo::test::everyRow(*fresh), before);
+    // New records go on numbering after the restored ones.
+    velmo::test::addRecord(*fresh, 100);
+    QCOMPARE(RecordTable::maxId(*fresh), 31);
+
+    // The database as it was before the restore was saved first.
+    const QList<Entry> all = Store(settingsIn(dir).folder, db.dbSpec().engine).list();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.first().kind, Kind::PreRestore);
+    QVERIFY(all.first().verified);
+    QCOMPARE(all.first().records, 21);
+}
+
+void TstBackup::brokenBackupIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("bytes changed in the middle") << "flipped";
+    QTest::newRow("not a backup at all") << "text";
+    QTest::newRow("other password") << "password";
+}
+
+void TstBackup::brokenBackupIsRefused()
+{
+    QFETCH(QString, damage);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (damage == QLatin1String("password") && db.dbSpec().engine == Engine::PostgreSQL)
+        QSKIP("a server archive is not encrypted with the password");
+    QTemporaryDir dir;
+    auto c = db.connect();
+    velmo::test::fillPractice(*c, 400);
+    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    velmo::test::addRecord(*c, 500);
+    const QStringList live = velmo::test::everyRow(*c);
+
+    QFile f(e.path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    if (damage == QLatin1String("truncated")) {
+        QVERIFY(f.resize(size / 2));
+    } else if (damage == QLatin1String("flipped")) {
+        f.seek(size / 2);
+        QByteArray block = f.read(64);
+        for (char &ch : block)
+            ch = char(~ch);
+        f.seek(size / 2);
+        f.write(block);
+    } else if (damage == QLatin1String("text")) {
+        f.resize(0);
+        f.write("这不是备份文件\n");
+    }
+    f.close();
+    ConnectionSpec spec = db.dbSpec();
+    if (damage == QLatin1String("password"))
+        spec.password = QStringLiteral("another password");
+
+    bool refused = false;
+    try {
+        const Entry chosen = inspect(spec, e.path);
+        restore(spec, settingsIn(dir), chosen, false);
+    } catch (const BackupError &err) {
+        refused = true;
+        QVERIFY(!err.message().isEmpty());
+    }
+    QVERIFY(refused);
+    QCOMPARE(velmo::test::everyRow(*c), live);
+    // The broken file no longer counts as a good backup.
+    for (const Entry &listed : Store(settingsIn(dir).folder, spec.engine).list())
+        QVERIFY(!listed.verified || damage == QLatin1String("password"));
+}
+
+void TstBackup::backupFromNewerProgramIsRefused()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    auto c = db.connect();
+    velmo::test::fillPractice(*c, 5);
+    c->exec(QStringLiteral("UPDATE VelmoSchema SET Version = %1").arg(kSchemaVersion + 1));
+    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    c->exec(QStringLiteral("UPDATE VelmoSchema SET Version = %1").arg(kSchemaVersion));
+    try {
+        inspect(db.dbSpec(), e.path);
+        QFAIL("a backup of a newer program was accepted");
+    } catch (const BackupError &err) {
+        QCOMPARE(err.reason(), BackupError::Reason::NewerSchema);
+        QCOMPARE(err.message(), texts::newerSchema(kSchemaVersion + 1));
+    }
+}
+
+void TstBackup::rotationKeepsNewestGood()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    const Settings s = settingsIn(dir, 3);
+    auto c = db.connect();
+    velmo::test::fillPractice(*c, 3);
+    const Store store(s.folder, db.dbSpec().engine);
+    store.ensureFolder();
+    // A file nobody verified is for a person to judge, not for rotation.
+    const QString stray = QDir(s.folder).filePath(db.dbSpec().engine == Engine::PostgreSQL ? "Velmo-20000101-000000.dump"
+                                                                                           : "Velmo-20000101-000000.db");
+    QFile(stray).open(QIODevice::WriteOnly);
+    // What a backup cut short a day ago left goes; one being written stays.
+    const QString oldPart = QDir(s.folder).filePath(QStringLiteral("Velmo-20000101-000000.db.part"));
+    const QString newPart = QDir(s.folder).filePath(QStringLiteral("Velmo-20990101-000000.db.part"));
+    for (const QString &part : {oldPart, newPart}) {
+        QFile f(part);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+    }
+    {
+        QFile f(oldPart);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+
+    QStringList made;
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
+    for (int i = 0; i < 5; ++i) {
+        Clock::setFixed(start.addSecs(i * 3600));
+        made << makeBackup(db.dbSpec(), s, Kind::Manual).path;
+        velmo::test::addRecord(*c, 10 + i);
+    }
+    QStringList good, kept;
+    for (const Entry &e : store.list()) {
+        kept << e.path;
+        if (e.verified)
+            good << e.path;
+    }
+    QCOMPARE(good, (QStringList{made[4], made[3], made[2]}));
+    QVERIFY(kept.contains(stray));
+    QCOMPARE(kept.size(), 4);
+    QCOMPARE(store.list().first().records, 7);
+    QCOMPARE(store.list().last().path, stray);
+    QVERIFY(!QFileInfo::exists(oldPart));
+    QVERIFY(QFileInfo::exists(newPart));
+}
+
+void TstBackup::automaticBackupIsDue_data()
+{
+    QTest::addColumn<int>("ageHours");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("no backup yet") << -1 << 24 << true;
+    QTest::newRow("23 hours old") << 23 << 24 << false;
+    QTest::newRow("25 hours old") << 25 << 24 << true;
+    QTest::newRow("switched off") << 100 << 0 << false;
+    QTest::newRow("hourly") << 2 << 1 << true;
+}
+
+void TstBackup::automaticBackupIsDue()
+{
+    QFETCH(int, ageHours);
+    QFETCH(int, interval);
+    QFETCH(bool, due);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    const Settings s = settingsIn(dir);
+    const QDateTime now(QDate(2026, 3, 2), QTime(18, 0));
+    if (ageHours >= 0) {
+        Clock::setFixed(now.addSecs(-ageHours * 3600));
+        makeBackup(db.dbSpec(), s, Kind::Automatic);
+    }
+    QCOMPARE(Store(s.folder, db.dbSpec().engine).automaticDue(interval, now), due);
+}
+
+// A damaged live file is reported as such and leaves every backup in place.
+void TstBackup::damagedDatabaseKeepsEveryBackup()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSpec().engine == Engine::PostgreSQL)
+        QSKIP("the server guards its own files");
+    QTemporaryDir dir;
+    const Settings s = settingsIn(dir, 1);
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 600);
+        c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const Entry good = makeBackup(db.dbSpec(), s, Kind::Manual);
+    QFile f(db.dbSpec().sqlitePath);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() / 2);
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    try {
+        makeBackup(db.dbSpec(), s, Kind::Manual);
+        QFAIL("a damaged database was backed up");
+    } catch (const BackupError &err) {
+        QCOMPARE(err.reason(), BackupError::Reason::Damaged);
+        QCOMPARE(err.message(), texts::damaged());
+    }
+    const QList<Entry> left = Store(s.folder, Engine::SQLite).list();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().path, good.path);
+    QVERIFY(left.first().verified);
+
+    // A restore may still go ahead once the user agrees; the damaged file is set aside.
+    const Entry chosen = inspect(db.dbSpec(), good.path);
+    try {
+        restore(db.dbSpec(), s, chosen, false);
+        QFAIL("the restore went ahead without asking");
+    } catch (const BackupError &err) {
+        QCOMPARE(err.reason(), BackupError::Reason::Damaged);
+    }
+    {
+        // Replacing the file is refused while another desk has it open.
+        auto otherDesk = db.connect();
+        try {
+            restore(db.dbSpec(), s, chosen, true);
+            QFAIL("the file was replaced under another desk");
+        } catch (const BackupError &err) {
+            QVERIFY2(err.message().contains(texts::inUse()), qPrintable(err.message()));
+        }
+    }
+    QCOMPARE(restore(db.dbSpec(), s, chosen, true), 600);
+    QCOMPARE(QDir(s.folder).entryList({QStringLiteral("Damaged-*.db")}).size(), 1);
+    auto c = db.connect();
+    QCOMPARE(c->first(QStringLiteral("PRAGMA quick_check")).at(0).toString(), QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TstBackup)
+#include "tst_backup.moc"

@@ -1,0 +1,192 @@
+// The backup window and the exit screen's automatic backup, through the
+// real windows: buttons found by name, message boxes answered by script.
+#include "../shell/ShellFixture.h"
+#include "BackupFixture.h"
+#include "backup/YShuJuBeiFen.h"
+#include "shared/DataModule.h"
+#include "shared/InstallSettings.h"
+#include "shared/backup/BackupTexts.h"
+#include "shell/StartUp.h"
+#include "shell/YDaoRu.h"
+#include "shell/YDengLu.h"
+#include "shell/YVelmoClien.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace velmo;
+using velmo::test::ScriptedResponder;
+using velmo::test::TestDb;
+
+class TstBackupWindow : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase()
+    {
+        velmo::test::useHomeOf(m_home);
+        THDengLu::endProgramHandler() = [this] { ++m_programEnds; };
+    }
+    void cleanupTestCase() { velmo::releaseSingleInstance(); }
+    void cleanup()
+    {
+        velmo::test::cancelModalActions();
+        InstallSettings::setCurrent(InstallSettings());
+    }
+    void restoreFromTheMainWindowReturnsToTheLogin();
+    void navigationFitsA768PixelScreen();
+    void backupThenRestore();
+    void exitScreenBacksUpFirst();
+
+  private:
+    void useFolder(const QTemporaryDir &dir, int intervalHours = 24)
+    {
+        InstallSettings s;
+        s.backupFolder = dir.filePath(QStringLiteral("Backup"));
+        s.backupIntervalHours = intervalHours;
+        InstallSettings::setCurrent(s);
+    }
+    QTemporaryDir m_home;
+    int m_programEnds = 0;
+};
+
+void TstBackupWindow::navigationFitsA768PixelScreen()
+{
+    // With a title bar and a panel of about 30 pixels each.
+    THVelmoClient w;
+    QVERIFY2(w.minimumSizeHint().height() <= 768 - 60, qPrintable(QString::number(w.minimumSizeHint().height())));
+}
+
+void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    useFolder(dir);
+    db.installDataModule();
+    velmo::test::fillPractice(*TData->Adata(), 3);
+    backup::makeBackup(db.dbSpec(), backup::Settings::from(InstallSettings::current()), backup::Kind::Manual);
+    velmo::test::addRecord(*TData->Adata(), 9);
+    ScriptedResponder responder;
+
+    THVelmoClient w;
+    HVelmoClient = &w;
+    HDengLu = new THDengLu(&w);
+    HDengLu->setFadeDuration(0);
+    w.C_XingMing = QStringLiteral("管理员");
+    w.ZiXunDangAnClick();
+    QCOMPARE(w.PageControl1->count(), 2);
+    m_programEnds = 0;
+    QString loginShown;
+    velmo::test::whenModal([&](QWidget *backupWindow) {
+        auto *bw = qobject_cast<THShuJuBeiFen *>(backupWindow);
+        QVERIFY(bw);
+        // The next window up is the login; leaving it ends the program.
+        velmo::test::whenModal(
+            [&](QWidget *login) {
+                loginShown = login->objectName();
+                login->close();
+            },
+            backupWindow);
+        bw->ListView1->setCurrentItem(bw->ListView1->topLevelItem(0));
+        bw->HuiFu->click();
+    });
+    w.BeiFenHuiFuClick();
+    QCOMPARE(loginShown, QStringLiteral("HDengLu"));
+    QVERIFY(responder.texts().contains(backup::texts::restored(3)));
+    // The records window showed rows of the replaced database.
+    QTRY_COMPARE(w.PageControl1->count(), 1);
+    QVERIFY(w.C_XingMing.isEmpty());
+    QCOMPARE(m_programEnds, 1);
+    QCOMPARE(RecordTable::countAll(*TData->Adata()), 3);
+    HVelmoClient = nullptr;
+    HDengLu = nullptr;
+}
+
+void TstBackupWindow::backupThenRestore()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    useFolder(dir);
+    db.installDataModule();
+    velmo::test::fillPractice(*TData->Adata(), 20);
+    const QStringList before = velmo::test::everyRow(*TData->Adata());
+    ScriptedResponder responder;
+
+    THShuJuBeiFen w;
+    QCOMPARE(w.ListView1->topLevelItemCount(), 0);
+    w.findChild<QPushButton *>(QStringLiteral("LiJiBeiFen"))->click();
+    QVERIFY(w.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 60000);
+    QCOMPARE(responder.last(), backup::texts::succeeded(20));
+    QCOMPARE(w.ListView1->topLevelItemCount(), 1);
+    QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("20"));
+    QCOMPARE(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("已验证"));
+
+    w.DaKaiWenJianJia->click();
+    QCOMPARE(velmo::test::openedUrls().last(), dir.filePath(QStringLiteral("Backup")));
+
+    velmo::test::addRecord(*TData->Adata(), 77);
+    w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));
+    const QDateTime made = QDateTime::fromString(w.ListView1->topLevelItem(0)->text(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // What the opener says before a restore can still stop it.
+    w.beforeRestore = [] { return false; };
+    w.HuiFu->click();
+    QTRY_VERIFY(!w.isBusy());
+    QCOMPARE(w.ZhuangTai->text(), QStringLiteral("已取消恢复，数据库未作改动。"));
+    QCOMPARE(RecordTable::countAll(*TData->Adata()), 21);
+
+    bool asked = false;
+    w.beforeRestore = [&asked] { return asked = true; };
+    responder.clear();
+    w.findChild<QPushButton *>(QStringLiteral("HuiFu"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.restoredDatabase(), 60000);
+    QTRY_VERIFY(!w.isBusy());
+    QCOMPARE(responder.texts(), (QStringList{backup::texts::restoreQuestion(made, 20), backup::texts::restored(20)}));
+    QVERIFY(asked);
+    QVERIFY(TData->isOpen());
+    QCOMPARE(velmo::test::everyRow(*TData->Adata()), before);
+    // The database as it stood was saved first.
+    w.refreshList();
+    QCOMPARE(w.ListView1->topLevelItemCount(), 2);
+    QCOMPARE(w.ListView1->topLevelItem(0)->text(4), QStringLiteral("恢复前自动备份"));
+    QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("21"));
+}
+
+void TstBackupWindow::exitScreenBacksUpFirst()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    useFolder(dir);
+    db.installDataModule();
+    velmo::test::fillPractice(*TData->Adata(), 8);
+    int ends = 0;
+    THDaoRu::endProgramHandler() = [&ends] { ++ends; };
+    THDaoRu d;
+    d.setFadeDuration(0);
+    d.startCountdown();
+    // "直接退出" while the backup runs waits for it.
+    d.ZhiJieTuiChuClick();
+    QCOMPARE(ends, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 60000);
+    QCOMPARE(d.BeiFenTiShi->text(), QStringLiteral("自动备份已完成，共 8 条咨询档案。"));
+    const QList<backup::Entry> made = backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSpec().engine).list();
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first().kind, backup::Kind::Automatic);
+
+    // With a fresh backup in place, leaving backs up nothing more.
+    THDaoRu again;
+    again.setFadeDuration(0);
+    again.startCountdown();
+    again.ZhiJieTuiChuClick();
+    QCOMPARE(ends, 2);
+    QCOMPARE(backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSpec().engine).list().size(), 1);
+}
+
+QTEST_MAIN(TstBackupWindow)
+#include "tst_backupwindow.moc"
