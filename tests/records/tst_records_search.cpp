@@ -13,6 +13,7 @@
 
 using namespace velmo;
 namespace RT = RecordTable;
+using velmo::test::idsOf;
 using velmo::test::TestDb;
 
 class TstRecordsSearch : public QObject
@@ -74,21 +75,13 @@ Fields fieldsOf(const Person &p)
     return f;
 }
 
-QList<qint64> ids(const Rows &rows)
-{
-    QList<qint64> out;
-    for (const Row &r : rows)
-        out << r.integer(QStringLiteral("ID"));
-    return out;
-}
-
 // The plain scan, written out here: every record whose column matches the pattern, in list order.
 QList<qint64> scan(Connection &c, const QString &column, const QString &text)
 {
     const QString esc = c.engine() == Engine::PostgreSQL ? QStringLiteral(" ESCAPE ''") : QString();
-    return ids(c.query(QStringLiteral("SELECT ID FROM %1 WHERE %2 %3 ?%4 ORDER BY I_BianBho DESC, ID DESC")
-                           .arg(tbl::Record, column, c.likeOp(), esc),
-                       {QString(QLatin1Char('%') + text + QLatin1Char('%'))}));
+    return idsOf(c.query(QStringLiteral("SELECT ID FROM %1 WHERE %2 %3 ?%4 ORDER BY I_BianBho DESC, ID DESC")
+                             .arg(tbl::Record, column, c.likeOp(), esc),
+                         {QString(QLatin1Char('%') + text + QLatin1Char('%'))}));
 }
 
 // Every search of the table on every indexed column, through count and page
@@ -109,7 +102,7 @@ void compareAll(Connection &c, const char *stage)
             QList<qint64> got;
             const qint64 size = qMax<qint64>(3, n / 5 + 1);
             for (qint64 high = n; high >= 1; high -= size)
-                got += ids(RT::page(c, f, n, high, size));
+                got += idsOf(RT::page(c, f, n, high, size));
             QVERIFY2(got == want, where.constData());
         }
     }
@@ -216,7 +209,7 @@ void TstRecordsSearch::keywordFindsTheTexts()
             f.contains(QStringLiteral("C_XingMing"), name);
         f.keyword(keyword);
         const qint64 n = RT::count(*c, f);
-        QList<qint64> got = ids(RT::page(*c, f, n, n, 30));
+        QList<qint64> got = idsOf(RT::page(*c, f, n, n, 30));
         std::sort(got.begin(), got.end());
         return got;
     };
@@ -260,14 +253,7 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
             if (g.contains(QStringLiteral("I_BianBho")))
                 g[QStringLiteral("I_BianBho")] = g.value(QStringLiteral("I_BianBho")).toString() + QString::number(copy);
             g.insert(QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第%1次会谈，情绪平稳。").arg(copy));
-            QStringList cols, marks;
-            Params params;
-            for (auto it = g.constBegin(); it != g.constEnd(); ++it) {
-                cols << it.key();
-                marks << QStringLiteral("?");
-                params << it.value();
-            }
-            c->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tbl::Record, cols.join(','), marks.join(',')), params);
+            insertFields(*c, tbl::Record, g, RT::columns(), QStringLiteral("ID")); // the row alone, as before
         }
     }
     tx.commit();
