@@ -5,6 +5,10 @@
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <memory>
+
 TTData *TData = nullptr;
 
 TTData::TTData(QObject *parent) : QObject(parent)
@@ -41,7 +45,23 @@ void TTData::open(const velmo::ConnectionSpec &dbSpec)
     m_duplicateNumbers.clear();
     try {
         auto conn = velmo::openConnection(dbSpec);
-        m_duplicateNumbers = velmo::ensureSchema(*conn).duplicateNumbers;
+        // Building the search indexes of a large older database takes a
+        // while: a progress bar shows itself when it runs longer than a moment.
+        std::unique_ptr<QProgressDialog> bar;
+        const auto progress = [&bar](qint64 done, qint64 total) {
+            if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || total <= 0)
+                return;
+            if (!bar) {
+                bar = std::make_unique<QProgressDialog>(QStringLiteral("正在建立档案搜索索引，请稍候……"), QString(), 0, 1000);
+                bar->setObjectName(QStringLiteral("IndexProgress"));
+                bar->setWindowTitle(QStringLiteral("您好"));
+                bar->setWindowModality(Qt::ApplicationModal);
+                bar->setMinimumDuration(1500);
+                bar->setAutoClose(false);
+            }
+            bar->setValue(int(done * 1000 / total));
+        };
+        m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress).duplicateNumbers;
         m_conn = std::move(conn);
     } catch (const velmo::DbError &e) {
         m_openError = e.message();

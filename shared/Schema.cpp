@@ -1,6 +1,7 @@
 #include "shared/Schema.h"
 
 #include "shared/TextFormat.h"
+#include "shared/tables/RecordIndex.h"
 
 #include <QStringList>
 
@@ -71,8 +72,14 @@ QStringList migrationTo2()
     };
 }
 
-void migrate(Connection &c, int to)
+void migrate(Connection &c, int to, const SchemaProgress &progress)
 {
+    // Version 3: the search indexes, built for the records already there.
+    if (to == 3) {
+        for (const QString &sql : RecordIndex::createStatements(c.engine()))
+            c.exec(sql);
+        RecordIndex::build(c, 0, progress);
+    }
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);
@@ -124,7 +131,7 @@ QStringList duplicateNumbers(Connection &c)
     return out;
 }
 
-SchemaState ensureSchema(Connection &c, int targetVersion)
+SchemaState ensureSchema(Connection &c, int targetVersion, const SchemaProgress &progress)
 {
     SchemaState state;
     // One start at a time: on a new database the first creates the tables and
@@ -140,7 +147,7 @@ SchemaState ensureSchema(Connection &c, int targetVersion)
     if (version > kSchemaVersion)
         throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(version));
     for (int v = int(version) + 1; v <= targetVersion; ++v)
-        migrate(c, v);
+        migrate(c, v, progress);
     if (targetVersion >= 2)
         state.duplicateNumbers = ensureUniqueNumbers(c);
     tx.commit();

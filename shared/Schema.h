@@ -2,12 +2,13 @@
 #include "shared/Db.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
@@ -22,7 +23,10 @@ struct SchemaState {
 // Creates every table and index on an empty database and migrates an older
 // one up to targetVersion (tests build older databases with it); a database
 // already there is left as it is. Safe to run from several programs at once.
-SchemaState ensureSchema(Connection &c, int targetVersion = kSchemaVersion);
+// A migration that works through every record (building the search indexes)
+// tells `progress` how far it got: (records done, records in all).
+using SchemaProgress = std::function<void(qint64 done, qint64 total)>;
+SchemaState ensureSchema(Connection &c, int targetVersion = kSchemaVersion, const SchemaProgress &progress = {});
 // The numbers that more than one record holds (empty numbers aside), in order.
 QStringList duplicateNumbers(Connection &c);
 
@@ -34,6 +38,9 @@ inline const QString Operator = QStringLiteral("\"003_CaoZuoYuanGong_SJB\"");
 inline const QString Record = QStringLiteral("\"005_ZiZiXindangZnXiangXi_SJB\"");
 inline const QString TempRecord = QStringLiteral("\"008_ZiXunDangAnLinShi_SJB\"");
 inline const QString Dir = QStringLiteral("Dir");
+// The search indexes of table 005 (shared/tables/RecordIndex.h).
+inline const QString RecordGram = QStringLiteral("RecordGram");
+inline const QString RecordText = QStringLiteral("RecordText");
 } // namespace tbl
 
 } // namespace velmo

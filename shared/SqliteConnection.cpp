@@ -4,6 +4,7 @@
 #include "shared/DbFileModes.h"
 #include "shared/Layout.h"
 #include "shared/SqliteKey.h"
+#include "shared/tables/SearchGrams.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,10 @@ class SqliteConnection final : public Connection
         }
         keySqlite(m_db, dbSpec.password);
         sqlite3_busy_timeout(m_db, 10000);
+        // The keyword index reads the record texts through this function
+        // (see RecordIndex): every connection that writes records needs it.
+        sqlite3_create_function(m_db, "velmo_bigrams", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &bigrams, nullptr,
+                                nullptr);
         try {
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
@@ -138,6 +143,16 @@ class SqliteConnection final : public Connection
     bool inTransaction() const override { return m_inTx; }
 
   private:
+    static void bigrams(sqlite3_context *ctx, int n, sqlite3_value **values)
+    {
+        QStringList texts;
+        for (int i = 0; i < n; ++i)
+            texts << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[i])),
+                                       sqlite3_value_bytes(values[i]));
+        const QByteArray out = SearchGrams::textBigrams(texts).toUtf8();
+        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    }
+
     struct Stmt {
         sqlite3_stmt *s = nullptr;
         Stmt(SqliteConnection *c, const QString &sql, const Params &params)

@@ -25,6 +25,7 @@ const char *const kGiven[] = {"伟",   "芳",   "娜",   "秀英", "敏",   "静
                               "平",   "刚",   "桂英", "建国", "建华", "志强", "晓明", "婷婷", "子涵", "浩然",
                               "欣怡", "宇轩", "梓萱", "雨桐", "思远", "嘉怡", "俊杰", "文博", "佳琪", "晨曦",
                               "一鸣", "梦洁", "海燕", "春梅", "国庆", "红梅", "玉兰", "德华", "立新"};
+const char *const kLatinNames[] = {"Anna Li", "Joanne Wu", "Hannah Xu", "Tom Chen", "Kevin Zhao", "Emma Lin"};
 const char *const kCounsellors[] = {"王文静", "李思远", "张慧敏", "刘建军", "陈晓燕", "杨柳",
                                     "黄海涛", "赵雅琴", "吴志明", "周欣然", "徐立群", "孙静怡"};
 const char *const kCategories[] = {"学业压力", "情绪困扰",   "人际关系",     "婚恋家庭",
@@ -40,13 +41,64 @@ const char *const kSummaries[] = {
     "青春期亲子冲突明显，沉迷网络游戏，拒绝与父母交流，由母亲带来咨询。",
 };
 
+// Sentences of the kind counsellors write, put together into pages.
+const char *const kSentences[] = {
+    "来访者自述近期入睡困难，夜间易醒，白天精神不振。",
+    "咨询师运用倾听与共情技术，帮助来访者表达内心感受。",
+    "本次会谈回顾了上周的家庭作业完成情况，来访者完成较好。",
+    "来访者提到与父母沟通时容易发生冲突，感到不被理解。",
+    "引导来访者识别自动化思维，并尝试寻找替代性想法。",
+    "施测SCL-90，总分偏高，抑郁与焦虑因子分明显。",
+    "评估自伤风险：来访者否认有自伤念头，未发现危险行为。",
+    "布置作业：每天记录情绪日记，标注引发情绪的事件。",
+    "来访者情绪较上次平稳，能够主动谈及工作中的压力。",
+    "讨论了放松训练的方法，现场练习腹式呼吸约十分钟。",
+    "来访者对考试结果过度担忧，存在灾难化的想法。",
+    "约定下次会谈时间，继续围绕人际关系主题展开。",
+    "来访者表示在学校被同学孤立，情绪低落，不愿上学。",
+    "使用空椅子技术，帮助来访者处理未完成的情结。",
+    "结束阶段：总结咨询收获，讨论复发预防计划。",
+    "来访者的睡眠改善，每晚可睡六小时以上。",
+    "SDS抑郁自评量表标准分为58分，提示轻度抑郁。",
+    "家庭治疗中，母亲与孩子轮流表达各自的期待。",
+    "来访者谈到婚姻中的失望，多次落泪，咨询师给予支持。",
+    "建议来访者必要时到精神科就诊，评估是否需要药物治疗。",
+};
+
 QString pick(const char *const *list, int n, QRandomGenerator &g)
 {
     return QString::fromUtf8(list[g.bounded(n)]);
 }
 #define PICK(list, g) pick(list, int(sizeof(list) / sizeof(list[0])), g)
 
+// Appends rows as an older version of the programs stored them, so that
+// the search indexes are built afterwards by the migration, as on a
+// practice's own database.
+void insertRows(Connection &c, const QStringList &cols, const QList<Params> &rows)
+{
+    const qsizetype perStatement = 999 / cols.size();
+    const QString oneRow = QLatin1Char('(') + QStringList(cols.size(), QStringLiteral("?")).join(',') + QLatin1Char(')');
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype n = qMin(perStatement, rows.size() - from);
+        Params p;
+        for (qsizetype i = 0; i < n; ++i)
+            p += rows.at(from + i);
+        c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(tbl::Record, cols.join(','), QStringList(n, oneRow).join(',')),
+               p);
+    }
+}
+
 } // namespace
+
+QString counsellingPage(QRandomGenerator &g, int sentences)
+{
+    QString out;
+    for (int i = 0; i < sentences; ++i)
+        out += PICK(kSentences, g);
+    if (sentences > 0 && g.bounded(400) == 0)
+        out += QStringLiteral("来访者提及轻生念头，已启动危机干预流程。");
+    return out;
+}
 
 void fillRecords(Connection &c, qint64 records)
 {
@@ -54,9 +106,10 @@ void fillRecords(Connection &c, qint64 records)
     Transaction tx(c);
     for (int i = 0; i < int(sizeof(kCategories) / sizeof(kCategories[0])); ++i)
         DirTable::insert(c, i + 1, 0, QString::fromUtf8(kCategories[i]));
-    const QStringList cols{"I_BianBho",  "C_MingCheng",    "I_LeibieID",   "C_LieBie", "C_ZiXunShi",
-                           "C_XingMing", "C_XingBie",      "I_NianLing",   "C_XueLi",  "C_ZhiYe",
-                           "C_DianHua",  "C_JianYaoXuShu", "C_ZiXunJiLu1", "D_RiQi",   "T_ShiJian"};
+    const QStringList cols{"I_BianBho",    "C_MingCheng",    "I_LeibieID",   "C_LieBie",     "C_ZiXunShi",
+                           "C_XingMing",   "C_XingBie",      "I_NianLing",   "C_XueLi",      "C_ZhiYe",
+                           "C_DianHua",    "C_JianYaoXuShu", "C_ZiXunJiLu1", "C_ZiXunJiLu2", "C_ZiXunJiLu3",
+                           "C_ZiXunJiLu4", "C_FuLu1",        "D_RiQi",       "T_ShiJian"};
     QList<Params> batch;
     QDate day(1980, 1, 1);
     int seq = 0, perDay = 40;
@@ -75,23 +128,27 @@ void fillRecords(Connection &c, qint64 records)
             QString::number(cat + 1),
             QString::fromUtf8(kCategories[cat]),
             PICK(kCounsellors, g),
-            PICK(kSurnames, g) + PICK(kGiven, g),
+            g.bounded(200) ? PICK(kSurnames, g) + PICK(kGiven, g) : PICK(kLatinNames, g),
             g.bounded(2) ? QStringLiteral("男") : QStringLiteral("女"),
             QString::number(6 + g.bounded(75)),
             PICK(kEducation, g),
             PICK(kJobs, g),
             QStringLiteral("13%1").arg(g.bounded(1000000000), 9, 10, QLatin1Char('0')),
             summary,
-            summary + QStringLiteral("咨询师与来访者建立关系，了解基本情况，共同确定咨询目标，布置家庭作业。"),
+            summary + counsellingPage(g, 4 + g.bounded(6)),
+            counsellingPage(g, g.bounded(8)),
+            g.bounded(2) ? counsellingPage(g, g.bounded(6)) : QString(),
+            g.bounded(4) ? QString() : counsellingPage(g, g.bounded(4)),
+            g.bounded(3) ? QString() : QStringLiteral("附：") + PICK(kSentences, g),
             date,
             date + QStringLiteral(" 10:%1:00").arg(seq % 60, 2, 10, QLatin1Char('0')),
         });
         if (batch.size() == 2000) {
-            RecordTable::insertMany(c, cols, batch);
+            insertRows(c, cols, batch);
             batch.clear();
         }
     }
-    RecordTable::insertMany(c, cols, batch);
+    insertRows(c, cols, batch);
     tx.commit();
 }
 
@@ -111,13 +168,15 @@ PracticeFile::PracticeFile(const QStringList &args, int defaultRuns) : runs(defa
     dbSpec.password = InstallSettings().databasePassword;
 }
 
-std::unique_ptr<Connection> PracticeFile::open()
+std::unique_ptr<Connection> PracticeFile::open(int schemaVersion)
 {
     auto c = openConnection(dbSpec);
-    ensureSchema(*c);
+    ensureSchema(*c, qMin(schemaVersion, 2));
     const qint64 have = RecordTable::countAll(*c);
-    if (have == records)
+    if (have == records) {
+        ensureSchema(*c, schemaVersion);
         return c;
+    }
     if (have != 0)
         throw DbError(QStringLiteral("%1 holds %2 records, not %3").arg(dbSpec.sqlitePath).arg(have).arg(records));
     QElapsedTimer e;
@@ -126,6 +185,7 @@ std::unique_ptr<Connection> PracticeFile::open()
     std::printf("filled %lld records in %.1f s (one transaction, %s)\n", records, e.elapsed() / 1000.0,
                 qPrintable(dbSpec.sqlitePath));
     c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ensureSchema(*c, schemaVersion);
     return c;
 }
 

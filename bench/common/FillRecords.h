@@ -2,6 +2,9 @@
 // The practice the benchmarks measure: a million records (or any number)
 // of plausible counselling records under eight categories, always the same.
 #include "shared/Db.h"
+#include "shared/Schema.h"
+
+#include <QRandomGenerator>
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +14,12 @@
 namespace velmo::bench
 {
 
-// Fills an empty database with `records` records in one transaction.
+// Fills an empty database with `records` records in one transaction, as an
+// older version of the programs stored them: the search indexes are built
+// afterwards by the migration (ensureSchema).
 void fillRecords(Connection &c, qint64 records);
+// A page of counselling text of that many sentences.
+QString counsellingPage(QRandomGenerator &g, int sentences);
 
 // What every database benchmark takes: [--records N] [--db FILE] [--runs R].
 // Without --db the file lives in a temporary folder removed at the end;
@@ -23,9 +30,9 @@ struct PracticeFile {
     int runs;
     ConnectionSpec dbSpec; // the encrypted SQLite file, keyed as delivered
     QTemporaryDir tmp;
-    // Opens the file, filling it first when it is empty; throws DbError when
-    // it holds another number of records.
-    std::unique_ptr<Connection> open();
+    // Opens the file, filling it first when it is empty, and brings it up to
+    // schemaVersion; throws DbError when it holds another number of records.
+    std::unique_ptr<Connection> open(int schemaVersion = kSchemaVersion);
 };
 
 } // namespace velmo::bench

@@ -3,20 +3,26 @@
 // page next to one already shown, a search by name and a category. Each
 // figure is printed beside the same statement run on the bare engine (the
 // SQLCipher library, no data layer) in the same run.
+// Then the searches of the search panel through the search indexes, each
+// beside the plain scan of the same condition, the size of the indexes
+// beside the record texts, the migration that builds them, and a record
+// save with and without keeping the indexes.
 //
 //   list_bench [--records N] [--db FILE] [--runs R]
 //
 // Without --db the file lives in a temporary folder and is removed at the
 // end; with --db an existing file holding N records is reused, so the fill
-// (about half a minute) runs once.
+// runs once.
 #include "common/FillRecords.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
+#include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +105,146 @@ std::pair<double, double> timedPair(int runs, const std::function<void()> &a, co
     return {ta.at(ta.size() / 2), tb.at(tb.size() / 2)};
 }
 
+// The plain scan of a filter's conditions, as the list ran them before the
+// search indexes: the same count and page statements over LIKE alone.
+RT::Statement scanCount(const QString &where, const Params &p)
+{
+    return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(tbl::Record, where), p};
+}
+
+RT::Statement scanPage(const QString &where, Params p)
+{
+    p << 30 << 0;
+    return {QStringLiteral("SELECT ID, I_BianBho, C_XingMing, C_LieBie, D_RiQi, C_ZiXunShi FROM %1 WHERE ID IN"
+                           " (SELECT ID FROM %1 WHERE %2 ORDER BY I_BianBho DESC, ID DESC LIMIT ? OFFSET ?)"
+                           " ORDER BY I_BianBho DESC, ID DESC")
+                .arg(tbl::Record, where),
+            p};
+}
+
+void searches(Connection &c, int runs)
+{
+    struct Search {
+        const char *label;
+        QString column; // empty: the content keyword
+        QString text;
+    };
+    const QList<Search> list{
+        {"name contains 建国 (2 chars)", QStringLiteral("C_XingMing"), QStringLiteral("建国")},
+        {"name contains 张 (1 char)", QStringLiteral("C_XingMing"), QStringLiteral("张")},
+        {"name contains 晓明 (2 chars)", QStringLiteral("C_XingMing"), QStringLiteral("晓明")},
+        {"name contains ann (3 Latin)", QStringLiteral("C_XingMing"), QStringLiteral("ann")},
+        {"counsellor contains 文静", QStringLiteral("C_ZiXunShi"), QStringLiteral("文静")},
+        {"counsellor contains 王文静", QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
+        {"phone contains 8888", QStringLiteral("C_DianHua"), QStringLiteral("8888")},
+        {"number contains 19950612", QStringLiteral("I_BianBho"), QStringLiteral("19950612")},
+        {"keyword 轻生 (rare)", QString(), QStringLiteral("轻生")},
+        {"keyword 抑郁自评 (common)", QString(), QStringLiteral("抑郁自评")},
+    };
+    std::printf("\n%-44s %10s %10s %10s %10s\n", "search: matches", "count idx", "scan", "page1 idx", "scan");
+    for (const Search &s : list) {
+        RT::Filter f;
+        QString where;
+        Params p;
+        if (s.column.isEmpty()) {
+            f.keyword(s.text);
+            QStringList texts;
+            for (const QString &col : RecordIndex::textColumns()) {
+                texts << col + QStringLiteral(" LIKE ?");
+                p << QString(QLatin1Char('%') + s.text + QLatin1Char('%'));
+            }
+            where = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        } else {
+            f.contains(s.column, s.text);
+            where = s.column + QStringLiteral(" LIKE ?");
+            p << QString(QLatin1Char('%') + s.text + QLatin1Char('%'));
+        }
+        const qint64 n = RT::count(c, f);
+        if (qEnvironmentVariableIsSet("LIST_BENCH_PLANS")) {
+            for (const RT::Statement &st : {RT::countStatement(c, f), RT::pageStatement(c, f, n, n, 30)})
+                for (const Row &r : c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql, st.params))
+                    std::printf("    %s\n", qPrintable(r.text(QStringLiteral("detail"))));
+        }
+        const RT::Statement countScan = scanCount(where, p), pageScan = scanPage(where, p);
+        const qint64 scanned = c.scalar(countScan.sql, countScan.params);
+        if (scanned != n)
+            qFatal("%s: the index finds %lld, the scan %lld", s.label, n, scanned);
+        // The scans take seconds each: fewer runs of them.
+        const int r = qMax(1, runs / 3);
+        const auto [ci, cs] = timedPair(
+            r, [&] { RT::count(c, f); }, [&] { c.scalar(countScan.sql, countScan.params); });
+        const auto [pi, ps] = timedPair(
+            r, [&] { RT::page(c, f, n, n, 30); }, [&] { c.query(pageScan.sql, pageScan.params); });
+        const QByteArray label = QStringLiteral("%1: %2").arg(QString::fromUtf8(s.label)).arg(n).toUtf8();
+        std::printf("%-44s %10.3f %10.3f %10.3f %10.3f\n", label.constData(), ci, cs, pi, ps);
+        std::fflush(stdout);
+    }
+}
+
+// A record save as the editors make it, with the indexes kept and, for the
+// comparison, the same checked write of the row alone.
+void saves(Connection &c, int runs)
+{
+    QRandomGenerator g(7);
+    QList<qint64> made;
+    QList<double> withIndex, without, updIndex, updWithout;
+    const auto record = [&](int i, const char *mark) {
+        return Fields{
+            {QStringLiteral("I_BianBho"), QStringLiteral("2099%1%2").arg(QLatin1String(mark)).arg(i, 6, 10, QLatin1Char('0'))},
+            {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
+            {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
+            {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
+            {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
+            {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
+            {QStringLiteral("C_JianYaoXuShu"), bench::counsellingPage(g, 2)},
+            {QStringLiteral("C_ZiXunJiLu1"), bench::counsellingPage(g, 12)},
+            {QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12)},
+            {QStringLiteral("C_ZiXunJiLu3"), bench::counsellingPage(g, 12)},
+            {QStringLiteral("C_ZiXunJiLu4"), bench::counsellingPage(g, 12)},
+            {QStringLiteral("C_FuLu1"), bench::counsellingPage(g, 1)}};
+    };
+    const auto bareWrite = [&](const Fields &f, qint64 id) {
+        Transaction tx(c);
+        c.query(QStringLiteral("SELECT ID FROM %1 WHERE I_BianBho = ? AND ID <> ? LIMIT 1").arg(tbl::Record),
+                {f.value(QStringLiteral("I_BianBho")), id});
+        if (id == 0)
+            made << insertFields(c, tbl::Record, f, RT::columns(), QStringLiteral("ID"));
+        else
+            updateFields(c, tbl::Record, f, RT::columns(), QStringLiteral("ID"), id);
+        tx.commit();
+    };
+    for (int i = 0; i < qMax(runs, 9); ++i) {
+        QElapsedTimer e;
+        e.start();
+        qint64 id = 0;
+        RT::insertNumbered(c, record(i, "1"), &id);
+        withIndex << msSince(e);
+        made << id;
+        e.start();
+        bareWrite(record(i, "2"), 0);
+        without << msSince(e);
+        const qint64 bareId = made.last();
+        Fields changed = record(i, "1");
+        changed.insert(QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12));
+        e.start();
+        RT::updateNumbered(c, id, changed);
+        updIndex << msSince(e);
+        changed.insert(QStringLiteral("I_BianBho"), record(i, "2").value(QStringLiteral("I_BianBho")));
+        e.start();
+        bareWrite(changed, bareId);
+        updWithout << msSince(e);
+    }
+    for (qint64 id : made)
+        RT::remove(c, id);
+    for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout})
+        std::sort(l->begin(), l->end());
+    const auto med = [](const QList<double> &l) { return l.at(l.size() / 2); };
+    std::printf(
+        "\nsave of a full record (median ms): new %.3f with the indexes, %.3f without (%.2fx); modified %.3f / %.3f (%.2fx)\n",
+        med(withIndex), med(without), med(withIndex) / med(without), med(updIndex), med(updWithout),
+        med(updIndex) / med(updWithout));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,7 +255,36 @@ int main(int argc, char **argv)
     const QString dbPath = practice.dbSpec.sqlitePath;
     const ConnectionSpec &dbSpec = practice.dbSpec;
     try {
-        auto c = practice.open();
+        // Filled as an older version of the programs would have; the
+        // migration below then builds the search indexes.
+        auto c = practice.open(2);
+        {
+            const qint64 pagesBefore = c->scalar(QStringLiteral("PRAGMA page_count"));
+            QElapsedTimer e;
+            e.start();
+            qint64 lastTenth = -1;
+            ensureSchema(*c, kSchemaVersion, [&](qint64 done, qint64 total) {
+                if (total > 0 && done * 10 / total != lastTenth) {
+                    lastTenth = done * 10 / total;
+                    std::printf("  indexing %lld of %lld records, %.1f s\n", done, total, e.elapsed() / 1000.0);
+                    std::fflush(stdout);
+                }
+            });
+            const qint64 pagesAfter = c->scalar(QStringLiteral("PRAGMA page_count"));
+            QStringList lengths;
+            for (const QString &col : RecordIndex::textColumns())
+                lengths << QStringLiteral("COALESCE(SUM(LENGTH(CAST(%1 AS BLOB))), 0)").arg(col);
+            const qint64 textBytes =
+                c->scalar(QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QLatin1String(" + ")), tbl::Record));
+            std::printf("migration to version %d: %.1f s; indexes %.0f MB, record texts %.0f MB (UTF-8)\n", kSchemaVersion,
+                        e.elapsed() / 1000.0, (pagesAfter - pagesBefore) * 4096.0 / 1048576.0, textBytes / 1048576.0);
+            const qint64 lists =
+                c->scalar(QStringLiteral("SELECT COALESCE(SUM(LENGTH(block)), 0) FROM %1_segments").arg(tbl::RecordText)) +
+                c->scalar(QStringLiteral("SELECT COALESCE(SUM(LENGTH(root)), 0) FROM %1_segdir").arg(tbl::RecordText));
+            std::printf("  of which keyword word lists %.0f MB; n-gram rows: %lld\n", lists / 1048576.0,
+                        c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::RecordGram)));
+            c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
         std::printf("file %.0f MB, %d runs per figure, median in ms\n\n", QFileInfo(dbPath).size() / 1048576.0, runs);
 
         Bare bare(dbPath, dbSpec.password);
@@ -167,6 +342,9 @@ int main(int argc, char **argv)
 
         std::printf("\npage 1 / middle (jumped) / middle (next) / last: %.3f / %.3f / %.3f / %.3f ms\n", pageTimes[0],
                     pageTimes[1], pageTimes[2], pageTimes[3]);
+
+        searches(*c, runs);
+        saves(*c, runs);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -247,6 +247,8 @@ QWidget *THDangAnGuanLi::buildSearchPanel()
     SpeedButton17->setText(QStringLiteral("…"));
     connect(SpeedButton17, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton17Click(); }); });
     Edit18 = lineEdit(QStringLiteral("Edit18"), group);
+    EditGuanJianZi = lineEdit(QStringLiteral("EditGuanJianZi"), group);
+    EditGuanJianZi->setToolTip(QStringLiteral("在简要叙述、四页咨询记录和附录中查找"));
     CalendarPicker1 = new QToolButton(group);
     CalendarPicker1->setObjectName(QStringLiteral("CalendarPicker1"));
     CalendarPicker1->setArrowType(Qt::DownArrow);
@@ -273,9 +275,10 @@ QWidget *THDangAnGuanLi::buildSearchPanel()
         QWidget *extra;
     };
     const Field fields[] = {
-        {"姓    名", Edit1, nullptr},          {"编    号", Edit2, nullptr},     {"咨询师", Edit19, nullptr},
-        {"性     别", ComboBox1, nullptr},     {"年    龄", ComboBox2, nullptr}, {"种    类", Edit3, SpeedButton17},
-        {"时    间", Edit18, CalendarPicker1},
+        {"姓    名", Edit1, nullptr},          {"编    号", Edit2, nullptr},
+        {"咨询师", Edit19, nullptr},           {"性     别", ComboBox1, nullptr},
+        {"年    龄", ComboBox2, nullptr},      {"种    类", Edit3, SpeedButton17},
+        {"时    间", Edit18, CalendarPicker1}, {"内容关键字", EditGuanJianZi, nullptr},
     };
     int row = 0;
     for (const Field &f : fields) {
@@ -302,10 +305,10 @@ QWidget *THDangAnGuanLi::buildSearchPanel()
     connect(BtnChaXun, &QPushButton::clicked, this, &THDangAnGuanLi::ChaXunClick);
     connect(BtnChongZhi, &QPushButton::clicked, this, &THDangAnGuanLi::ChongZhiClick);
 
-    for (QLineEdit *e : {Edit1, Edit2, Edit19, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
+    for (QLineEdit *e : {Edit1, Edit2, Edit19, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18, EditGuanJianZi})
         e->setMaxLength(recordlist::SearchTextMaxLength);
     // Enter searches from every field but the counsellor's.
-    for (QLineEdit *e : {Edit1, Edit2, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18})
+    for (QLineEdit *e : {Edit1, Edit2, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18, EditGuanJianZi})
         connect(e, &QLineEdit::returnPressed, this, &THDangAnGuanLi::ChaXunClick);
     return panel;
 }
@@ -673,7 +676,7 @@ void THDangAnGuanLi::ToolButton0Click()
     guarded([this] {
         BB.clear();
         CheckBox1->setChecked(false);
-        for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit18})
+        for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit18, EditGuanJianZi})
             e->clear();
         ComboBox1->setEditText(QString());
         ComboBox2->setEditText(QString());
@@ -714,9 +717,28 @@ void THDangAnGuanLi::CL_SQL_TZ()
 {
     const velmo::Rows rows = RT::page(velmo::db(), TiaoJian, RowCount, PageCount, Xing_shu, m_known);
     fillList(rows);
+    showExcerpts();
     m_known.clear();
     if (!rows.isEmpty()) {
         m_known << RT::rankKeyOf(rows.first(), PageCount) << RT::rankKeyOf(rows.last(), PageCount - rows.size() + 1);
+    }
+}
+
+// Under a content keyword each row tells where its record holds it.
+void THDangAnGuanLi::showExcerpts()
+{
+    const QString keyword = TiaoJian.keywordText();
+    if (keyword.isEmpty())
+        return;
+    QList<qint64> ids;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        ids << ListView1->topLevelItem(i)->data(0, kIdRole).toLongLong();
+    const QHash<qint64, QString> pieces = RT::keywordExcerpts(velmo::db(), ids, keyword);
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = ListView1->topLevelItem(i);
+        const QString piece = pieces.value(it->data(0, kIdRole).toLongLong());
+        for (int col = 0; col < ListView1->columnCount(); ++col)
+            it->setToolTip(col, piece);
     }
 }
 
@@ -842,6 +864,7 @@ void THDangAnGuanLi::ChaXunClick()
         f.age = ComboBox2->currentText();
         f.category = Edit3->text();
         f.date = Edit18->text();
+        f.keyword = EditGuanJianZi->text();
         TiaoJian = recordlist::searchFilter(f);
         m_known.clear();
         showCount(RT::count(velmo::db(), TiaoJian), false);
@@ -852,7 +875,7 @@ void THDangAnGuanLi::ChongZhiClick()
 {
     if (!velmo::Msg::ask(this, QStringLiteral("是否重置查询信息")))
         return;
-    for (QLineEdit *e : {Edit1, Edit2, Edit19, Edit3, Edit18})
+    for (QLineEdit *e : {Edit1, Edit2, Edit19, Edit3, Edit18, EditGuanJianZi})
         e->clear();
     ComboBox1->setEditText(QString());
     ComboBox2->setEditText(QString());

@@ -56,6 +56,7 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     QTreeWidget *TreeView1 = nullptr; // navigation
     QWidget *Panel7 = nullptr;        // search panel
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit19 = nullptr, *Edit3 = nullptr, *Edit18 = nullptr;
+    QLineEdit *EditGuanJianZi = nullptr; // "内容关键字": words inside the record texts
     QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
     QToolButton *SpeedButton17 = nullptr;   // opens the category picker
     QToolButton *CalendarPicker1 = nullptr; // date picker: a calendar that drops down
@@ -140,6 +141,7 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void showCount(qint64 n, bool zeroStatus);
     void loadPage(qint64 page);
     void fillList(const velmo::Rows &rows);
+    void showExcerpts();
     void clearList();
     qint64 checkedCount() const;
     bool pageBox(qint64 *page);

@@ -1,6 +1,8 @@
 #include "shared/tables/RecordTable.h"
 
 #include "shared/Schema.h"
+#include "shared/tables/RecordIndex.h"
+#include "shared/tables/SearchGrams.h"
 
 namespace velmo::RecordTable
 {
@@ -34,30 +36,99 @@ Filter Filter::category(const QString &categoryId)
 Filter &Filter::contains(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, true});
-    m_params << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    const SearchGrams::Query q = RecordIndex::hasGrams(column) ? SearchGrams::containsQuery(text) : SearchGrams::Query();
+    if (!q.servable) {
+        m_clauses.append({column, Kind::Like});
+    } else {
+        m_clauses.append({column, Kind::Grams, int(q.grams.size()), !q.exact});
+        for (const QString &g : q.grams)
+            m_params << RecordIndex::columnCode(column) << g;
+    }
+    if (!q.servable || !q.exact)
+        m_params << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    return *this;
+}
+
+Filter &Filter::keyword(const QString &keyword)
+{
+    const QString query = SearchGrams::keywordQuery(keyword);
+    m_keyword = keyword;
+    m_clauses.append({QString(), Kind::Keyword, query.isEmpty() ? 0 : 1, true});
+    if (!query.isEmpty())
+        m_params << query;
+    QString escaped = keyword;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    for (qsizetype i = 0; i < RecordIndex::textColumns().size(); ++i)
+        m_params << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
     return *this;
 }
 
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, false});
+    m_clauses.append({column, Kind::Equals});
     m_params << text;
     return *this;
 }
 
-QString Filter::where(const Connection &c) const
+bool Filter::usesIndex() const
 {
+    for (const Clause &cl : m_clauses)
+        if ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && cl.grams > 0)
+            return true;
+    return false;
+}
+
+bool Filter::answeredByIndex() const
+{
+    return m_clauses.size() == 1 && m_clauses.first().kind == Kind::Grams && !m_clauses.first().confirm &&
+           m_clauses.first().grams == 1;
+}
+
+QString Filter::where(const Connection &c, bool walkOrder) const
+{
+    const QString idIn = walkOrder ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
     if (m_clauses.isEmpty())
         return QString();
+    const bool pg = c.engine() == Engine::PostgreSQL;
     // PostgreSQL would read a typed backslash as an escape character; only
     // "%" and "_" are wildcards, on both engines.
-    const QString noEscape = c.engine() == Engine::PostgreSQL ? QStringLiteral(" ESCAPE ''") : QString();
+    const QString noEscape = pg ? QStringLiteral(" ESCAPE ''") : QString();
+    const QString like = QStringLiteral("%1 %2 ?%3").arg(QStringLiteral("%1"), c.likeOp(), noEscape);
     QStringList parts;
-    for (const Clause &cl : m_clauses)
-        parts << (cl.like ? QStringLiteral("%1 %2 ?%3").arg(cl.column, c.likeOp(), noEscape)
-                          : QStringLiteral("%1 = ?").arg(cl.column));
+    for (const Clause &cl : m_clauses) {
+        switch (cl.kind) {
+        case Kind::Like:
+            parts << like.arg(cl.column);
+            break;
+        case Kind::Equals:
+            parts << QStringLiteral("%1 = ?").arg(cl.column);
+            break;
+        case Kind::Grams: {
+            const QStringList one(cl.grams, QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram));
+            QString part = QStringLiteral("%1 (%2)").arg(idIn, one.join(QLatin1String(" INTERSECT ")));
+            if (cl.confirm)
+                part += QStringLiteral(" AND ") + like.arg(cl.column);
+            parts << part;
+            break;
+        }
+        case Kind::Keyword: {
+            QStringList texts;
+            for (const QString &col : RecordIndex::textColumns())
+                texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c.likeOp());
+            QString part = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+            if (cl.grams > 0)
+                part.prepend(
+                    pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?)) AND ")
+                             .arg(idIn, tbl::RecordText)
+                       : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?) AND ").arg(idIn, tbl::RecordText));
+            parts << part;
+            break;
+        }
+        }
+    }
     return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 
@@ -68,6 +139,8 @@ qint64 countAll(Connection &c)
 
 Statement countStatement(const Connection &c, const Filter &f)
 {
+    if (f.answeredByIndex())
+        return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram), f.params()};
     return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params()};
 }
 
@@ -99,7 +172,20 @@ struct PagePlan {
     const RankKey *from = nullptr; // null: from the end
     qint64 skip = 0;
     qint64 rows = 0;
+    bool walk = false; // see Filter::where()
 };
+
+// SQLite plans without statistics. Reading the candidates of the search
+// indexes costs a record each, walking the list order an index entry for
+// every row passed; the second wins when matches are many. (The factor is a
+// record read against an index step, as measured by bench/list.)
+void chooseWalk(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
+{
+    if (c.engine() != Engine::SQLite || !f.usesIndex() || total < 1)
+        return;
+    const qint64 records = maxId(c); // close enough to the number of records
+    plan.walk = double(plan.skip + plan.rows) * double(records) < 15.0 * double(total) * double(total);
+}
 
 PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known)
 {
@@ -126,7 +212,7 @@ PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<Ra
 Statement statementFor(const Connection &c, const Filter &f, const PagePlan &plan)
 {
     const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    QString where = f.where(c);
+    QString where = f.where(c, plan.walk);
     Params p = f.params();
     if (plan.from) {
         // Row values walk the index from the known row on, that row included.
@@ -147,10 +233,12 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
 
 } // namespace
 
-Statement pageStatement(const Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
+Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
                         const QList<RankKey> &known)
 {
-    return statementFor(c, f, planPage(total, rankHigh, pageSize, known));
+    PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    chooseWalk(c, f, total, plan);
+    return statementFor(c, f, plan);
 }
 
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize)
@@ -162,13 +250,16 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
 {
     if (rankHigh < 1 || pageSize < 1)
         return {};
-    const PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    PagePlan plan = planPage(total, rankHigh, pageSize, known);
+    chooseWalk(c, f, total, plan);
     const Statement st = statementFor(c, f, plan);
     Rows rows = c.query(st.sql, st.params);
     if (plan.from && rows.size() != plan.rows) {
         // The known row is gone or others were added: count from the ends.
-        const Statement again = statementFor(c, f, planPage(total, rankHigh, pageSize, {}));
-        rows = c.query(again.sql, again.params);
+        PagePlan again = planPage(total, rankHigh, pageSize, {});
+        chooseWalk(c, f, total, again);
+        const Statement st2 = statementFor(c, f, again);
+        rows = c.query(st2.sql, st2.params);
     }
     return rows;
 }
@@ -216,9 +307,39 @@ qint64 firstIdByCategory(Connection &c, const QString &categoryId)
     return c.scalar(QStringLiteral("SELECT ID FROM %1 WHERE I_LeibieID = ? ORDER BY ID LIMIT 1").arg(tbl::Record), {categoryId});
 }
 
+namespace
+{
+
+// Every write of a record and its index entries are one transaction: the
+// caller's when it runs one, else one of their own.
+template <class Write> auto inTransaction(Connection &c, Write write)
+{
+    if (c.inTransaction())
+        return write();
+    Transaction tx(c);
+    auto result = write();
+    tx.commit();
+    return result;
+}
+
+bool touchesIndex(const Fields &f)
+{
+    for (auto it = f.constBegin(); it != f.constEnd(); ++it)
+        if (RecordIndex::gramColumns().contains(it.key(), Qt::CaseInsensitive) ||
+            RecordIndex::textColumns().contains(it.key(), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
 qint64 insert(Connection &c, const Fields &f)
 {
-    return insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
+    return inTransaction(c, [&] {
+        const qint64 id = insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
+        RecordIndex::apply(c, id, {}, f);
+        return id;
+    });
 }
 
 namespace
@@ -283,6 +404,7 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
     const QString oneRow =
         QLatin1Char('(') + QStringList(cols.size(), QStringLiteral("?")).join(QLatin1String(", ")) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tbl::Record, cols.join(QLatin1String(", ")));
+    const qint64 before = maxId(c);
     for (qsizetype from = 0; from < rows.size(); from += perStatement) {
         const qsizetype n = qMin(perStatement, rows.size() - from);
         Params p;
@@ -295,16 +417,58 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
         }
         c.exec(head + QStringList(n, oneRow).join(QLatin1String(", ")), p);
     }
+    RecordIndex::build(c, before);
 }
 
 void update(Connection &c, qint64 id, const Fields &f)
 {
-    updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
+    inTransaction(c, [&] {
+        const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
+        if (!before.isEmpty())
+            RecordIndex::beforeWrite(c, id, before, f);
+        const qint64 n = updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
+        if (n > 0 && !before.isEmpty())
+            RecordIndex::apply(c, id, before, f);
+        return n;
+    });
 }
 
 qint64 remove(Connection &c, qint64 id)
 {
-    return c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
+    return inTransaction(c, [&] {
+        const Fields before = RecordIndex::indexedValues(c, id);
+        if (!before.isEmpty())
+            RecordIndex::beforeWrite(c, id, before, {}, true);
+        const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
+        if (n > 0)
+            RecordIndex::apply(c, id, before, {}, true);
+        return n;
+    });
+}
+
+QHash<qint64, QString> keywordExcerpts(Connection &c, const QList<qint64> &ids, const QString &keyword)
+{
+    QHash<qint64, QString> out;
+    if (ids.isEmpty() || keyword.isEmpty())
+        return out;
+    const QStringList cols = RecordIndex::textColumns();
+    Params p;
+    for (qint64 id : ids)
+        p << id;
+    const Rows rows = c.query(QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID IN (%3)")
+                                  .arg(cols.join(QLatin1String(", ")), tbl::Record,
+                                       QStringList(ids.size(), QStringLiteral("?")).join(QLatin1String(", "))),
+                              p);
+    for (const Row &r : rows) {
+        for (const QString &col : cols) {
+            const QString piece = SearchGrams::excerpt(r.text(col), keyword);
+            if (!piece.isEmpty()) {
+                out.insert(r.integer(QStringLiteral("ID")), piece);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace velmo::RecordTable

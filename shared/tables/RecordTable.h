@@ -21,20 +21,40 @@ class Filter
     static Filter all() { return Filter(); }
     static Filter category(const QString &categoryId);
     // Adds "column contains text": the pattern "%text%", wildcards typed by the user keep their meaning.
+    // On the columns of the n-gram index (RecordIndex) the candidates come
+    // from the index and are confirmed by the same pattern, so the rows are
+    // exactly the pattern's; a text the index cannot serve scans as before.
     Filter &contains(const QString &column, const QString &text);
+    // Adds "the summary, a page or the appendix contains keyword" (letters
+    // compared without case, "%" and "_" meaning themselves), found through
+    // the keyword index and confirmed against the texts.
+    Filter &keyword(const QString &keyword);
+    // The keyword of the filter, empty when it has none.
+    QString keywordText() const { return m_keyword; }
     // Adds "column equals text".
     Filter &equals(const QString &column, const QString &text);
     bool isEmpty() const { return m_clauses.isEmpty(); }
-    QString where(const Connection &c) const; // "" or " WHERE ..."
+    // "" or " WHERE ...". `walkOrder`: the index conditions only sift the
+    // rows met while walking the list order (SQLite), for many matches.
+    QString where(const Connection &c, bool walkOrder = false) const;
+    // Whether a condition goes through a search index.
+    bool usesIndex() const;
+    // Whether the index alone answers the filter: one condition, a gram
+    // that is the text itself. Then counting needs no record.
+    bool answeredByIndex() const;
     const Params &params() const { return m_params; }
 
   private:
+    enum class Kind { Like, Equals, Grams, Keyword };
     struct Clause {
         QString column;
-        bool like;
+        Kind kind;
+        int grams = 0;       // Grams: the number of grams asked of the index
+        bool confirm = true; // Grams, Keyword: the pattern is checked as well
     };
     QList<Clause> m_clauses;
     Params m_params;
+    QString m_keyword;
 };
 
 qint64 countAll(Connection &c);
@@ -70,7 +90,7 @@ struct Statement {
     Params params;
 };
 Statement countStatement(const Connection &c, const Filter &f);
-Statement pageStatement(const Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
+Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize,
                         const QList<RankKey> &known = {});
 
 Row byId(Connection &c, qint64 id, bool *found);
@@ -99,5 +119,10 @@ NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f);
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows);
 void update(Connection &c, qint64 id, const Fields &f);
 qint64 remove(Connection &c, qint64 id);
+
+// For the records of `ids`, a short piece of text around the first place
+// where the summary, a page or the appendix contains `keyword` (ID -> text;
+// records without it left out).
+QHash<qint64, QString> keywordExcerpts(Connection &c, const QList<qint64> &ids, const QString &keyword);
 
 } // namespace velmo::RecordTable

@@ -54,6 +54,14 @@ const bool g_hooksInstalled = [] {
 
 } // namespace
 
+QList<qint64> idsOf(const Rows &rows)
+{
+    QList<qint64> ids;
+    for (const Row &r : rows)
+        ids << r.integer(QStringLiteral("ID"));
+    return ids;
+}
+
 void resetShellHooks()
 {
     installSafeHooks();

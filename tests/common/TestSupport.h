@@ -55,6 +55,9 @@ QStringList openedUrls();
 // Puts back the hooks every test starts with (recording, never launching).
 void resetShellHooks();
 
+// The ID column of a result, in its order.
+QList<qint64> idsOf(const Rows &rows);
+
 // Skips the current test function when the engine is PostgreSQL and no server is named.
 #define VELMO_REQUIRE_DB(db)                                                                                                     \
     do {                                                                                                                         \

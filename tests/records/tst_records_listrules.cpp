@@ -120,11 +120,26 @@ void TstRecordsListRules::searchConditions_data()
     all.age = QStringLiteral(" 3 ");
     all.category = QStringLiteral("学业");
     all.date = QStringLiteral("2017-08");
-    QTest::newRow("all seven in their order")
+    all.keyword = QStringLiteral(" 危机干预 ");
+    // Name, number, category and counsellor go through the n-gram index (a
+    // gram of one or two Chinese characters is the condition itself; digits
+    // are confirmed by the pattern); the keyword through the text index.
+    const QString gram = QStringLiteral("SELECT ID FROM RecordGram WHERE Col = ? AND Gram = ?");
+    const QString texts =
+        QStringLiteral("(C_JianYaoXuShu LIKE ? ESCAPE '\\' OR C_ZiXunJiLu1 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu2 LIKE ? ESCAPE"
+                       " '\\' OR C_ZiXunJiLu3 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu4 LIKE ? ESCAPE '\\' OR"
+                       " C_FuLu1 LIKE ? ESCAPE '\\')");
+    QTest::newRow("all eight in their order")
         << all
-        << " WHERE C_XingMing LIKE ? AND I_BianBho LIKE ? AND C_LieBie LIKE ? AND C_XingBie LIKE ? AND I_NianLing = ?"
-           " AND D_RiQi LIKE ? AND C_ZiXunShi LIKE ?"
-        << QStringList{"%张%", "%2017%", "%学业%", "%女%", "3", "%2017-08%", "%王%"};
+        << QStringLiteral(" WHERE ID IN (%1) AND ID IN (%1 INTERSECT %1) AND I_BianBho LIKE ? AND ID IN (%1) AND C_XingBie LIKE ?"
+                          " AND I_NianLing = ? AND D_RiQi LIKE ? AND ID IN (%1) AND ID IN (SELECT docid FROM RecordText WHERE"
+                          " Words MATCH ?) AND %2")
+               .arg(gram, texts)
+        << QStringList{"2",          "张",         "1",          "201",        "1",
+                       "017",        "%2017%",     "4",          "学业",       "%女%",
+                       "3",          "%2017-08%",  "3",          "王",         "\"危机\" \"机干\" \"干预\"",
+                       "%危机干预%", "%危机干预%", "%危机干预%", "%危机干预%", "%危机干预%",
+                       "%危机干预%"};
     SearchFields blanks;
     blanks.sex = QStringLiteral("   ");
     blanks.age = QStringLiteral("  ");

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace velmo;
+using velmo::test::idsOf;
 namespace RT = RecordTable;
 
 class TstRecordsPaging : public QObject
@@ -49,14 +50,6 @@ QList<qint64> ranked(Connection &c, const RT::Filter &f)
     QList<qint64> ids;
     const Rows rows =
         c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho, ID").arg(tbl::Record, f.where(c)), f.params());
-    for (const Row &r : rows)
-        ids << r.integer(QStringLiteral("ID"));
-    return ids;
-}
-
-QList<qint64> idsOf(const Rows &rows)
-{
-    QList<qint64> ids;
     for (const Row &r : rows)
         ids << r.integer(QStringLiteral("ID"));
     return ids;

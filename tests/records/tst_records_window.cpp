@@ -107,6 +107,7 @@ class TstRecordsWindow : public QObject
     void search();
     void searchWithoutMatchesAndEnter();
     void resetAndRefreshClearFields();
+    void contentKeyword();
     void categoryFilterByFirstCaption();
     void pageSizeDropsSearch();
     void sortAsTextUntilNextPage();
@@ -426,6 +427,49 @@ void TstRecordsWindow::resetAndRefreshClearFields()
     QVERIFY(m_w->ComboBox1->currentText().isEmpty());
     QVERIFY(m_w->ComboBox2->currentText().isEmpty());
     QCOMPARE(m_w->Edit19->text(), QStringLiteral("来访者"));
+}
+
+void TstRecordsWindow::contentKeyword()
+{
+    const QString page =
+        QStringLiteral("本次会谈回顾了上周的家庭作业。来访者提及轻生念头，已启动危机干预流程。约定下次会谈时间。");
+    RT::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("A01")},
+                      {QStringLiteral("C_XingMing"), QStringLiteral("张三")},
+                      {QStringLiteral("C_ZiXunJiLu2"), page}});
+    RT::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("A02")},
+                      {QStringLiteral("C_XingMing"), QStringLiteral("李四")},
+                      {QStringLiteral("C_FuLu1"), QStringLiteral("附：轻生风险评估表")}});
+    RT::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("A03")},
+                      {QStringLiteral("C_XingMing"), QStringLiteral("张五")},
+                      {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("睡眠问题")}});
+    open();
+    QLineEdit *box = child<QLineEdit>(m_w, "EditGuanJianZi");
+    box->setText(QStringLiteral(" 轻生 "));
+    QTest::keyClick(box, Qt::Key_Return); // Enter searches from the box
+    QCOMPARE(shown(), (QStringList{QStringLiteral("A02"), QStringLiteral("A01")}));
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    // Each row tells where the keyword stands.
+    QCOMPARE(m_w->ListView1->topLevelItem(0)->toolTip(3), QStringLiteral("附：轻生风险评估表"));
+    QCOMPARE(m_w->ListView1->topLevelItem(1)->toolTip(2),
+             QStringLiteral("本次会谈回顾了上周的家庭作业。来访者提及轻生念头，已启动危机干预流程。约定下次会谈时…"));
+
+    // Joined with the other fields by AND.
+    m_w->Edit1->setText(QStringLiteral("张"));
+    click("BtnChaXun");
+    QCOMPARE(shown(), QStringList{QStringLiteral("A01")});
+    m_w->Edit1->clear();
+    box->setText(QStringLiteral("睡眠"));
+    click("BtnChaXun");
+    QCOMPARE(shown(), QStringList{QStringLiteral("A03")});
+
+    // Without a keyword rows carry no tooltip; refresh and reset empty the box.
+    click("ToolButton0");
+    QVERIFY(box->text().isEmpty());
+    QCOMPARE(shown().size(), 3);
+    QVERIFY(m_w->ListView1->topLevelItem(0)->toolTip(2).isEmpty());
+    box->setText(QStringLiteral("睡眠"));
+    click("BtnChongZhi");
+    QVERIFY(box->text().isEmpty());
 }
 
 void TstRecordsWindow::categoryFilterByFirstCaption()

@@ -602,7 +602,7 @@ void TstDatabase::olderDatabaseWithDuplicateNumbers()
         auto again = db.connect();
         const SchemaState state = ensureSchema(*again);
         QCOMPARE(state.duplicateNumbers, QStringList({QStringLiteral("2017081801"), QStringLiteral("2017081803")}));
-        QCOMPARE(again->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 2);
+        QCOMPARE(again->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
         QCOMPARE(RecordTable::countAll(*again), 5);
     }
     // Table 008 now keys its rows; the old row is kept, without a key.

@@ -18,6 +18,8 @@ velmo::RecordTable::Filter searchFilter(const SearchFields &f)
         filter.equals(QStringLiteral("I_NianLing"), f.age.trimmed());
     contains(QStringLiteral("D_RiQi"), f.date);
     contains(QStringLiteral("C_ZiXunShi"), f.counsellor);
+    if (!f.keyword.trimmed().isEmpty())
+        filter.keyword(f.keyword.trimmed());
     return filter;
 }
 

@@ -17,11 +17,12 @@ struct SearchFields {
     QString age;        // ComboBox2 "年    龄": equals
     QString category;   // Edit3 "种    类": contains
     QString date;       // Edit18 "时    间": contains
+    QString keyword;    // EditGuanJianZi "内容关键字": inside the summary, pages or appendix
 };
 
 // Every field whose text is not empty adds one condition made from its
 // trimmed text, joined with AND in the order name, number, category, sex,
-// age, date, counsellor. A field of blanks only still adds its condition,
+// age, date, counsellor, then the content keyword. A field of blanks only still adds its condition,
 // which every record with any value in that column meets. Wildcards typed
 // by the user keep their meaning; values are bound as parameters.
 velmo::RecordTable::Filter searchFilter(const SearchFields &f);

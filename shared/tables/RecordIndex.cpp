@@ -1,0 +1,281 @@
+#include "shared/tables/RecordIndex.h"
+
+#include "shared/Schema.h"
+#include "shared/tables/SearchGrams.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace velmo::RecordIndex
+{
+
+const QStringList &gramColumns()
+{
+    static const QStringList c{QStringLiteral("I_BianBho"), QStringLiteral("C_XingMing"), QStringLiteral("C_ZiXunShi"),
+                               QStringLiteral("C_LieBie"), QStringLiteral("C_DianHua")};
+    return c;
+}
+
+const QStringList &textColumns()
+{
+    static const QStringList c{QStringLiteral("C_JianYaoXuShu"), QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("C_ZiXunJiLu2"),
+                               QStringLiteral("C_ZiXunJiLu3"),   QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("C_FuLu1")};
+    return c;
+}
+
+bool hasGrams(const QString &column)
+{
+    return columnCode(column) > 0;
+}
+
+int columnCode(const QString &column)
+{
+    const QStringList &cols = gramColumns();
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        if (cols.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return int(i) + 1;
+    return 0;
+}
+
+QStringList createStatements(Engine e)
+{
+    // "IF NOT EXISTS" and the emptying below: a database that was created by
+    // this version, then taken back by an older one, is indexed afresh.
+    if (e == Engine::PostgreSQL)
+        return {
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS %1 (Col SMALLINT NOT NULL, Gram TEXT COLLATE \"C\" NOT NULL, ID INTEGER NOT NULL,"
+                " PRIMARY KEY (Col, Gram, ID))")
+                .arg(tbl::RecordGram),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, Words TSVECTOR NOT NULL)")
+                .arg(tbl::RecordText),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS IdxRecordTextWords ON %1 USING GIN (Words)").arg(tbl::RecordText),
+            QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram),
+            QStringLiteral("DELETE FROM %1").arg(tbl::RecordText),
+        };
+    QStringList texts;
+    for (const QString &col : textColumns())
+        texts << col;
+    return {
+        // Without a rowid the key is the table: a gram's records lie side by side.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Col INTEGER NOT NULL, Gram TEXT NOT NULL, ID INTEGER NOT NULL,"
+                       " PRIMARY KEY (Col, Gram, ID)) WITHOUT ROWID")
+            .arg(tbl::RecordGram),
+        QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram),
+        // The word lists only: the bigrams are worked out from the record
+        // texts whenever the index needs them (velmo_bigrams of the connection).
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordText),
+        QStringLiteral("DROP VIEW IF EXISTS %1Source").arg(tbl::RecordText),
+        QStringLiteral("CREATE VIEW %1Source AS SELECT ID AS rowid, velmo_bigrams(%2) AS Words FROM %3")
+            .arg(tbl::RecordText, texts.join(QLatin1String(", ")), tbl::Record),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", Words)").arg(tbl::RecordText),
+    };
+}
+
+Fields indexedValues(Connection &c, qint64 id)
+{
+    const QStringList cols = gramColumns() + textColumns();
+    bool found = false;
+    const Row r =
+        c.first(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(cols.join(QLatin1String(", ")), tbl::Record), {id}, &found);
+    Fields out;
+    if (found)
+        for (const QString &col : cols)
+            out.insert(col, r.value(col));
+    return out;
+}
+
+namespace
+{
+
+QVariant valueOf(const Fields &f, const QString &column)
+{
+    for (auto it = f.constBegin(); it != f.constEnd(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QVariant();
+}
+
+bool holds(const Fields &f, const QString &column)
+{
+    for (auto it = f.constBegin(); it != f.constEnd(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+struct GramRow {
+    int col;
+    QString gram;
+    qint64 id;
+};
+
+// SQLite of this vintage binds at most 999 parameters per statement.
+void insertGrams(Connection &c, const QList<GramRow> &rows)
+{
+    constexpr qsizetype perStatement = 333;
+    const QString head = QStringLiteral("INSERT INTO %1 (Col, Gram, ID) VALUES ").arg(tbl::RecordGram);
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype n = qMin(perStatement, rows.size() - from);
+        Params p;
+        p.reserve(n * 3);
+        for (qsizetype i = 0; i < n; ++i) {
+            const GramRow &r = rows.at(from + i);
+            p << r.col << r.gram << r.id;
+        }
+        c.exec(head + QStringList(n, QStringLiteral("(?, ?, ?)")).join(QLatin1String(", ")), p);
+    }
+}
+
+void deleteGrams(Connection &c, const QList<GramRow> &rows)
+{
+    for (const GramRow &r : rows)
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE Col = ? AND Gram = ? AND ID = ?").arg(tbl::RecordGram),
+               {r.col, r.gram, r.id});
+}
+
+QString bigramsOf(const Fields &f)
+{
+    QStringList texts;
+    for (const QString &col : textColumns())
+        texts << valueOf(f, col).toString();
+    return SearchGrams::textBigrams(texts);
+}
+
+// Record ID -> its texts as bigrams.
+using TextRows = QList<QPair<qint64, QString>>;
+
+void insertTexts(Connection &c, const TextRows &rows)
+{
+    const bool pg = c.engine() == Engine::PostgreSQL;
+    const QString head = pg ? QStringLiteral("INSERT INTO %1 (ID, Words) VALUES ").arg(tbl::RecordText)
+                            : QStringLiteral("INSERT INTO %1 (docid, Words) VALUES ").arg(tbl::RecordText);
+    const QString one = pg ? QStringLiteral("(?, to_tsvector('simple', ?))") : QStringLiteral("(?, ?)");
+    constexpr qsizetype perStatement = 100;
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype n = qMin(perStatement, rows.size() - from);
+        Params p;
+        for (qsizetype i = 0; i < n; ++i)
+            p << rows.at(from + i).first << rows.at(from + i).second;
+        c.exec(head + QStringList(n, one).join(QLatin1String(", ")), p);
+    }
+}
+
+// SQLite: the records above fromId up to toId, read through the view.
+void insertTextRange(Connection &c, qint64 fromId, qint64 toId)
+{
+    c.exec(QStringLiteral("INSERT INTO %1 (docid, Words) SELECT rowid, Words FROM %1Source WHERE rowid > ? AND rowid <= ?")
+               .arg(tbl::RecordText),
+           {fromId, toId});
+}
+
+void deleteText(Connection &c, qint64 id)
+{
+    const QString key = c.engine() == Engine::PostgreSQL ? QStringLiteral("ID") : QStringLiteral("docid");
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tbl::RecordText, key), {id});
+}
+
+} // namespace
+
+namespace
+{
+
+bool textsTouched(const Fields &before, const Fields &after, bool removed)
+{
+    bool touched = removed || before.isEmpty();
+    for (const QString &col : textColumns())
+        touched = touched || holds(after, col);
+    return touched;
+}
+
+} // namespace
+
+void beforeWrite(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed)
+{
+    // SQLite's word lists are taken off with the texts still in the row.
+    if (!before.isEmpty() && textsTouched(before, after, removed))
+        deleteText(c, id);
+}
+
+void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed)
+{
+    QList<GramRow> gone, added;
+    for (const QString &col : gramColumns()) {
+        if (!removed && !holds(after, col))
+            continue;
+        const int code = columnCode(col);
+        const QSet<QString> was = SearchGrams::fieldGrams(valueOf(before, col).toString());
+        const QSet<QString> now = removed ? QSet<QString>() : SearchGrams::fieldGrams(valueOf(after, col).toString());
+        for (const QString &g : was)
+            if (!now.contains(g))
+                gone << GramRow{code, g, id};
+        for (const QString &g : now)
+            if (!was.contains(g))
+                added << GramRow{code, g, id};
+    }
+    deleteGrams(c, gone);
+    insertGrams(c, added);
+
+    if (removed || !textsTouched(before, after, removed))
+        return;
+    if (c.engine() == Engine::SQLite) {
+        insertTextRange(c, id - 1, id);
+        return;
+    }
+    Fields texts;
+    for (const QString &col : textColumns())
+        texts.insert(col, holds(after, col) ? valueOf(after, col) : valueOf(before, col));
+    insertTexts(c, {{id, bigramsOf(texts)}});
+}
+
+void build(Connection &c, qint64 fromId, const Progress &progress)
+{
+    // The grams arrive in no order of the gram table's key: a larger page
+    // cache for the time of the build saves reading pages back again.
+    const bool sqlite = c.engine() == Engine::SQLite;
+    const qint64 cacheWas = sqlite ? c.scalar(QStringLiteral("PRAGMA cache_size")) : 0;
+    if (sqlite)
+        c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    const qint64 total = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ?").arg(tbl::Record), {fromId});
+    const QStringList cols = gramColumns() + textColumns();
+    const QString sql = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT 2000")
+                            .arg(cols.join(QLatin1String(", ")), tbl::Record);
+    qint64 done = 0, last = fromId;
+    if (progress)
+        progress(0, total);
+    for (;;) {
+        const Rows rows = c.query(sql, {last});
+        if (rows.isEmpty())
+            break;
+        const qint64 first = last;
+        QList<GramRow> grams;
+        TextRows texts;
+        for (const Row &r : rows) {
+            const qint64 id = r.integer(QStringLiteral("ID"));
+            Fields f;
+            for (const QString &col : cols)
+                f.insert(col, r.value(col));
+            for (const QString &col : gramColumns())
+                for (const QString &g : SearchGrams::fieldGrams(f.value(col).toString()))
+                    grams << GramRow{columnCode(col), g, id};
+            if (!sqlite)
+                texts << qMakePair(id, bigramsOf(f));
+            last = id;
+        }
+        std::sort(grams.begin(), grams.end(), [](const GramRow &a, const GramRow &b) {
+            return std::tie(a.col, a.gram, a.id) < std::tie(b.col, b.gram, b.id);
+        });
+        insertGrams(c, grams);
+        if (sqlite)
+            insertTextRange(c, first, last);
+        else
+            insertTexts(c, texts);
+        done += rows.size();
+        if (progress)
+            progress(done, total);
+    }
+    if (sqlite)
+        c.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheWas));
+}
+
+} // namespace velmo::RecordIndex

@@ -1,0 +1,43 @@
+#pragma once
+// The two search indexes of the counselling records, kept beside table 005
+// and written in the transaction of every write of a record:
+// - RecordGram: one row per (searchable short field, n-gram, record) for
+//   the search panel's "contains" conditions;
+// - RecordText: the record texts (summary, four pages, appendix) as
+//   bigrams, for the keyword search. SQLite: an FTS4 table holding the word
+//   lists only, reading the bigrams through the view RecordTextSource
+//   (velmo_bigrams() of the connection); PostgreSQL: a tsvector under a GIN
+//   index.
+#include "shared/tables/RowWriter.h"
+
+#include <functional>
+
+namespace velmo::RecordIndex
+{
+
+// The short fields the n-gram index serves, and the texts the keyword index holds.
+const QStringList &gramColumns();
+const QStringList &textColumns();
+// Whether "contains" on the column can be answered through the index.
+bool hasGrams(const QString &column);
+// The code of a short field in RecordGram (1.. in the order of gramColumns()).
+int columnCode(const QString &column);
+
+QStringList createStatements(Engine e);
+
+// The stored values of the indexed columns of one record; empty when absent.
+Fields indexedValues(Connection &c, qint64 id);
+// Runs before the write of record `id` (same arguments as apply()).
+void beforeWrite(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed = false);
+// After the write: brings the index entries of record `id` from `before` (its indexed values
+// before the write, empty for a new record) to `after` (empty for a removed
+// record). Only columns present in `after` (or, for a removal, `before`) are
+// touched, except that the texts are always written as one.
+void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed = false);
+
+// Indexes every record whose ID is above fromId (migration, bulk loads),
+// telling `progress` (done, total) after each batch.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+void build(Connection &c, qint64 fromId, const Progress &progress = {});
+
+} // namespace velmo::RecordIndex

@@ -1,0 +1,175 @@
+#include "shared/tables/SearchGrams.h"
+
+#include <QChar>
+#include <string>
+
+namespace velmo::SearchGrams
+{
+namespace
+{
+
+enum class Kind { Other, Han, Latin, Letter };
+
+// The kind of one character, and the character folded the way the engines'
+// case-insensitive comparisons fold it (a letter whose lower case is a Latin
+// letter counts as that letter, as PostgreSQL's ILIKE reads it).
+Kind kindOf(char32_t cp, char32_t *folded)
+{
+    if (cp < 0x80) {
+        *folded = (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
+        return ((*folded >= U'a' && *folded <= U'z') || (cp >= U'0' && cp <= U'9')) ? Kind::Latin : Kind::Other;
+    }
+    *folded = QChar::toLower(cp);
+    if (QChar::script(cp) == QChar::Script_Han && QChar::isLetterOrNumber(cp))
+        return Kind::Han;
+    if ((*folded >= U'a' && *folded <= U'z') || (*folded >= U'0' && *folded <= U'9'))
+        return Kind::Latin;
+    return QChar::isLetterOrNumber(cp) ? Kind::Letter : Kind::Other;
+}
+
+// Maximal runs of one kind (in record texts every letter or digit belongs
+// to the word: lettersJoin).
+struct Run {
+    Kind kind;
+    std::u32string chars;
+};
+
+QList<Run> runs(const QString &s, bool lettersJoin)
+{
+    QList<Run> out;
+    bool open = false;
+    for (qsizetype i = 0; i < s.size();) {
+        char32_t cp = s.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+            ++i;
+        }
+        ++i;
+        char32_t folded = 0;
+        Kind k = kindOf(cp, &folded);
+        if (lettersJoin && k != Kind::Other)
+            k = Kind::Letter;
+        if (k == Kind::Other || (!lettersJoin && k == Kind::Letter)) {
+            open = false;
+            continue;
+        }
+        if (!open || out.last().kind != k)
+            out.append(Run{k, {}});
+        open = true;
+        out.last().chars += folded;
+    }
+    return out;
+}
+
+QString gramAt(const std::u32string &chars, size_t at, size_t n)
+{
+    return QString::fromUcs4(chars.data() + at, qsizetype(n));
+}
+
+QStringList nGrams(const std::u32string &chars, size_t n)
+{
+    QStringList out;
+    for (size_t i = 0; i + n <= chars.size(); ++i)
+        out << gramAt(chars, i, n);
+    return out;
+}
+
+} // namespace
+
+QSet<QString> fieldGrams(const QString &value)
+{
+    QSet<QString> out;
+    for (const Run &r : runs(value, false)) {
+        if (r.kind == Kind::Han) {
+            for (const QString &g : nGrams(r.chars, 1))
+                out.insert(g);
+            for (const QString &g : nGrams(r.chars, 2))
+                out.insert(g);
+        } else {
+            for (const QString &g : nGrams(r.chars, 3))
+                out.insert(g);
+        }
+    }
+    return out;
+}
+
+Query containsQuery(const QString &text)
+{
+    Query q;
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
+        return q;
+    const QList<Run> rs = runs(text, false);
+    for (const Run &r : rs) {
+        // A Han run of one character gives that character; longer ones their
+        // pairs. A Latin run shorter than three gives nothing.
+        const QStringList gs = r.kind == Kind::Han ? nGrams(r.chars, r.chars.size() == 1 ? 1 : 2) : nGrams(r.chars, 3);
+        for (const QString &g : gs)
+            if (!q.grams.contains(g))
+                q.grams << g;
+    }
+    q.servable = !q.grams.isEmpty();
+    // One or two Chinese characters and nothing else: the gram is the text.
+    q.exact = rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() <= 2 &&
+              gramAt(rs.first().chars, 0, rs.first().chars.size()) == text;
+    return q;
+}
+
+QString textBigrams(const QStringList &texts)
+{
+    // A pair of code points fits one 64-bit key: duplicates are dropped
+    // without building their text.
+    QSet<quint64> seen;
+    QString out;
+    const auto add = [&](const std::u32string &chars, size_t at, size_t n) {
+        const quint64 key = (quint64(chars[at]) << 32) | (n == 2 ? quint64(chars[at + 1]) : 0xffffffffu);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += gramAt(chars, at, n);
+    };
+    for (const QString &t : texts) {
+        for (const Run &r : runs(t, true)) {
+            if (r.chars.size() == 1)
+                add(r.chars, 0, 1);
+            for (size_t i = 0; i + 2 <= r.chars.size(); ++i)
+                add(r.chars, i, 2);
+        }
+    }
+    return out;
+}
+
+QString keywordQuery(const QString &keyword)
+{
+    QStringList out;
+    for (const Run &r : runs(keyword, true)) {
+        if (r.chars.size() < 2)
+            continue; // a lone character may sit inside a longer word of the text
+        for (const QString &g : nGrams(r.chars, 2)) {
+            const QString quoted = QLatin1Char('"') + g + QLatin1Char('"');
+            if (!out.contains(quoted))
+                out << quoted;
+        }
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QString excerpt(const QString &text, const QString &keyword, int around)
+{
+    if (keyword.isEmpty())
+        return QString();
+    const qsizetype at = text.indexOf(keyword, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    const qsizetype from = qMax<qsizetype>(0, at - around);
+    const qsizetype to = qMin<qsizetype>(text.size(), at + keyword.size() + around);
+    QString piece = text.mid(from, to - from).simplified();
+    if (from > 0)
+        piece.prepend(QStringLiteral("…"));
+    if (to < text.size())
+        piece.append(QStringLiteral("…"));
+    return piece;
+}
+
+} // namespace velmo::SearchGrams

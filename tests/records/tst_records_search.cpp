@@ -1,0 +1,272 @@
+// The search indexes on both engines: a "contains" condition answered
+// through the n-gram index gives exactly the rows, count and pages of the
+// plain pattern scan, whatever writes came before; the keyword search finds
+// exactly the records whose texts hold the keyword; an older database is
+// indexed in full when it is opened.
+#include "common/TestSupport.h"
+#include "shared/Schema.h"
+#include "shared/tables/RecordIndex.h"
+#include "shared/tables/RecordTable.h"
+#include "shared/tables/SearchGrams.h"
+
+#include <QtTest>
+
+using namespace velmo;
+namespace RT = RecordTable;
+using velmo::test::idsOf;
+using velmo::test::TestDb;
+
+class TstRecordsSearch : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void gramsOfQueries_data();
+    void gramsOfQueries();
+    void indexedContainsEqualsScan();
+    void keywordFindsTheTexts();
+    void migrationIndexesAnOlderDatabase();
+};
+
+namespace
+{
+
+// What the search panel may be asked: one and two Chinese characters, a
+// name, digits, Latin letters in both cases, typed wildcards, blanks, a
+// quote, an emoji, and texts that appear nowhere.
+const QStringList kSearches{
+    QStringLiteral("张"),   QStringLiteral("明"),       QStringLiteral("晓明"),   QStringLiteral("张晓明"),
+    QStringLiteral("欧阳"), QStringLiteral("2017"),     QStringLiteral("0818"),   QStringLiteral("01"),
+    QStringLiteral("139"),  QStringLiteral("abc"),      QStringLiteral("ABC"),    QStringLiteral("aBcD"),
+    QStringLiteral("ab"),   QStringLiteral("张%明"),    QStringLiteral("张_"),    QStringLiteral("%"),
+    QStringLiteral("_"),    QStringLiteral(" "),        QStringLiteral("李 四"),  QStringLiteral("O'Neil"),
+    QStringLiteral("neil"), QStringLiteral("😀"),        QStringLiteral("😀张"),    QStringLiteral("情绪"),
+    QStringLiteral("困扰"), QStringLiteral("学业压力"), QStringLiteral("无此人"), QStringLiteral("x1y2"),
+    QStringLiteral("Ǆ"),    QStringLiteral("\\")};
+
+struct Person {
+    const char *number, *name, *counsellor, *category, *phone;
+};
+const Person kPeople[] = {
+    {"2017081801", "张晓明", "王文静", "情绪困扰", "13912345678"},
+    {"2017081802", "张明", "李思远", "学业压力", "139-0000-1111"},
+    {"2017081803", "欧阳晓明", "王文静", "人际关系", "010 8888 7777"},
+    {"2017081804", "ABCdef", "Abc", "学业压力", ""},
+    {"2017081805", "abc", "ab", "情绪困扰/学业压力", "x1y2z3"},
+    {"2017081806", "O'Neil", "张 晓明", "", "(0)139"},
+    {"2017081807", "李 四", "😀张三", "情绪困扰", "😀"},
+    {"2017081808", "张%明", "张_明", "100%", "a_b"},
+    {"2018010101", "  ", "Ǆemal", "ǆ", "\\"},
+    {"2018010102", "晓", "明", "张", "01"},
+    {"", "无编号", "王文静", "情绪困扰", "13800000000"},
+};
+
+Fields fieldsOf(const Person &p)
+{
+    Fields f;
+    const auto put = [&f](const char *col, const char *v) {
+        if (*v)
+            f.insert(QString::fromLatin1(col), QString::fromUtf8(v));
+    };
+    put("I_BianBho", p.number);
+    put("C_XingMing", p.name);
+    put("C_ZiXunShi", p.counsellor);
+    put("C_LieBie", p.category);
+    put("C_DianHua", p.phone);
+    return f;
+}
+
+// The plain scan, written out here: every record whose column matches the pattern, in list order.
+QList<qint64> scan(Connection &c, const QString &column, const QString &text)
+{
+    const QString esc = c.engine() == Engine::PostgreSQL ? QStringLiteral(" ESCAPE ''") : QString();
+    return idsOf(c.query(QStringLiteral("SELECT ID FROM %1 WHERE %2 %3 ?%4 ORDER BY I_BianBho DESC, ID DESC")
+                             .arg(tbl::Record, column, c.likeOp(), esc),
+                         {QString(QLatin1Char('%') + text + QLatin1Char('%'))}));
+}
+
+// Every search of the table on every indexed column, through count and page
+// (pages of 3 or more, so that ranks and paging are compared too), against the scan.
+void compareAll(Connection &c, const char *stage)
+{
+    // SQLite checks its word lists against the texts themselves.
+    if (c.engine() == Engine::SQLite)
+        c.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(tbl::RecordText));
+    for (const QString &column : RecordIndex::gramColumns()) {
+        for (const QString &text : kSearches) {
+            const QList<qint64> want = scan(c, column, text);
+            RT::Filter f;
+            f.contains(column, text);
+            const QByteArray where = QStringLiteral("%1: %2 contains \"%3\"").arg(QLatin1String(stage), column, text).toUtf8();
+            const qint64 n = RT::count(c, f);
+            QVERIFY2(n == want.size(), where.constData());
+            QList<qint64> got;
+            const qint64 size = qMax<qint64>(3, n / 5 + 1);
+            for (qint64 high = n; high >= 1; high -= size)
+                got += idsOf(RT::page(c, f, n, high, size));
+            QVERIFY2(got == want, where.constData());
+        }
+    }
+}
+
+} // namespace
+
+void TstRecordsSearch::gramsOfQueries_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("servable");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QStringList>("grams");
+    QTest::newRow("one Chinese character") << "张" << true << true << QStringList{"张"};
+    QTest::newRow("two") << "晓明" << true << true << QStringList{"晓明"};
+    QTest::newRow("three") << "张晓明" << true << false << QStringList{"张晓", "晓明"};
+    QTest::newRow("Latin folded") << "aBcD" << true << false << QStringList{"abc", "bcd"};
+    QTest::newRow("Latin too short") << "ab" << false << false << QStringList{};
+    QTest::newRow("typed wildcard") << "张%明" << false << false << QStringList{};
+    QTest::newRow("typed underscore") << "abc_" << false << false << QStringList{};
+    QTest::newRow("blank") << " " << false << false << QStringList{};
+    QTest::newRow("emoji beside a character") << "😀张" << true << false << QStringList{"张"};
+    QTest::newRow("mixed runs") << "张a12" << true << false << QStringList{"张", "a12"};
+}
+
+void TstRecordsSearch::gramsOfQueries()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, servable);
+    QFETCH(bool, exact);
+    QFETCH(QStringList, grams);
+    const SearchGrams::Query q = SearchGrams::containsQuery(text);
+    QCOMPARE(q.servable, servable);
+    QCOMPARE(q.exact, exact);
+    QCOMPARE(q.grams, grams);
+    // Whatever holds the text holds its grams.
+    for (const QString &g : grams)
+        QVERIFY(SearchGrams::fieldGrams(QStringLiteral("前") + text.toUpper() + QStringLiteral("后")).contains(g));
+}
+
+void TstRecordsSearch::indexedContainsEqualsScan()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    QList<qint64> stored;
+    for (const Person &p : kPeople)
+        stored << RT::insert(*c, fieldsOf(p));
+    compareAll(*c, "after inserts");
+
+    // Modifications through both editors' checked write and a plain one.
+    QCOMPARE(RT::updateNumbered(*c, stored[0],
+                                {{QStringLiteral("I_BianBho"), QStringLiteral("2019010101")},
+                                 {QStringLiteral("C_XingMing"), QStringLiteral("李晓")},
+                                 {QStringLiteral("C_DianHua"), QStringLiteral("13712345678")}}),
+             RT::NumberedWrite::Stored);
+    RT::update(*c, stored[3],
+               {{QStringLiteral("C_XingMing"), QVariant()}, {QStringLiteral("C_LieBie"), QStringLiteral("ABC压力")}});
+    RT::update(*c, stored[6], {{QStringLiteral("C_ZiXunShi"), QStringLiteral("张晓明")}});
+    compareAll(*c, "after modifications");
+
+    // Renumbering, as the detail editor does it, and a refused write leaving the index alone.
+    RT::update(*c, stored[1], {{QStringLiteral("I_BianBho"), QStringLiteral("2016120101")}});
+    QCOMPARE(RT::updateNumbered(*c, stored[2],
+                                {{QStringLiteral("I_BianBho"), QStringLiteral("2016120101")},
+                                 {QStringLiteral("C_XingMing"), QStringLiteral("不该存")}}),
+             RT::NumberedWrite::NumberTaken);
+    compareAll(*c, "after renumbering");
+
+    RT::remove(*c, stored[0]);
+    RT::remove(*c, stored[7]);
+    qint64 id = 0;
+    QCOMPARE(RT::insertNumbered(*c, fieldsOf(kPeople[0]), &id), RT::NumberedWrite::Stored);
+    compareAll(*c, "after deletes");
+
+    // A failed transaction takes its index entries with it.
+    {
+        Transaction tx(*c);
+        RT::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("回滚张")}});
+    }
+    RT::Filter f;
+    f.contains(QStringLiteral("C_XingMing"), QStringLiteral("回滚"));
+    QCOMPARE(RT::count(*c, f), 0);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Gram = ?").arg(tbl::RecordGram), {QStringLiteral("回滚")}),
+             0);
+}
+
+void TstRecordsSearch::keywordFindsTheTexts()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    const qint64 a = RT::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("01")},
+                                     {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("近两个月情绪低落，有自伤念头。")},
+                                     {QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("施测SCL-90，总分偏高。")}});
+    const qint64 b = RT::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("02")},
+                                     {QStringLiteral("C_XingMing"), QStringLiteral("张三")},
+                                     {QStringLiteral("C_FuLu1"), QStringLiteral("附：scl-90 复测 100% 完成；自 伤")}});
+    const qint64 d = RT::insert(
+        *c, {{QStringLiteral("I_BianBho"), QStringLiteral("03")}, {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("焦虑")}});
+    const auto found = [&](const QString &keyword, const QString &name = QString()) {
+        RT::Filter f;
+        if (!name.isEmpty())
+            f.contains(QStringLiteral("C_XingMing"), name);
+        f.keyword(keyword);
+        const qint64 n = RT::count(*c, f);
+        QList<qint64> got = idsOf(RT::page(*c, f, n, n, 30));
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    QCOMPARE(found(QStringLiteral("自伤")), QList<qint64>{a});
+    QCOMPARE(found(QStringLiteral("SCL-90")), (QList<qint64>{a, b}));
+    QCOMPARE(found(QStringLiteral("scl")), (QList<qint64>{a, b}));
+    QCOMPARE(found(QStringLiteral("100%")), QList<qint64>{b});
+    QCOMPARE(found(QStringLiteral("1_0")), QList<qint64>{});
+    QCOMPARE(found(QStringLiteral("虑")), QList<qint64>{d}); // one character: read from the texts
+    QCOMPARE(found(QStringLiteral("自伤"), QStringLiteral("张")), QList<qint64>{});
+    QCOMPARE(found(QStringLiteral("复测"), QStringLiteral("张")), QList<qint64>{b});
+    QCOMPARE(found(QStringLiteral("低落有")), QList<qint64>{}); // the bigrams are there, the text is not
+
+    // Writes keep the index: a changed page, a deleted record.
+    RT::update(*c, a, {{QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("改为抑郁自评量表")}});
+    QCOMPARE(found(QStringLiteral("SCL")), QList<qint64>{b});
+    QCOMPARE(found(QStringLiteral("自评量表")), QList<qint64>{a});
+    RT::update(*c, a, {{QStringLiteral("C_XingMing"), QStringLiteral("改名")}});
+    QCOMPARE(found(QStringLiteral("自伤")), QList<qint64>{a});
+    RT::remove(*c, b);
+    QCOMPARE(found(QStringLiteral("复测")), QList<qint64>{});
+    compareAll(*c, "after keyword writes");
+
+    const QHash<qint64, QString> pieces = RT::keywordExcerpts(*c, {a, d}, QStringLiteral("自评"));
+    QCOMPARE(pieces.size(), 1);
+    QCOMPARE(pieces.value(a), QStringLiteral("改为抑郁自评量表"));
+}
+
+void TstRecordsSearch::migrationIndexesAnOlderDatabase()
+{
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    ensureSchema(*c, 2);
+    // Rows as a version 2 program stored them: no index yet.
+    Transaction tx(*c);
+    for (const Person &p : kPeople) {
+        const Fields f = fieldsOf(p);
+        for (int copy = 0; copy < 300; ++copy) {
+            Fields g = f;
+            if (g.contains(QStringLiteral("I_BianBho")))
+                g[QStringLiteral("I_BianBho")] = g.value(QStringLiteral("I_BianBho")).toString() + QString::number(copy);
+            g.insert(QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第%1次会谈，情绪平稳。").arg(copy));
+            insertFields(*c, tbl::Record, g, RT::columns(), QStringLiteral("ID")); // the row alone, as before
+        }
+    }
+    tx.commit();
+    QList<QPair<qint64, qint64>> steps;
+    ensureSchema(*c, kSchemaVersion, [&](qint64 done, qint64 total) { steps << qMakePair(done, total); });
+    QVERIFY(steps.size() >= 2);
+    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3300)));
+    QCOMPARE(steps.last(), qMakePair(qint64(3300), qint64(3300)));
+    compareAll(*c, "after migration");
+    RT::Filter f;
+    f.keyword(QStringLiteral("第299次"));
+    QCOMPARE(RT::count(*c, f), 11);
+}
+
+QTEST_GUILESS_MAIN(TstRecordsSearch)
+#include "tst_records_search.moc"
