@@ -23,12 +23,13 @@ bool ExitBackup::startIfDue()
     if (m_tried || !TData || !TData->isOpen())
         return false;
     m_tried = true;
-    const ConnectionSpec spec = TData->dbSpec();
+    const ConnectionSpec dbSettings = TData->dbSpec();
     const Settings settings = Settings::from(InstallSettings::current());
-    if (!Store(settings.folder, spec.engine).automaticDue(settings.intervalHours, Clock::now()))
+    if (!Store(settings.folder, dbSettings.engine).automaticDue(settings.intervalHours, Clock::now()))
         return false;
-    m_job = new BackupJob(
-        [this, spec, settings](const Progress &p) { m_records = makeBackup(spec, settings, Kind::Automatic, p).records; }, this);
+    m_job = new BackupJob([this, dbSettings, settings](
+                              const Progress &p) { m_records = makeBackup(dbSettings, settings, Kind::Automatic, p).records; },
+                          this);
     connect(m_job, &BackupJob::progress, this, [this](int percent) {
         emit note(percent < 0 ? QStringLiteral("正在自动备份数据，请稍候…")
                               : QStringLiteral("正在自动备份数据，请稍候…%1%").arg(percent),

@@ -196,7 +196,9 @@ void THShuJuBeiFen::LiJiBeiFenClick()
     m_chosen = Entry();
     run(
         QStringLiteral("正在备份，请稍候…"),
-        [this, spec = m_spec, settings = m_settings](const Progress &p) { m_made = makeBackup(spec, settings, Kind::Manual, p); },
+        [this, dbSettings = m_spec, settings = m_settings](const Progress &p) {
+            m_made = makeBackup(dbSettings, settings, Kind::Manual, p);
+        },
         [this] { Msg::info(this, texts::succeeded(m_made.records)); });
 }
 
@@ -215,10 +217,10 @@ void THShuJuBeiFen::HuiFuClick()
     // The backup is checked again first; only a sound one is offered.
     run(
         QStringLiteral("正在校验所选备份，请稍候…"),
-        [this, spec = m_spec, path](const Progress &p) {
+        [this, dbSettings = m_spec, path](const Progress &p) {
             if (p)
                 p(0, 0);
-            m_chosen = inspect(spec, path);
+            m_chosen = inspect(dbSettings, path);
         },
         [this] {
             if (!Msg::ask(this, texts::restoreQuestion(m_chosen.created, m_chosen.records)) ||
@@ -239,8 +241,8 @@ void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
         TData->close();
     run(
         QStringLiteral("正在恢复，请稍候…"),
-        [this, spec = m_spec, settings = m_settings, chosen = m_chosen, currentMayBeDamaged](const Progress &p) {
-            m_restoredRecords = restore(spec, settings, chosen, currentMayBeDamaged, p);
+        [this, dbSettings = m_spec, settings = m_settings, chosen = m_chosen, currentMayBeDamaged](const Progress &p) {
+            m_restoredRecords = restore(dbSettings, settings, chosen, currentMayBeDamaged, p);
         },
         [this] {
             m_restored = true;

@@ -232,14 +232,14 @@ void TstBackup::brokenBackupIsRefused()
         f.write("这不是备份文件\n");
     }
     f.close();
-    ConnectionSpec spec = db.dbSpec();
+    ConnectionSpec dbSettings = db.dbSpec();
     if (damage == QLatin1String("password"))
-        spec.password = QStringLiteral("another password");
+        dbSettings.password = QStringLiteral("another password");
 
     bool refused = false;
     try {
-        const Entry chosen = inspect(spec, e.path);
-        restore(spec, settingsIn(dir), chosen, false);
+        const Entry chosen = inspect(dbSettings, e.path);
+        restore(dbSettings, settingsIn(dir), chosen, false);
     } catch (const BackupError &err) {
         refused = true;
         QVERIFY(!err.message().isEmpty());
@@ -247,7 +247,7 @@ void TstBackup::brokenBackupIsRefused()
     QVERIFY(refused);
     QCOMPARE(velmo::test::everyRow(*c), live);
     // The broken file no longer counts as a good backup.
-    for (const Entry &listed : Store(settingsIn(dir).folder, spec.engine).list())
+    for (const Entry &listed : Store(settingsIn(dir).folder, dbSettings.engine).list())
         QVERIFY(!listed.verified || damage == QLatin1String("password"));
 }
 

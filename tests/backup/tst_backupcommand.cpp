@@ -41,7 +41,7 @@ void TstBackupCommand::exitCodes()
         velmo::test::fillPractice(*c, 12);
     }
     QTemporaryDir dir;
-    const ConnectionSpec &spec = db.dbSpec();
+    const ConnectionSpec &dbSettings = db.dbSpec();
     const QString conf = dir.filePath(QStringLiteral("Velmo.conf"));
     QString folder = dir.filePath(QStringLiteral("Backup"));
     if (fault == QLatin1String("folder")) {
@@ -51,14 +51,14 @@ void TstBackupCommand::exitCodes()
     }
     {
         QSettings s(conf, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Database/Engine"), spec.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
+        s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
         s.setValue(QStringLiteral("Database/Password"),
-                   fault == QLatin1String("password") ? QStringLiteral("wrong") : spec.password);
-        s.setValue(QStringLiteral("Database/SqlitePath"), spec.sqlitePath);
-        s.setValue(QStringLiteral("Database/Host"), spec.host);
-        s.setValue(QStringLiteral("Database/Port"), spec.port);
-        s.setValue(QStringLiteral("Database/Name"), spec.database);
-        s.setValue(QStringLiteral("Database/User"), spec.user);
+                   fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
+        s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
+        s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
+        s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
+        s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
+        s.setValue(QStringLiteral("Database/User"), dbSettings.user);
         s.setValue(QStringLiteral("Backup/Folder"), folder);
     }
     QProcess p;
@@ -73,7 +73,7 @@ void TstBackupCommand::exitCodes()
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), code);
-    const QList<backup::Entry> made = backup::Store(folder, spec.engine).list();
+    const QList<backup::Entry> made = backup::Store(folder, dbSettings.engine).list();
     if (code == 0) {
         QVERIFY2(out.startsWith(QStringLiteral("数据备份成功，共 12 条咨询档案。")), qPrintable(out));
         QCOMPARE(made.size(), 1);

@@ -253,14 +253,14 @@ void TstDatabase::unchangeableModeIsToldOnce()
         QSKIP("needs to run as root to act as another user");
     QTemporaryDir dir;
     QVERIFY(setMode(dir.path(), 0777));
-    ConnectionSpec spec;
-    spec.sqlitePath = dir.filePath(QStringLiteral("Adata.db"));
-    spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
+    ConnectionSpec dbSettings;
+    dbSettings.sqlitePath = dir.filePath(QStringLiteral("Adata.db"));
+    dbSettings.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
     {
-        auto c = openConnection(spec);
+        auto c = openConnection(dbSettings);
         ensureSchema(*c);
     }
-    QVERIFY(setMode(spec.sqlitePath, 0666));
+    QVERIFY(setMode(dbSettings.sqlitePath, 0666));
 
     int out[2];
     QVERIFY(::pipe(out) == 0);
@@ -271,8 +271,8 @@ void TstDatabase::unchangeableModeIsToldOnce()
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
         InstallSettings s;
-        s.sqlitePath = spec.sqlitePath;
-        s.databasePassword = spec.password;
+        s.sqlitePath = dbSettings.sqlitePath;
+        s.databasePassword = dbSettings.password;
         InstallSettings::setCurrent(s);
         test::ScriptedResponder answers;
         TTData first, second; // a start, and the generator's data module in the same program
@@ -297,12 +297,12 @@ void TstDatabase::unchangeableModeIsToldOnce()
     const QList<QByteArray> parts = got.split('|');
     QCOMPARE(parts.size(), 4);
     QVERIFY2(QString::fromUtf8(parts[0]).startsWith(
-                 QStringLiteral("数据库文件的权限无法修改，本机其他用户仍可读取：\r%1（").arg(spec.sqlitePath)),
+                 QStringLiteral("数据库文件的权限无法修改，本机其他用户仍可读取：\r%1（").arg(dbSettings.sqlitePath)),
              parts[0].constData());
     QCOMPARE(parts[1], QByteArray("1")); // once, for two openings
     QCOMPARE(parts[2], QByteArray::number(int(MsgIcon::Warning)));
     QCOMPARE(parts[3], QByteArray("open")); // and the database is still used
-    QCOMPARE(modeOf(spec.sqlitePath), 0666);
+    QCOMPARE(modeOf(dbSettings.sqlitePath), 0666);
 }
 
 void TstDatabase::textRoundTripsThroughParameters_data()

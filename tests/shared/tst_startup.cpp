@@ -210,11 +210,11 @@ void TstStartup::installedCopyKeepsItsSettingsAndDataWhereItsLayoutSays()
     QCOMPARE(QFile::permissions(db) & 0x7077,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     // It was made with the key of the layout's settings file.
-    velmo::ConnectionSpec spec;
-    spec.sqlitePath = db;
-    spec.password = QStringLiteral("layoutkey");
+    velmo::ConnectionSpec dbSettings;
+    dbSettings.sqlitePath = db;
+    dbSettings.password = QStringLiteral("layoutkey");
     try {
-        QVERIFY(velmo::openConnection(spec));
+        QVERIFY(velmo::openConnection(dbSettings));
     } catch (const velmo::DbError &e) {
         QFAIL(qPrintable(e.message()));
     }
