@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace velmo {
+namespace velmo
+{
 
 enum class MsgIcon { None, Information, Warning, Question, Error };
 enum class MsgAnswer { Ok, Yes, No };

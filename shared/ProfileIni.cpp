@@ -5,8 +5,10 @@
 #include <QSaveFile>
 #include <QStringList>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 
 QStringList readLines(const QString &path, bool *ok)
 {
@@ -88,8 +90,8 @@ QString ProfileIni::read(const QString &section, const QString &key, const QStri
         return QString();
     QString v = lines[i].mid(lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
     // The profile calls drop one pair of enclosing quotes.
-    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-                          || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
+                          (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
         v = v.mid(1, v.size() - 2);
     return v;
 }

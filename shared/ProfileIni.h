@@ -4,7 +4,8 @@
 // at once, a missing key reads as "", and nothing else in the file changes.
 #include <QString>
 
-namespace velmo {
+namespace velmo
+{
 
 struct ProfileIni {
     static QString defaultPath(); // "PeiZhi.ini" in the current working directory

@@ -2,8 +2,10 @@
 
 #include <QLocale>
 
-namespace velmo {
-namespace {
+namespace velmo
+{
+namespace
+{
 QDateTime g_fixed;
 }
 

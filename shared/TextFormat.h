@@ -6,7 +6,8 @@
 #include <QString>
 #include <functional>
 
-namespace velmo {
+namespace velmo
+{
 
 QString formatDate(const QDate &d);          // 2017-08-18
 QString formatTime(const QTime &t);          // 14:05:09

@@ -4,8 +4,9 @@
 // detail editor `PageControl1`).
 class QWidget;
 
-class RecordsHost {
-public:
+class RecordsHost
+{
+  public:
     virtual ~RecordsHost() = default;
     // Right side: the list area `Panel6`; both editors hidden. With refresh,
     // runs "刷新档案" afterwards.

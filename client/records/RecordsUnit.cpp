@@ -1,6 +1,7 @@
 #include "records/RecordsUnit.h"
 
-namespace YDangAnGuanLi {
+namespace YDangAnGuanLi
+{
 QString ID;
 QString GongNeng;
 QString C_BuMenID;

@@ -3,7 +3,8 @@
 // outlives a closed window, as the old unit variables did.
 #include <QString>
 
-namespace YDangAnGuanLi {
+namespace YDangAnGuanLi
+{
 extern QString ID;         // record link: ID of the stored row the open editor writes to; "" when unstored
 extern QString GongNeng;   // "新建咨询档案草稿" while a new-record draft is kept, else ""
 extern QString C_BuMenID;  // category id chosen in the new-record editor's picker

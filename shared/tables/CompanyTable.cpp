@@ -2,13 +2,14 @@
 
 #include "shared/Schema.h"
 
-namespace velmo::CompanyTable {
+namespace velmo::CompanyTable
+{
 
 const QStringList &columns()
 {
     static const QStringList c{QStringLiteral("I_GongSiID"), QStringLiteral("C_MingCheng"), QStringLiteral("C_JianCheng"),
-                               QStringLiteral("I_DianHua"), QStringLiteral("I_ChuanZhen"), QStringLiteral("C_QQ"),
-                               QStringLiteral("C_Email"), QStringLiteral("C_DiZhi"), QStringLiteral("C_JianJie")};
+                               QStringLiteral("I_DianHua"),  QStringLiteral("I_ChuanZhen"), QStringLiteral("C_QQ"),
+                               QStringLiteral("C_Email"),    QStringLiteral("C_DiZhi"),     QStringLiteral("C_JianJie")};
     return c;
 }
 

@@ -2,7 +2,8 @@
 // Table 001: the practice's own details. Only the first row is used.
 #include "shared/tables/RowWriter.h"
 
-namespace velmo::CompanyTable {
+namespace velmo::CompanyTable
+{
 
 const QStringList &columns();
 // The first row ("top 1"); found tells whether there is one. Its key is RowKey.

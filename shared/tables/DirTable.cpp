@@ -1,6 +1,7 @@
 #include "shared/tables/DirTable.h"
 
-namespace velmo::DirTable {
+namespace velmo::DirTable
+{
 
 Rows allById(Connection &c)
 {

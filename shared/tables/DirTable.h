@@ -3,14 +3,15 @@
 // top-level category and the root itself is not stored.
 #include "shared/Db.h"
 
-namespace velmo::DirTable {
+namespace velmo::DirTable
+{
 
-Rows allById(Connection &c);                              // "select * from Dir order by id"
-Rows children(Connection &c, qint64 pid);                 // no ordering requested
-Rows childrenById(Connection &c, qint64 pid);             // the children of a category in id order
+Rows allById(Connection &c);                                       // "select * from Dir order by id"
+Rows children(Connection &c, qint64 pid);                          // no ordering requested
+Rows childrenById(Connection &c, qint64 pid);                      // the children of a category in id order
 Row byCaption(Connection &c, const QString &caption, bool *found); // the first with that caption
 Row byId(Connection &c, qint64 id, bool *found);
-qint64 maxId(Connection &c);                              // 0 for an empty table
+qint64 maxId(Connection &c); // 0 for an empty table
 void insert(Connection &c, qint64 id, qint64 pid, const QString &caption);
 qint64 deleteById(Connection &c, qint64 id);
 qint64 rename(Connection &c, qint64 id, const QString &caption);

@@ -2,14 +2,15 @@
 
 #include "shared/Schema.h"
 
-namespace velmo::OperatorTable {
+namespace velmo::OperatorTable
+{
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_YuanGongID"), QStringLiteral("C_XingMing"), QStringLiteral("C_JianMa"),
-                               QStringLiteral("C_MiMa"), QStringLiteral("C_XingBie"), QStringLiteral("C_LianXiFangShi"),
-                               QStringLiteral("C_ShenFenZheng"), QStringLiteral("C_Dizhi"), QStringLiteral("C_WeiXin"),
-                               QStringLiteral("C_BeiZhu"), QStringLiteral("D_RiQi"), QStringLiteral("V_XiangPian")};
+    static const QStringList c{QStringLiteral("I_YuanGongID"),   QStringLiteral("C_XingMing"), QStringLiteral("C_JianMa"),
+                               QStringLiteral("C_MiMa"),         QStringLiteral("C_XingBie"),  QStringLiteral("C_LianXiFangShi"),
+                               QStringLiteral("C_ShenFenZheng"), QStringLiteral("C_Dizhi"),    QStringLiteral("C_WeiXin"),
+                               QStringLiteral("C_BeiZhu"),       QStringLiteral("D_RiQi"),     QStringLiteral("V_XiangPian")};
     return c;
 }
 
@@ -25,12 +26,14 @@ Rows all(Connection &c)
 
 Rows byName(Connection &c, const QString &name)
 {
-    return c.query(QStringLiteral("SELECT * FROM %1 WHERE LOWER(C_XingMing) = LOWER(?) ORDER BY RowKey").arg(tbl::Operator), {name});
+    return c.query(QStringLiteral("SELECT * FROM %1 WHERE LOWER(C_XingMing) = LOWER(?) ORDER BY RowKey").arg(tbl::Operator),
+                   {name});
 }
 
 Row byNumber(Connection &c, const QString &number, bool *found)
 {
-    return c.first(QStringLiteral("SELECT * FROM %1 WHERE I_YuanGongID = ? ORDER BY RowKey LIMIT 1").arg(tbl::Operator), {number}, found);
+    return c.first(QStringLiteral("SELECT * FROM %1 WHERE I_YuanGongID = ? ORDER BY RowKey LIMIT 1").arg(tbl::Operator), {number},
+                   found);
 }
 
 qint64 insert(Connection &c, const Fields &f)

@@ -3,7 +3,8 @@
 // without regard to letter case. Rows come back in the order they were added.
 #include "shared/tables/RowWriter.h"
 
-namespace velmo::OperatorTable {
+namespace velmo::OperatorTable
+{
 
 const QStringList &columns();
 bool any(Connection &c);
