@@ -1,0 +1,62 @@
+#pragma once
+// Table AuditLog: the audit trail (shared/audit/AuditLog.h keeps its rules).
+// Seq numbers the entries 1, 2, 3... without gaps in the order they were
+// written; the program only ever adds rows.
+#include "shared/Db.h"
+
+#include <QStringList>
+
+namespace velmo::AuditTable
+{
+
+namespace col
+{
+inline const QString Seq = QStringLiteral("Seq");
+inline const QString Time = QStringLiteral("T_ShiJian");         // local time with its offset
+inline const QString Operator = QStringLiteral("C_CaoZuoYuan");  // login name
+inline const QString Host = QStringLiteral("C_JiQi");            // the desk's host name
+inline const QString OsUser = QStringLiteral("C_XiTongYongHu");  // the desk's OS login
+inline const QString Event = QStringLiteral("I_ShiJian");        // the event code
+inline const QString RecordNumber = QStringLiteral("I_BianBho"); // the record's number, or ""
+inline const QString RecordId = QStringLiteral("I_DangAnID");    // table 005's ID, or 0
+inline const QString Detail = QStringLiteral("C_XiangQing");     // a short text
+inline const QString Hash = QStringLiteral("V_Hash");            // SHA-256 over the entry and the one before
+} // namespace col
+
+// The table and its indexes (schema version 4).
+QStringList createStatements(Engine e);
+
+// One entry's stored values (Seq and Hash aside, which the writer adds).
+struct Values {
+    QString time;
+    QString operatorName;
+    QString host;
+    QString osUser;
+    int event = 0;
+    QString recordNumber;
+    qint64 recordId = 0;
+    QString detail;
+};
+
+// The last entry (Seq 0 and an empty hash when the log is empty).
+struct Tail {
+    qint64 seq = 0;
+    QByteArray hash;
+};
+Tail last(Connection &c);
+void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash);
+
+// The conditions of the log window: "" or " WHERE ..." with its parameters.
+struct Where {
+    QString sql;
+    Params params;
+};
+qint64 count(Connection &c, const Where &w);
+// Newest first.
+Rows page(Connection &c, const Where &w, qint64 offset, int limit);
+Rows forRecord(Connection &c, qint64 recordId, int limit);
+// The entries with Seq above afterSeq, oldest first, at most `limit`.
+Rows after(Connection &c, qint64 afterSeq, int limit);
+qint64 countAll(Connection &c);
+
+} // namespace velmo::AuditTable
