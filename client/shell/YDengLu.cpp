@@ -292,7 +292,8 @@ void THDengLu::CL_DengLu()
                 if (m == Passwords::Match::No)
                     continue;
                 if (m == Passwords::Match::Legacy)
-                    OperatorTable::update(c, r.integer(QStringLiteral("RowKey")), upgradedSecrets(r, typed));
+                    OperatorTable::update(c, r.integer(QStringLiteral("RowKey")), upgradedSecrets(r, typed),
+                                          OperatorTable::Change::SecretsRehashed);
                 op = r;
                 found = true;
                 break;
@@ -383,7 +384,7 @@ void THDengLu::ZhaoHuiMiMaClick()
         if (how == Passwords::Match::Legacy)
             f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(op.text(QStringLiteral("C_WeiXin")).trimmed()));
         Transaction tx(c);
-        OperatorTable::update(c, op.integer(QStringLiteral("RowKey")), f);
+        OperatorTable::update(c, op.integer(QStringLiteral("RowKey")), f, OperatorTable::Change::PasswordReset);
         tx.commit();
         YongHuMing->setText(op.text(QStringLiteral("C_XingMing")));
         newPassword = *first;
