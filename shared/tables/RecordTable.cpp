@@ -429,7 +429,7 @@ NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f)
 {
     return writeNumbered(c, f, id, [&] {
         bool found = false;
-        const Row stored = lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found);
+        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
         update(c, id, f);
         if (found)
             logUpdate(c, id, stored, f);
@@ -482,7 +482,7 @@ qint64 remove(Connection &c, qint64 id)
 {
     return withinTransaction(c, [&] {
         bool found = false;
-        const Row stored = lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found);
+        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
         const Fields before = RecordIndex::indexedValues(c, id);
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, {}, true);
