@@ -74,22 +74,6 @@ void fillLog(Connection &c, qint64 entries, qint64 records)
     tx.commit();
 }
 
-Fields fullRecord(QRandomGenerator &g, const QString &number)
-{
-    return Fields{{QStringLiteral("I_BianBho"), number},
-                  {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
-                  {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
-                  {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
-                  {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
-                  {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
-                  {QStringLiteral("C_JianYaoXuShu"), bench::counsellingPage(g, 2)},
-                  {QStringLiteral("C_ZiXunJiLu1"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_ZiXunJiLu3"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_ZiXunJiLu4"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_FuLu1"), bench::counsellingPage(g, 1)}};
-}
-
 // The editors' saves with the log on and off, taking turns.
 void saves(Connection &c, int runs)
 {
@@ -99,7 +83,7 @@ void saves(Connection &c, int runs)
     const auto create = [&](bool logged) {
         audit::setEnabled(logged);
         qint64 id = 0;
-        RT::insertNumbered(c, fullRecord(g, QStringLiteral("2099%1").arg(++n, 6, 10, QLatin1Char('0'))), &id);
+        RT::insertNumbered(c, bench::fullRecord(g, QStringLiteral("2099%1").arg(++n, 6, 10, QLatin1Char('0'))), &id);
         made << id;
         audit::setEnabled(true);
     };
@@ -109,7 +93,7 @@ void saves(Connection &c, int runs)
     // Modified: a page rewritten, the rest saved as it was, as the editor does.
     const qint64 onId = made.at(0), offId = made.at(1);
     bool found = false;
-    Fields on = fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
+    Fields on = bench::fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
     Fields off = on;
     off.insert(QStringLiteral("I_BianBho"), RT::byId(c, offId, &found).text(QStringLiteral("I_BianBho")));
     const auto modify = [&](bool logged, qint64 id, Fields &f) {

@@ -14,11 +14,10 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QtTest>
-#include <latch>
-#include <thread>
 
 using namespace velmo;
 using velmo::test::TestDb;
+using velmo::test::together;
 namespace RT = RecordTable;
 using audit::Event;
 
@@ -191,27 +190,6 @@ QList<audit::Entry> entriesAfter(Connection &c, qint64 seq)
 qint64 lastSeq(Connection &c)
 {
     return AuditTable::last(c).seq;
-}
-
-// Runs `work(i)` on `n` threads that start together; returns what each threw.
-QStringList together(int n, const std::function<void(int)> &work)
-{
-    std::latch start(n);
-    QStringList errors(n);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            try {
-                work(i);
-            } catch (const DbError &e) {
-                errors[i] = e.message();
-            }
-        });
-    for (std::thread &t : threads)
-        t.join();
-    errors.removeAll(QString());
-    return errors;
 }
 
 } // namespace
