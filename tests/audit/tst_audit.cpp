@@ -413,6 +413,14 @@ void TstAudit::windowQueriesFilterNewestFirst()
     f.to = QDate(2026, 12, 1);
     QCOMPARE(seqs(f), (QList<qint64>{2}));
     QCOMPARE(audit::count(*c, f), 1);
+    // Login names compare without regard to letter case, as at the login.
+    audit::setActor(QStringLiteral("Anna"));
+    audit::record(*c, Event::LoginSucceeded);
+    f = {};
+    f.operatorName = QStringLiteral("ANNA");
+    QCOMPARE(seqs(f), (QList<qint64>{8}));
+    f.event = Event::LoginSucceeded;
+    QCOMPARE(seqs(f), (QList<qint64>{8}));
 }
 
 void TstAudit::verificationFindsHandMadeChanges_data()
