@@ -4,7 +4,8 @@
 //   save with the log switched off;
 // - the log window's count and first page, unfiltered and under each of its
 //   filters, beside the record list's count and first page;
-// - a page deep in the log, and the verification of the whole chain.
+// - pages deep in the log (jumped to, and next to one shown), and the
+//   verification of the whole chain.
 //
 //   audit_bench [--records N] [--entries M] [--db FILE] [--runs R]
 //
@@ -191,9 +192,25 @@ int main(int argc, char **argv)
             runs, [&] { audit::forRecord(*c, practice.records / 2, 50); }, listFirst);
         std::printf("\n\"访问记录\" of one record (50 newest)          %9.3f   (record list first page %.3f)\n", forRecord, list);
         const qint64 total = audit::count(*c, {});
-        const auto [deep, middle] = timedPair(
-            qMax(1, runs / 3), [&] { audit::page(*c, {}, total - R, R); }, [&] { audit::page(*c, {}, total / 2, R); });
-        std::printf("log, middle page / last page (offset)         %9.3f %9.3f\n", middle, deep);
+        const auto [middle, last] = timedPair(
+            runs, [&] { audit::page(*c, {}, total / 2, R, total); }, [&] { audit::page(*c, {}, total - R, R, total); });
+        std::printf("log, middle page / last page, jumped to       %9.3f %9.3f\n", middle, last);
+        const QList<audit::Entry> shown = audit::page(*c, {}, total / 2, R, total);
+        const auto [older, newer] = timedPair(
+            runs, [&] { audit::olderThan(*c, {}, shown.last().seq, R); },
+            [&] { audit::newerThan(*c, {}, shown.first().seq, R); });
+        std::printf("log, middle: next page / previous page        %9.3f %9.3f\n", older, newer);
+        audit::Filter op;
+        op.operatorName = QString::fromUtf8(kOperators[2]);
+        const qint64 opTotal = audit::count(*c, op);
+        const auto [opMiddle, opLast] = timedPair(
+            runs, [&] { audit::page(*c, op, opTotal / 2, R, opTotal); }, [&] { audit::page(*c, op, opTotal - R, R, opTotal); });
+        std::printf("one operator, middle page / last page         %9.3f %9.3f\n", opMiddle, opLast);
+        const QList<audit::Entry> opShown = audit::page(*c, op, opTotal / 2, R, opTotal);
+        const auto [opOlder, opNewer] = timedPair(
+            runs, [&] { audit::olderThan(*c, op, opShown.last().seq, R); },
+            [&] { audit::newerThan(*c, op, opShown.first().seq, R); });
+        std::printf("one operator, middle: next / previous page    %9.3f %9.3f\n", opOlder, opNewer);
 
         QElapsedTimer e;
         e.start();

@@ -118,6 +118,15 @@ struct Filter {
 qint64 count(Connection &c, const Filter &f);
 // Newest first: the entries from `offset` (0 = the newest) on, at most `limit`.
 QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit);
+// The same when the window has counted them (count()): a page in the older
+// half is then read from the oldest end, so the last page costs no more than
+// the first.
+QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit, qint64 total);
+// The page next to one shown, newest first: the `limit` entries just older
+// than the entry `seq` ("下一页" from its last entry), or just newer ("上一页"
+// from its first). These cost no more than the first page wherever they are.
+QList<Entry> olderThan(Connection &c, const Filter &f, qint64 seq, int limit);
+QList<Entry> newerThan(Connection &c, const Filter &f, qint64 seq, int limit);
 // The newest entries of one record (by its ID), newest first.
 QList<Entry> forRecord(Connection &c, qint64 recordId, int limit);
 

@@ -2,6 +2,8 @@
 
 #include "shared/Schema.h"
 
+#include <algorithm>
+
 namespace velmo::AuditTable
 {
 
@@ -120,12 +122,50 @@ qint64 count(Connection &c, const Conditions &w)
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::AuditLog, where), p);
 }
 
-Rows page(Connection &c, const Conditions &w, qint64 offset, int limit)
+Rows page(Connection &c, const Conditions &w, qint64 offset, int limit, qint64 total)
 {
     Params p;
     const QString where = whereOf(c.engine(), w, &p);
+    if (total >= 0 && offset > total / 2) {
+        // Counted from the oldest end, the walk to the page is the shorter.
+        const qint64 n = qBound(qint64(0), total - offset, qint64(limit));
+        p << n << qMax<qint64>(0, total - offset - n);
+        Rows rows = c.query(selectAll() + where + QStringLiteral(" ORDER BY %1 LIMIT ? OFFSET ?").arg(col::Seq), p);
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    }
     p << qint64(limit) << offset;
     return c.query(selectAll() + where + QStringLiteral(" ORDER BY %1 DESC LIMIT ? OFFSET ?").arg(col::Seq), p);
+}
+
+namespace
+{
+
+Rows beside(Connection &c, const Conditions &w, qint64 seq, int limit, bool older)
+{
+    Params p;
+    QString where = whereOf(c.engine(), w, &p);
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + col::Seq +
+             (older ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+    p << seq << qint64(limit);
+    Rows rows = c.query(selectAll() + where +
+                            QStringLiteral(" ORDER BY %1 %2 LIMIT ?").arg(col::Seq, older ? QStringLiteral("DESC") : QString()),
+                        p);
+    if (!older)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+Rows olderThan(Connection &c, const Conditions &w, qint64 seq, int limit)
+{
+    return beside(c, w, seq, limit, true);
+}
+
+Rows newerThan(Connection &c, const Conditions &w, qint64 seq, int limit)
+{
+    return beside(c, w, seq, limit, false);
 }
 
 Rows forRecord(Connection &c, qint64 recordId, int limit)

@@ -413,6 +413,26 @@ void TstAudit::windowQueriesFilterNewestFirst()
     f.to = QDate(2026, 12, 1);
     QCOMPARE(seqs(f), (QList<qint64>{2}));
     QCOMPARE(audit::count(*c, f), 1);
+    // Every page read from either end, or next to the one shown, is the
+    // same as walked from the newest.
+    const auto seqsOf = [](const QList<audit::Entry> &entries) {
+        QList<qint64> out;
+        for (const audit::Entry &e : entries)
+            out << e.seq;
+        return out;
+    };
+    for (const audit::Filter &g : {audit::Filter{}, f}) {
+        const qint64 total = audit::count(*c, g);
+        for (qint64 offset = 0; offset <= total; ++offset) {
+            const QList<qint64> expected = seqs(g, offset, 3);
+            QCOMPARE(seqsOf(audit::page(*c, g, offset, 3, total)), expected);
+            if (expected.isEmpty())
+                continue;
+            QCOMPARE(seqsOf(audit::olderThan(*c, g, expected.last(), 3)), seqs(g, offset + expected.size(), 3));
+            QCOMPARE(seqsOf(audit::newerThan(*c, g, expected.first(), 3)),
+                     seqs(g, qMax<qint64>(0, offset - 3), qMin<qint64>(offset, 3)));
+        }
+    }
     // Login names compare without regard to letter case, as at the login.
     audit::setActor(QStringLiteral("Anna"));
     audit::record(*c, Event::LoginSucceeded);
