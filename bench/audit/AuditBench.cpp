@@ -110,6 +110,17 @@ void saves(Connection &c, int runs)
     for (qint64 id : made)
         RT::remove(c, id);
     audit::setEnabled(true);
+    // The entry alone, without the commit whose flush to disk both saves share.
+    constexpr int kAlone = 2000;
+    QElapsedTimer e;
+    {
+        Transaction tx(c);
+        e.start();
+        for (int i = 0; i < kAlone; ++i)
+            audit::append(c, audit::Event::RecordModified, QStringLiteral("2099000001"), QStringLiteral("咨询记录第2页"), 1);
+        const double each = msSince(e) / kAlone; // rolled back: the log keeps none of them
+        std::printf("one log entry alone (in a save's transaction): %.3f ms\n", each);
+    }
     std::printf("record save (median ms of %d)            with entry   without   ratio\n", r);
     std::printf("  new record, full texts                 %10.3f %9.3f %7.2fx\n", newOn, newOff, newOn / newOff);
     std::printf("  modified (a page rewritten)            %10.3f %9.3f %7.2fx\n", modOn, modOff, modOn / modOff);
