@@ -1,0 +1,32 @@
+# Run by the test format_check: every .cpp and .h the repository tracks must
+# be as the repository's .clang-format lays it out (clang-format --dry-run
+# --Werror). Needs a git checkout to know the tracked files; skipped otherwise.
+# Arguments: -DSOURCE_DIR=<top of the sources> -DCLANG_FORMAT=<program>
+if(NOT CLANG_FORMAT)
+  message(FATAL_ERROR "clang-format is not installed (scripts/install-deps.sh installs it)")
+endif()
+find_program(GIT git)
+if(NOT GIT OR NOT EXISTS "${SOURCE_DIR}/.git")
+  message("SKIPPED: ${SOURCE_DIR} is not a git checkout, so the tracked files are unknown")
+  return()
+endif()
+execute_process(COMMAND ${GIT} ls-files -z -- "*.cpp" "*.h" WORKING_DIRECTORY ${SOURCE_DIR}
+  OUTPUT_VARIABLE files RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message("SKIPPED: git ls-files failed in ${SOURCE_DIR}")
+  return()
+endif()
+string(REPLACE "\\0" ";" files "${files}")
+string(REPLACE "\0" ";" files "${files}")
+set(sources)
+foreach(f ${files})
+  if(NOT f STREQUAL "" AND EXISTS "${SOURCE_DIR}/${f}")
+    list(APPEND sources ${f})
+  endif()
+endforeach()
+list(LENGTH sources count)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources} WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "Files above differ from .clang-format: run clang-format -i on them.")
+endif()
+message("${count} files as .clang-format lays them out")
