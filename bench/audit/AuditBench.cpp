@@ -5,13 +5,16 @@
 // - the log window's count and first page, unfiltered and under each of its
 //   filters, beside the record list's count and first page;
 // - pages deep in the log (jumped to, and next to one shown), and the
-//   verification of the whole chain.
+//   verification of the whole chain;
+// - with VELMO_TEST_PG_PORT (and _HOST, _USER, _PASSWORD) naming a server,
+//   the saves once more on PostgreSQL.
 //
 //   audit_bench [--records N] [--entries M] [--db FILE] [--runs R]
 //
 // Without --db the file lives in a temporary folder and is removed at the
 // end; with --db a file holding N records (and M entries) is reused.
 #include "common/FillRecords.h"
+#include "common/TestSupport.h"
 #include "common/Timing.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
@@ -150,7 +153,8 @@ int main(int argc, char **argv)
             c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         std::printf("file %.0f MB: %lld records, %lld log entries; median of %d runs, ms\n\n",
-                    QFileInfo(practice.dbSpec.sqlitePath).size() / 1048576.0, RT::countAll(*c), AuditTable::countAll(*c), runs);
+                    QFileInfo(practice.dbSettings.sqlitePath).size() / 1048576.0, RT::countAll(*c), AuditTable::countAll(*c),
+                    runs);
 
         saves(*c, runs);
 
@@ -229,6 +233,17 @@ int main(int argc, char **argv)
         const audit::Verification v = audit::verify(*c, [&](qint64, qint64) { return ++steps > 0; });
         std::printf("verification of %lld entries: %.1f s, %lld progress steps: %s\n", v.checked, e.elapsed() / 1000.0, steps,
                     qPrintable(v.message));
+        if (!qEnvironmentVariableIsEmpty("VELMO_TEST_PG_PORT")) {
+            // The same saves on the PostgreSQL server the tests use, in a
+            // scratch database of its own.
+            qputenv("VELMO_TEST_ENGINE", "postgresql");
+            test::TestDb pg(QStringLiteral("audit_bench"));
+            if (!pg.ok())
+                throw DbError(pg.error());
+            auto p = pg.connect();
+            std::printf("\nPostgreSQL, %s:\n", qPrintable(pg.dbSettings().host));
+            saves(*p, runs);
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
