@@ -397,6 +397,21 @@ template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &
 namespace
 {
 
+// The write of update(); `stored`, when the caller has read the whole row
+// already (empty when it is gone), spares reading the indexed values again.
+qint64 updateRow(Connection &c, qint64 id, const Fields &f, const Row *stored)
+{
+    Fields before;
+    if (touchesIndex(f))
+        before = stored ? RecordIndex::indexedValues(*stored) : RecordIndex::indexedValues(c, id);
+    if (!before.isEmpty())
+        RecordIndex::beforeWrite(c, id, before, f);
+    const qint64 n = updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
+    if (n > 0 && !before.isEmpty())
+        RecordIndex::apply(c, id, before, f);
+    return n;
+}
+
 // The entries of a save of a stored record: a new number, and which of its
 // fields and pages changed.
 void logUpdate(Connection &c, qint64 id, const Row &stored, const Fields &f)
@@ -428,9 +443,13 @@ NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f)
 {
     return writeNumbered(c, f, id, [&] {
+        if (!audit::isEnabled()) {
+            updateRow(c, id, f, nullptr);
+            return;
+        }
         bool found = false;
-        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
-        update(c, id, f);
+        const Row stored = lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found);
+        updateRow(c, id, f, &stored);
         if (found)
             logUpdate(c, id, stored, f);
     });
@@ -467,15 +486,7 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
 
 void update(Connection &c, qint64 id, const Fields &f)
 {
-    withinTransaction(c, [&] {
-        const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
-        if (!before.isEmpty())
-            RecordIndex::beforeWrite(c, id, before, f);
-        const qint64 n = updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
-        if (n > 0 && !before.isEmpty())
-            RecordIndex::apply(c, id, before, f);
-        return n;
-    });
+    withinTransaction(c, [&] { return updateRow(c, id, f, nullptr); });
 }
 
 qint64 remove(Connection &c, qint64 id)
@@ -483,7 +494,7 @@ qint64 remove(Connection &c, qint64 id)
     return withinTransaction(c, [&] {
         bool found = false;
         const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
-        const Fields before = RecordIndex::indexedValues(c, id);
+        const Fields before = audit::isEnabled() ? RecordIndex::indexedValues(stored) : RecordIndex::indexedValues(c, id);
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, {}, true);
         const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
