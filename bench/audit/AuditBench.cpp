@@ -91,8 +91,10 @@ void saves(Connection &c, int runs)
         made << id;
         audit::setEnabled(true);
     };
-    const int r = qMax(runs, 15);
-    const auto [newOn, newOff] = timedPair(
+    // A save's time is mostly the flush of its commit, which comes in steps
+    // of the disk's own: many runs, and the mean beside the median.
+    const int r = qMax(runs, 101);
+    const auto [newOn, newOff] = bench::timedRuns(
         r, [&] { create(true); }, [&] { create(false); });
     // Modified: a page rewritten, the rest saved as it was, as the editor does.
     const qint64 onId = made.at(0), offId = made.at(1);
@@ -107,7 +109,7 @@ void saves(Connection &c, int runs)
         RT::updateNumbered(c, id, f);
         audit::setEnabled(true);
     };
-    const auto [modOn, modOff] = timedPair(
+    const auto [modOn, modOff] = bench::timedRuns(
         r, [&] { modify(true, onId, on); }, [&] { modify(false, offId, off); });
     audit::setEnabled(false); // the benchmark's own records go without a trace
     for (qint64 id : made)
@@ -124,9 +126,14 @@ void saves(Connection &c, int runs)
         const double each = msSince(e) / kAlone; // rolled back: the log keeps none of them
         std::printf("one log entry alone (in a save's transaction): %.3f ms\n", each);
     }
-    std::printf("record save (median ms of %d)            with entry   without   ratio\n", r);
-    std::printf("  new record, full texts                 %10.3f %9.3f %7.2fx\n", newOn, newOff, newOn / newOff);
-    std::printf("  modified (a page rewritten)            %10.3f %9.3f %7.2fx\n", modOn, modOff, modOn / modOff);
+    std::printf("record save, %d runs, ms       median: with entry  without  ratio   mean: with entry  without  ratio\n", r);
+    const auto line = [](const char *what, const QList<double> &on, const QList<double> &off) {
+        std::printf("  %-30s %10.3f %9.3f %6.2fx %16.3f %8.3f %6.2fx\n", what, bench::median(on), bench::median(off),
+                    bench::median(on) / bench::median(off), bench::mean(on), bench::mean(off),
+                    bench::mean(on) / bench::mean(off));
+    };
+    line("new record, full texts", newOn, newOff);
+    line("modified (a page rewritten)", modOn, modOff);
     std::fflush(stdout);
 }
 
