@@ -283,7 +283,7 @@ velmo::Fields TRecordDetailEditor::fields() const
 {
     const QDateTime now = velmo::Clock::now();
     velmo::Fields f = paperFields(C_BuMenID1, velmo::RecordTable::pageColumn(currentPage()));
-    f.insert(velmo::RecordTable::col::I_BianBho, m_paper->number->text());
+    f.insert(velmo::RecordTable::col::I_BianBho, velmo::trimBlanks(m_paper->number->text()));
     f.insert(velmo::RecordTable::col::T_ShiJian, velmo::formatDateTime(now));
     f.insert(velmo::RecordTable::col::T_XiuGaiShiJian, velmo::formatDate(now.date()));
     return f;
