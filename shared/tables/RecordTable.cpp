@@ -275,9 +275,13 @@ Row byNumber(Connection &c, const QString &number, bool *found)
 QString pageText(Connection &c, const QString &number, int page, bool *found)
 {
     const QString col = pageColumn(page);
+    bool any = false;
     const Row r = c.first(QStringLiteral("SELECT %2 FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record, col),
-                          {number}, found);
-    return r.text(col);
+                          {number}, &any);
+    if (found)
+        *found = any;
+    // No record with that number: no row to read the page from.
+    return any ? r.text(col) : QString();
 }
 
 qint64 countByDate(Connection &c, const QString &dateText)
