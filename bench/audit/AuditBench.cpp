@@ -99,12 +99,12 @@ void saves(Connection &c, int runs)
     // Modified: a page rewritten, the rest saved as it was, as the editor does.
     const qint64 onId = made.at(0), offId = made.at(1);
     bool found = false;
-    Fields on = bench::fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
+    Fields on = bench::fullRecord(g, RT::byId(c, onId, &found).text(RT::col::I_BianBho));
     Fields off = on;
-    off.insert(QStringLiteral("I_BianBho"), RT::byId(c, offId, &found).text(QStringLiteral("I_BianBho")));
+    off.insert(RT::col::I_BianBho, RT::byId(c, offId, &found).text(RT::col::I_BianBho));
     const auto modify = [&](bool logged, qint64 id, Fields &f) {
-        f.insert(QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12));
-        f.insert(QStringLiteral("T_XiuGaiShiJian"), formatDateTime(Clock::now()));
+        f.insert(RT::col::C_ZiXunJiLu2, bench::counsellingPage(g, 12));
+        f.insert(RT::col::T_XiuGaiShiJian, formatDateTime(Clock::now()));
         audit::setEnabled(logged);
         RT::updateNumbered(c, id, f);
         audit::setEnabled(true);
