@@ -68,7 +68,8 @@ QStringList createStatements(Engine e)
         QStringLiteral("DROP VIEW IF EXISTS %1Source").arg(tbl::RecordText),
         QStringLiteral("CREATE VIEW %1Source AS SELECT ID AS rowid, velmo_bigrams(%2) AS Words FROM %3")
             .arg(tbl::RecordText, texts.join(QLatin1String(", ")), tbl::Record),
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", Words)").arg(tbl::RecordText),
+        // matchinfo=fts3: no table of document sizes, which only ranking would read.
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", matchinfo=fts3, Words)").arg(tbl::RecordText),
     };
 }
 

@@ -4,6 +4,8 @@
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/SearchGrams.h"
 
+#include <algorithm>
+
 namespace velmo::RecordTable
 {
 
@@ -37,15 +39,11 @@ Filter &Filter::contains(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
     const SearchGrams::Query q = RecordIndex::hasGrams(column) ? SearchGrams::containsQuery(text) : SearchGrams::Query();
-    if (!q.servable) {
-        m_clauses.append({column, Kind::Like});
-    } else {
-        m_clauses.append({column, Kind::Grams, int(q.grams.size()), !q.exact});
-        for (const QString &g : q.grams)
-            m_params << RecordIndex::columnCode(column) << g;
-    }
-    if (!q.servable || !q.exact)
-        m_params << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    Clause cl{column, q.servable ? Kind::Grams : Kind::Like, q.grams, !q.servable || !q.exact, {}};
+    // The pattern serves as the confirmation, and as the whole condition
+    // where the list order is walked.
+    cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    m_clauses.append(cl);
     return *this;
 }
 
@@ -53,43 +51,90 @@ Filter &Filter::keyword(const QString &keyword)
 {
     const QString query = SearchGrams::keywordQuery(keyword);
     m_keyword = keyword;
-    m_clauses.append({QString(), Kind::Keyword, query.isEmpty() ? 0 : 1, true});
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}};
     if (!query.isEmpty())
-        m_params << query;
+        cl.grams << query;
     QString escaped = keyword;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
         .replace(QLatin1Char('%'), QLatin1String("\\%"))
         .replace(QLatin1Char('_'), QLatin1String("\\_"));
     for (qsizetype i = 0; i < RecordIndex::textColumns().size(); ++i)
-        m_params << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
+        cl.values << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
+    m_clauses.append(cl);
     return *this;
 }
 
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals});
-    m_params << text;
+    m_clauses.append({column, Kind::Equals, {}, true, {text}});
     return *this;
 }
 
 bool Filter::usesIndex() const
 {
     for (const Clause &cl : m_clauses)
-        if ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && cl.grams > 0)
+        if ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.grams.isEmpty())
             return true;
     return false;
 }
 
 bool Filter::answeredByIndex() const
 {
-    return m_clauses.size() == 1 && m_clauses.first().kind == Kind::Grams && !m_clauses.first().confirm &&
-           m_clauses.first().grams == 1;
+    if (m_clauses.size() != 1)
+        return false;
+    const Clause &cl = m_clauses.first();
+    return (cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1;
+}
+
+QString Filter::indexCountSql(const Connection &c) const
+{
+    if (!answeredByIndex())
+        return QString();
+    if (m_clauses.first().kind == Kind::Grams)
+        return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
+    return c.engine() == Engine::PostgreSQL
+               ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText)
+               : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words MATCH ?").arg(tbl::RecordText);
+}
+
+namespace
+{
+
+// A gram's records counted no further than this: enough to tell the rare from the common.
+constexpr int kGramProbe = 20000;
+// The grams of one condition asked of the index: the rarest; the others
+// would mostly find the same candidates again.
+constexpr qsizetype kGramsAsked = 3;
+
+} // namespace
+
+Filter Filter::rarestFirst(Connection &c) const
+{
+    Filter out = *this;
+    for (Clause &cl : out.m_clauses) {
+        if (cl.kind != Kind::Grams || cl.grams.size() < 2)
+            continue;
+        const int code = RecordIndex::columnCode(cl.column);
+        QList<QPair<qint64, QString>> counted;
+        for (const QString &g : cl.grams)
+            counted << qMakePair(
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE Col = ? AND Gram = ? LIMIT %2)"
+                                        " AS probe")
+                             .arg(tbl::RecordGram)
+                             .arg(kGramProbe),
+                         {code, g}),
+                g);
+        std::stable_sort(counted.begin(), counted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        cl.grams.clear();
+        for (const auto &p : counted)
+            cl.grams << p.second;
+    }
+    return out;
 }
 
 QString Filter::where(const Connection &c, bool walkOrder) const
 {
-    const QString idIn = walkOrder ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
     if (m_clauses.isEmpty())
         return QString();
     const bool pg = c.engine() == Engine::PostgreSQL;
@@ -99,6 +144,7 @@ QString Filter::where(const Connection &c, bool walkOrder) const
     const QString like = QStringLiteral("%1 %2 ?%3").arg(QStringLiteral("%1"), c.likeOp(), noEscape);
     QStringList parts;
     for (const Clause &cl : m_clauses) {
+        const bool indexed = !walkOrder && !cl.grams.isEmpty();
         switch (cl.kind) {
         case Kind::Like:
             parts << like.arg(cl.column);
@@ -107,8 +153,16 @@ QString Filter::where(const Connection &c, bool walkOrder) const
             parts << QStringLiteral("%1 = ?").arg(cl.column);
             break;
         case Kind::Grams: {
-            const QStringList one(cl.grams, QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram));
-            QString part = QStringLiteral("%1 (%2)").arg(idIn, one.join(QLatin1String(" INTERSECT ")));
+            if (!indexed) {
+                parts << like.arg(cl.column);
+                break;
+            }
+            // The candidates are the records of the first gram that hold the next ones too.
+            QString part = QStringLiteral("ID IN (SELECT ID FROM %1 AS g WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
+            for (qsizetype i = 1; i < qMin(cl.grams.size(), kGramsAsked); ++i)
+                part += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AS h WHERE h.Col = ? AND h.Gram = ? AND h.ID = g.ID)")
+                            .arg(tbl::RecordGram);
+            part += QLatin1Char(')');
             if (cl.confirm)
                 part += QStringLiteral(" AND ") + like.arg(cl.column);
             parts << part;
@@ -118,18 +172,39 @@ QString Filter::where(const Connection &c, bool walkOrder) const
             QStringList texts;
             for (const QString &col : RecordIndex::textColumns())
                 texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c.likeOp());
-            QString part = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
-            if (cl.grams > 0)
-                part.prepend(
-                    pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?)) AND ")
-                             .arg(idIn, tbl::RecordText)
-                       : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?) AND ").arg(idIn, tbl::RecordText));
-            parts << part;
+            const QString match =
+                pg ? QStringLiteral("ID IN (SELECT ID FROM %1 WHERE Words @@ plainto_tsquery('simple', ?))").arg(tbl::RecordText)
+                   : QStringLiteral("ID IN (SELECT docid FROM %1 WHERE Words MATCH ?)").arg(tbl::RecordText);
+            const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+            if (!indexed)
+                parts << confirm;
+            else if (cl.confirm)
+                parts << match + QStringLiteral(" AND ") + confirm;
+            else
+                parts << match;
             break;
         }
         }
     }
     return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+}
+
+Params Filter::params(bool walkOrder) const
+{
+    Params p;
+    for (const Clause &cl : m_clauses) {
+        const bool indexed = !walkOrder && !cl.grams.isEmpty();
+        if (cl.kind == Kind::Grams && indexed) {
+            const int code = RecordIndex::columnCode(cl.column);
+            for (qsizetype i = 0; i < qMin(cl.grams.size(), kGramsAsked); ++i)
+                p << code << cl.grams.at(i);
+        } else if (cl.kind == Kind::Keyword && indexed) {
+            p << cl.grams.first();
+        }
+        if (!indexed || cl.confirm)
+            p += cl.values;
+    }
+    return p;
 }
 
 qint64 countAll(Connection &c)
@@ -139,14 +214,15 @@ qint64 countAll(Connection &c)
 
 Statement countStatement(const Connection &c, const Filter &f)
 {
-    if (f.answeredByIndex())
-        return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram), f.params()};
+    const QString byIndex = f.indexCountSql(c);
+    if (!byIndex.isEmpty())
+        return {byIndex, f.params()};
     return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params()};
 }
 
 qint64 count(Connection &c, const Filter &f)
 {
-    const Statement st = countStatement(c, f);
+    const Statement st = countStatement(c, f.rarestFirst(c));
     return c.scalar(st.sql, st.params);
 }
 
@@ -176,8 +252,9 @@ struct PagePlan {
 };
 
 // SQLite plans without statistics. Reading the candidates of the search
-// indexes costs a record each, walking the list order an index entry for
-// every row passed; the second wins when matches are many. (The factor is a
+// indexes costs a record each, walking the list order a record for every
+// row passed, checked by the exact conditions alone; the second wins when
+// matches are many. (The factor is a
 // record read against an index step, as measured by bench/list.)
 void chooseWalk(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
 {
@@ -213,7 +290,7 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
 {
     const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
     QString where = f.where(c, plan.walk);
-    Params p = f.params();
+    Params p = f.params(plan.walk);
     if (plan.from) {
         // Row values walk the index from the known row on, that row included.
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
@@ -238,7 +315,7 @@ Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 ran
 {
     PagePlan plan = planPage(total, rankHigh, pageSize, known);
     chooseWalk(c, f, total, plan);
-    return statementFor(c, f, plan);
+    return statementFor(c, plan.walk ? f : f.rarestFirst(c), plan);
 }
 
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize)
@@ -252,13 +329,14 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
         return {};
     PagePlan plan = planPage(total, rankHigh, pageSize, known);
     chooseWalk(c, f, total, plan);
-    const Statement st = statementFor(c, f, plan);
+    const Filter ranked = plan.walk ? f : f.rarestFirst(c);
+    const Statement st = statementFor(c, ranked, plan);
     Rows rows = c.query(st.sql, st.params);
     if (plan.from && rows.size() != plan.rows) {
         // The known row is gone or others were added: count from the ends.
         PagePlan again = planPage(total, rankHigh, pageSize, {});
         chooseWalk(c, f, total, again);
-        const Statement st2 = statementFor(c, f, again);
+        const Statement st2 = statementFor(c, again.walk ? f : f.rarestFirst(c), again);
         rows = c.query(st2.sql, st2.params);
     }
     return rows;

@@ -34,26 +34,33 @@ class Filter
     // Adds "column equals text".
     Filter &equals(const QString &column, const QString &text);
     bool isEmpty() const { return m_clauses.isEmpty(); }
-    // "" or " WHERE ...". `walkOrder`: the index conditions only sift the
-    // rows met while walking the list order (SQLite), for many matches.
+    // "" or " WHERE ...", and its parameters. `walkOrder`: the rows met while
+    // walking the list order are sifted by the exact conditions alone (SQLite,
+    // for many matches), without asking the search indexes.
     QString where(const Connection &c, bool walkOrder = false) const;
+    Params params(bool walkOrder = false) const;
     // Whether a condition goes through a search index.
     bool usesIndex() const;
-    // Whether the index alone answers the filter: one condition, a gram
-    // that is the text itself. Then counting needs no record.
+    // Whether the index alone answers the filter: one condition whose gram
+    // (or keyword bigram) is the text itself. Then counting needs no record.
     bool answeredByIndex() const;
-    const Params &params() const { return m_params; }
+    // Then the statement counting the matches in the index, else empty.
+    QString indexCountSql(const Connection &c) const;
+    // The same filter with the grams of each "contains" condition put rarest
+    // first, as the n-gram index counts them: the candidates are those of the
+    // rarest grams.
+    Filter rarestFirst(Connection &c) const;
 
   private:
     enum class Kind { Like, Equals, Grams, Keyword };
     struct Clause {
         QString column;
         Kind kind;
-        int grams = 0;       // Grams: the number of grams asked of the index
+        QStringList grams;   // Grams: asked of the index; Keyword: the bigram query, when there is one
         bool confirm = true; // Grams, Keyword: the pattern is checked as well
+        Params values;       // the pattern(s) or the value compared
     };
     QList<Clause> m_clauses;
-    Params m_params;
     QString m_keyword;
 };
 

@@ -81,10 +81,9 @@ QSet<QString> fieldGrams(const QString &value)
     QSet<QString> out;
     for (const Run &r : runs(value, false)) {
         if (r.kind == Kind::Han) {
-            for (const QString &g : nGrams(r.chars, 1))
-                out.insert(g);
-            for (const QString &g : nGrams(r.chars, 2))
-                out.insert(g);
+            for (size_t n = 1; n <= 3; ++n)
+                for (const QString &g : nGrams(r.chars, n))
+                    out.insert(g);
         } else {
             for (const QString &g : nGrams(r.chars, 3))
                 out.insert(g);
@@ -100,16 +99,16 @@ Query containsQuery(const QString &text)
         return q;
     const QList<Run> rs = runs(text, false);
     for (const Run &r : rs) {
-        // A Han run of one character gives that character; longer ones their
-        // pairs. A Latin run shorter than three gives nothing.
-        const QStringList gs = r.kind == Kind::Han ? nGrams(r.chars, r.chars.size() == 1 ? 1 : 2) : nGrams(r.chars, 3);
+        // A Han run of up to three characters is a gram itself; longer ones
+        // give their triples. A Latin run shorter than three gives nothing.
+        const QStringList gs = r.kind == Kind::Han ? nGrams(r.chars, qMin<size_t>(r.chars.size(), 3)) : nGrams(r.chars, 3);
         for (const QString &g : gs)
             if (!q.grams.contains(g))
                 q.grams << g;
     }
     q.servable = !q.grams.isEmpty();
-    // One or two Chinese characters and nothing else: the gram is the text.
-    q.exact = rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() <= 2 &&
+    // One to three Chinese characters and nothing else: the gram is the text.
+    q.exact = rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() <= 3 &&
               gramAt(rs.first().chars, 0, rs.first().chars.size()) == text;
     return q;
 }
@@ -153,6 +152,13 @@ QString keywordQuery(const QString &keyword)
         }
     }
     return out.join(QLatin1Char(' '));
+}
+
+bool keywordIsGram(const QString &keyword)
+{
+    const QList<Run> rs = runs(keyword, false);
+    return rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() == 2 &&
+           gramAt(rs.first().chars, 0, 2) == keyword;
 }
 
 QString excerpt(const QString &text, const QString &keyword, int around)

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of text the search indexes hold. Short fields (number, name,
 // counsellor, category, phone) are cut into n-grams: every Chinese character
-// alone and every pair of neighbours, and runs of Latin letters and digits
+// alone, every pair and every triple of neighbours, and runs of Latin letters and digits
 // into trigrams, case-folded. Record texts are cut into character bigrams
 // (a one-character word is kept whole). Everything else (blanks,
 // punctuation, emoji, other scripts) only separates runs.
@@ -33,6 +33,10 @@ QString textBigrams(const QStringList &texts);
 // The bigrams a keyword must find, each in double quotes, joined by blanks;
 // empty when the keyword has no run of two or more characters.
 QString keywordQuery(const QString &keyword);
+
+// Whether the keyword is two Chinese characters and nothing else: then the
+// records holding its one bigram are exactly the records containing it.
+bool keywordIsGram(const QString &keyword);
 
 // A short piece of `text` around the first place it contains `keyword`
 // (letters compared without case), "…" marking cut ends; empty when absent.

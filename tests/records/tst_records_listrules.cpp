@@ -122,19 +122,21 @@ void TstRecordsListRules::searchConditions_data()
     all.date = QStringLiteral("2017-08");
     all.keyword = QStringLiteral(" 危机干预 ");
     // Name, number, category and counsellor go through the n-gram index (a
-    // gram of one or two Chinese characters is the condition itself; digits
-    // are confirmed by the pattern); the keyword through the text index.
-    const QString gram = QStringLiteral("SELECT ID FROM RecordGram WHERE Col = ? AND Gram = ?");
+    // gram of one to three Chinese characters is the condition itself; digits
+    // are the records of the first gram holding the next, confirmed by the
+    // pattern); the keyword through the text index.
+    const QString gram = QStringLiteral("SELECT ID FROM RecordGram AS g WHERE Col = ? AND Gram = ?");
+    const QString next = QStringLiteral("EXISTS (SELECT 1 FROM RecordGram AS h WHERE h.Col = ? AND h.Gram = ? AND h.ID = g.ID)");
     const QString texts =
         QStringLiteral("(C_JianYaoXuShu LIKE ? ESCAPE '\\' OR C_ZiXunJiLu1 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu2 LIKE ? ESCAPE"
                        " '\\' OR C_ZiXunJiLu3 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu4 LIKE ? ESCAPE '\\' OR"
                        " C_FuLu1 LIKE ? ESCAPE '\\')");
     QTest::newRow("all eight in their order")
         << all
-        << QStringLiteral(" WHERE ID IN (%1) AND ID IN (%1 INTERSECT %1) AND I_BianBho LIKE ? AND ID IN (%1) AND C_XingBie LIKE ?"
+        << QStringLiteral(" WHERE ID IN (%1) AND ID IN (%1 AND %3) AND I_BianBho LIKE ? AND ID IN (%1) AND C_XingBie LIKE ?"
                           " AND I_NianLing = ? AND D_RiQi LIKE ? AND ID IN (%1) AND ID IN (SELECT docid FROM RecordText WHERE"
                           " Words MATCH ?) AND %2")
-               .arg(gram, texts)
+               .arg(gram, texts, next)
         << QStringList{"2",          "张",         "1",          "201",        "1",
                        "017",        "%2017%",     "4",          "学业",       "%女%",
                        "3",          "%2017-08%",  "3",          "王",         "\"危机\" \"机干\" \"干预\"",

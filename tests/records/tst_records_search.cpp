@@ -24,6 +24,7 @@ class TstRecordsSearch : public QObject
     void gramsOfQueries();
     void indexedContainsEqualsScan();
     void keywordFindsTheTexts();
+    void migrationIndexesAnOlderDatabase_data();
     void migrationIndexesAnOlderDatabase();
 };
 
@@ -41,7 +42,8 @@ const QStringList kSearches{
     QStringLiteral("_"),    QStringLiteral(" "),        QStringLiteral("李 四"),  QStringLiteral("O'Neil"),
     QStringLiteral("neil"), QStringLiteral("😀"),        QStringLiteral("😀张"),    QStringLiteral("情绪"),
     QStringLiteral("困扰"), QStringLiteral("学业压力"), QStringLiteral("无此人"), QStringLiteral("x1y2"),
-    QStringLiteral("Ǆ"),    QStringLiteral("\\")};
+    QStringLiteral("Ǆ"),    QStringLiteral("\\"),       QStringLiteral("王文静"), QStringLiteral("8888"),
+    QStringLiteral("12345")};
 
 struct Person {
     const char *number, *name, *counsellor, *category, *phone;
@@ -58,6 +60,8 @@ const Person kPeople[] = {
     {"2018010101", "  ", "Ǆemal", "ǆ", "\\"},
     {"2018010102", "晓", "明", "张", "01"},
     {"", "无编号", "王文静", "情绪困扰", "13800000000"},
+    // Every pair and the digits of a longer text, but never the text itself.
+    {"2018010103", "文静王文", "文静 王文", "学业 压力", "88 888 12 345"},
 };
 
 Fields fieldsOf(const Person &p)
@@ -104,6 +108,12 @@ void compareAll(Connection &c, const char *stage)
             for (qint64 high = n; high >= 1; high -= size)
                 got += idsOf(RT::page(c, f, n, high, size));
             QVERIFY2(got == want, where.constData());
+            // The candidates the index gives, whichever way the pages are read.
+            const RT::Filter ranked = f.rarestFirst(c);
+            const QList<qint64> indexed = idsOf(
+                c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC").arg(tbl::Record, ranked.where(c)),
+                        ranked.params()));
+            QVERIFY2(indexed == want, where.constData());
         }
     }
 }
@@ -118,7 +128,8 @@ void TstRecordsSearch::gramsOfQueries_data()
     QTest::addColumn<QStringList>("grams");
     QTest::newRow("one Chinese character") << "张" << true << true << QStringList{"张"};
     QTest::newRow("two") << "晓明" << true << true << QStringList{"晓明"};
-    QTest::newRow("three") << "张晓明" << true << false << QStringList{"张晓", "晓明"};
+    QTest::newRow("three") << "张晓明" << true << true << QStringList{"张晓明"};
+    QTest::newRow("four") << "欧阳晓明" << true << false << QStringList{"欧阳晓", "阳晓明"};
     QTest::newRow("Latin folded") << "aBcD" << true << false << QStringList{"abc", "bcd"};
     QTest::newRow("Latin too short") << "ab" << false << false << QStringList{};
     QTest::newRow("typed wildcard") << "张%明" << false << false << QStringList{};
@@ -238,12 +249,20 @@ void TstRecordsSearch::keywordFindsTheTexts()
     QCOMPARE(pieces.value(a), QStringLiteral("改为抑郁自评量表"));
 }
 
+void TstRecordsSearch::migrationIndexesAnOlderDatabase_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::newRow("no index yet") << 2;
+    QTest::newRow("indexes of the first form") << 3;
+}
+
 void TstRecordsSearch::migrationIndexesAnOlderDatabase()
 {
+    QFETCH(int, from);
     TestDb db(QString(), false);
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    ensureSchema(*c, 2);
+    ensureSchema(*c, from);
     // Rows as a version 2 program stored them: no index yet.
     Transaction tx(*c);
     for (const Person &p : kPeople) {
@@ -256,16 +275,18 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
             insertFields(*c, tbl::Record, g, RT::columns(), QStringLiteral("ID")); // the row alone, as before
         }
     }
+    if (from == 3) // the first form held no triples: none of these records is in the index as it must be
+        c->exec(QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram));
     tx.commit();
     QList<QPair<qint64, qint64>> steps;
     ensureSchema(*c, kSchemaVersion, [&](qint64 done, qint64 total) { steps << qMakePair(done, total); });
     QVERIFY(steps.size() >= 2);
-    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3300)));
-    QCOMPARE(steps.last(), qMakePair(qint64(3300), qint64(3300)));
+    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3600)));
+    QCOMPARE(steps.last(), qMakePair(qint64(3600), qint64(3600)));
     compareAll(*c, "after migration");
     RT::Filter f;
     f.keyword(QStringLiteral("第299次"));
-    QCOMPARE(RT::count(*c, f), 11);
+    QCOMPARE(RT::count(*c, f), 12);
 }
 
 QTEST_GUILESS_MAIN(TstRecordsSearch)
