@@ -133,7 +133,7 @@ Filter Filter::rarestFirst(Connection &c) const
     return out;
 }
 
-QString Filter::where(const Connection &c, bool walkOrder) const
+QString Filter::where(const Connection &c, Sift sift) const
 {
     if (m_clauses.isEmpty())
         return QString();
@@ -142,9 +142,11 @@ QString Filter::where(const Connection &c, bool walkOrder) const
     // "%" and "_" are wildcards, on both engines.
     const QString noEscape = pg ? QStringLiteral(" ESCAPE ''") : QString();
     const QString like = QStringLiteral("%1 %2 ?%3").arg(QStringLiteral("%1"), c.likeOp(), noEscape);
+    // "+ 0": the walk stays on the list order's index, the ID index left alone.
+    const QString idIn = sift == Sift::WalkIndexed ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
     QStringList parts;
     for (const Clause &cl : m_clauses) {
-        const bool indexed = !walkOrder && !cl.grams.isEmpty();
+        const bool indexed = sift != Sift::WalkExact && !cl.grams.isEmpty();
         switch (cl.kind) {
         case Kind::Like:
             parts << like.arg(cl.column);
@@ -158,7 +160,7 @@ QString Filter::where(const Connection &c, bool walkOrder) const
                 break;
             }
             // The candidates are the records of the first gram that hold the next ones too.
-            QString part = QStringLiteral("ID IN (SELECT ID FROM %1 AS g WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
+            QString part = QStringLiteral("%1 (SELECT ID FROM %2 AS g WHERE Col = ? AND Gram = ?").arg(idIn, tbl::RecordGram);
             for (qsizetype i = 1; i < qMin(cl.grams.size(), kGramsAsked); ++i)
                 part += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AS h WHERE h.Col = ? AND h.Gram = ? AND h.ID = g.ID)")
                             .arg(tbl::RecordGram);
@@ -172,9 +174,9 @@ QString Filter::where(const Connection &c, bool walkOrder) const
             QStringList texts;
             for (const QString &col : RecordIndex::textColumns())
                 texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c.likeOp());
-            const QString match =
-                pg ? QStringLiteral("ID IN (SELECT ID FROM %1 WHERE Words @@ plainto_tsquery('simple', ?))").arg(tbl::RecordText)
-                   : QStringLiteral("ID IN (SELECT docid FROM %1 WHERE Words MATCH ?)").arg(tbl::RecordText);
+            const QString match = pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?))")
+                                           .arg(idIn, tbl::RecordText)
+                                     : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
             const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
             if (!indexed)
                 parts << confirm;
@@ -189,11 +191,11 @@ QString Filter::where(const Connection &c, bool walkOrder) const
     return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 
-Params Filter::params(bool walkOrder) const
+Params Filter::params(Sift sift) const
 {
     Params p;
     for (const Clause &cl : m_clauses) {
-        const bool indexed = !walkOrder && !cl.grams.isEmpty();
+        const bool indexed = sift != Sift::WalkExact && !cl.grams.isEmpty();
         if (cl.kind == Kind::Grams && indexed) {
             const int code = RecordIndex::columnCode(cl.column);
             for (qsizetype i = 0; i < qMin(cl.grams.size(), kGramsAsked); ++i)
@@ -248,20 +250,28 @@ struct PagePlan {
     const RankKey *from = nullptr; // null: from the end
     qint64 skip = 0;
     qint64 rows = 0;
-    bool walk = false; // see Filter::where()
+    Filter::Sift sift = Filter::Sift::Candidates;
 };
 
-// SQLite plans without statistics. Reading the candidates of the search
-// indexes costs a record each, walking the list order a record for every
-// row passed, checked by the exact conditions alone; the second wins when
-// matches are many. (The factor is a
-// record read against an index step, as measured by bench/list.)
-void chooseWalk(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
+// SQLite plans without statistics: the way of the three that reads least,
+// from the number of matches. Reading the candidates of the search indexes
+// costs a record each; walking the list order costs, for every row passed,
+// a look into the set of the indexes' candidates (which is built first) or
+// a record read and checked (the longer, the record texts, for a keyword).
+// The weights are microseconds as measured by bench/list.
+void chooseSift(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
 {
     if (c.engine() != Engine::SQLite || !f.usesIndex() || total < 1)
         return;
-    const qint64 records = maxId(c); // close enough to the number of records
-    plan.walk = double(plan.skip + plan.rows) * double(records) < 15.0 * double(total) * double(total);
+    const double records = double(maxId(c)); // close enough to the number of records
+    const double walked = double(plan.skip + plan.rows) * records / double(total);
+    const double candidates = 7.0 * double(total);
+    const double walkIndexed = 0.4 * double(total) + 0.5 * walked;
+    const double walkExact = (f.keywordText().isEmpty() ? 7.0 : 10.0) * walked;
+    if (walkExact <= walkIndexed && walkExact <= candidates)
+        plan.sift = Filter::Sift::WalkExact;
+    else if (walkIndexed <= candidates)
+        plan.sift = Filter::Sift::WalkIndexed;
 }
 
 PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known)
@@ -289,8 +299,8 @@ PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<Ra
 Statement statementFor(const Connection &c, const Filter &f, const PagePlan &plan)
 {
     const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    QString where = f.where(c, plan.walk);
-    Params p = f.params(plan.walk);
+    QString where = f.where(c, plan.sift);
+    Params p = f.params(plan.sift);
     if (plan.from) {
         // Row values walk the index from the known row on, that row included.
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
@@ -314,8 +324,8 @@ Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 ran
                         const QList<RankKey> &known)
 {
     PagePlan plan = planPage(total, rankHigh, pageSize, known);
-    chooseWalk(c, f, total, plan);
-    return statementFor(c, plan.walk ? f : f.rarestFirst(c), plan);
+    chooseSift(c, f, total, plan);
+    return statementFor(c, plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), plan);
 }
 
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize)
@@ -328,15 +338,15 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
     if (rankHigh < 1 || pageSize < 1)
         return {};
     PagePlan plan = planPage(total, rankHigh, pageSize, known);
-    chooseWalk(c, f, total, plan);
-    const Filter ranked = plan.walk ? f : f.rarestFirst(c);
+    chooseSift(c, f, total, plan);
+    const Filter ranked = plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c);
     const Statement st = statementFor(c, ranked, plan);
     Rows rows = c.query(st.sql, st.params);
     if (plan.from && rows.size() != plan.rows) {
         // The known row is gone or others were added: count from the ends.
         PagePlan again = planPage(total, rankHigh, pageSize, {});
-        chooseWalk(c, f, total, again);
-        const Statement st2 = statementFor(c, again.walk ? f : f.rarestFirst(c), again);
+        chooseSift(c, f, total, again);
+        const Statement st2 = statementFor(c, again.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), again);
         rows = c.query(st2.sql, st2.params);
     }
     return rows;

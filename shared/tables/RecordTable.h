@@ -34,11 +34,14 @@ class Filter
     // Adds "column equals text".
     Filter &equals(const QString &column, const QString &text);
     bool isEmpty() const { return m_clauses.isEmpty(); }
-    // "" or " WHERE ...", and its parameters. `walkOrder`: the rows met while
-    // walking the list order are sifted by the exact conditions alone (SQLite,
-    // for many matches), without asking the search indexes.
-    QString where(const Connection &c, bool walkOrder = false) const;
-    Params params(bool walkOrder = false) const;
+    // How the rows are sifted: by the candidates of the search indexes; by
+    // walking the list order and keeping the rows the indexes hold (SQLite,
+    // when matches are many); or by walking it and checking each row by the
+    // exact conditions alone (when they are most of the records).
+    enum class Sift { Candidates, WalkIndexed, WalkExact };
+    // "" or " WHERE ...", and its parameters.
+    QString where(const Connection &c, Sift sift = Sift::Candidates) const;
+    Params params(Sift sift = Sift::Candidates) const;
     // Whether a condition goes through a search index.
     bool usesIndex() const;
     // Whether the index alone answers the filter: one condition whose gram

@@ -108,12 +108,15 @@ void compareAll(Connection &c, const char *stage)
             for (qint64 high = n; high >= 1; high -= size)
                 got += idsOf(RT::page(c, f, n, high, size));
             QVERIFY2(got == want, where.constData());
-            // The candidates the index gives, whichever way the pages are read.
+            // Each way of sifting the rows, whichever the pages above chose.
             const RT::Filter ranked = f.rarestFirst(c);
-            const QList<qint64> indexed = idsOf(
-                c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC").arg(tbl::Record, ranked.where(c)),
-                        ranked.params()));
-            QVERIFY2(indexed == want, where.constData());
+            for (const RT::Filter::Sift sift :
+                 {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+                const QList<qint64> sifted = idsOf(c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC")
+                                                               .arg(tbl::Record, ranked.where(c, sift)),
+                                                           ranked.params(sift)));
+                QVERIFY2(sifted == want, where.constData());
+            }
         }
     }
 }
@@ -222,6 +225,15 @@ void TstRecordsSearch::keywordFindsTheTexts()
         const qint64 n = RT::count(*c, f);
         QList<qint64> got = idsOf(RT::page(*c, f, n, n, 30));
         std::sort(got.begin(), got.end());
+        // Each way of sifting the rows finds the same.
+        for (const RT::Filter::Sift sift :
+             {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+            QList<qint64> sifted =
+                idsOf(c->query(QStringLiteral("SELECT ID FROM %1%2").arg(tbl::Record, f.where(*c, sift)), f.params(sift)));
+            std::sort(sifted.begin(), sifted.end());
+            if (sifted != got)
+                return QList<qint64>{-1};
+        }
         return got;
     };
     QCOMPARE(found(QStringLiteral("自伤")), QList<qint64>{a});
