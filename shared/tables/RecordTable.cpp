@@ -40,6 +40,8 @@ Filter &Filter::contains(const QString &column, const QString &text)
     checkColumns({{column, QVariant()}}, columns());
     const SearchGrams::Query q = RecordIndex::hasGrams(column) ? SearchGrams::containsQuery(text) : SearchGrams::Query();
     Clause cl{column, q.servable ? Kind::Grams : Kind::Like, q.grams, !q.servable || !q.exact, {}};
+    cl.offsets = q.offsets;
+    cl.provable = q.servable && q.provable;
     // The pattern serves as the confirmation, and as the whole condition
     // where the list order is walked.
     cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
@@ -84,14 +86,22 @@ bool Filter::answeredByIndex() const
     if (m_clauses.size() != 1)
         return false;
     const Clause &cl = m_clauses.first();
-    return (cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1;
+    return (cl.kind == Kind::Grams && cl.provable) ||
+           ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1);
 }
 
 QString Filter::indexCountSql(const Connection &c) const
 {
     if (!answeredByIndex())
         return QString();
-    if (m_clauses.first().kind == Kind::Grams)
+    const Clause &cl = m_clauses.first();
+    if (cl.kind == Kind::Grams && cl.provable) {
+        // The fields whose grams stand where the text needs them, and the
+        // long ones (no places kept) that hold it.
+        return QStringLiteral("SELECT (SELECT COUNT(*) %1) + (SELECT COUNT(*) FROM %2 WHERE ID IN (%3) AND %4)")
+            .arg(provenRows(cl), tbl::Record, unplacedRows(), likeOf(c.engine(), cl.column));
+    }
+    if (cl.kind == Kind::Grams)
         return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
     return c.engine() == Engine::PostgreSQL
                ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText)
@@ -116,68 +126,118 @@ Filter Filter::rarestFirst(Connection &c) const
         if (cl.kind != Kind::Grams || cl.grams.size() < 2)
             continue;
         const int code = RecordIndex::columnCode(cl.column);
-        QList<QPair<qint64, QString>> counted;
-        for (const QString &g : cl.grams)
+        QList<QPair<qint64, qsizetype>> counted;
+        for (qsizetype i = 0; i < cl.grams.size(); ++i)
             counted << qMakePair(
                 c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE Col = ? AND Gram = ? LIMIT %2)"
                                         " AS probe")
                              .arg(tbl::RecordGram)
                              .arg(kGramProbe),
-                         {code, g}),
-                g);
+                         {code, cl.grams.at(i)}),
+                i);
         std::stable_sort(counted.begin(), counted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const Clause was = cl;
         cl.grams.clear();
-        for (const auto &p : counted)
-            cl.grams << p.second;
+        cl.offsets.clear();
+        for (const auto &p : counted) {
+            cl.grams << was.grams.at(p.second);
+            cl.offsets << was.offsets.value(p.second);
+        }
     }
     return out;
 }
 
-QString Filter::where(const Connection &c, Sift sift) const
+QString Filter::likeOf(Engine e, const QString &column)
 {
-    if (m_clauses.isEmpty())
-        return QString();
-    const bool pg = c.engine() == Engine::PostgreSQL;
     // PostgreSQL would read a typed backslash as an escape character; only
     // "%" and "_" are wildcards, on both engines.
-    const QString noEscape = pg ? QStringLiteral(" ESCAPE ''") : QString();
-    const QString like = QStringLiteral("%1 %2 ?%3").arg(QStringLiteral("%1"), c.likeOp(), noEscape);
+    return e == Engine::PostgreSQL ? QStringLiteral("%1 ILIKE ? ESCAPE ''").arg(column) : QStringLiteral("%1 LIKE ?").arg(column);
+}
+
+QString Filter::provenRows(const Clause &cl)
+{
+    // The first gram's rows joined to those of the others; a field holds the
+    // text where every gram starts at its offset from one common place.
+    QString from = QStringLiteral("FROM %1 AS g0").arg(tbl::RecordGram);
+    QString cond = QStringLiteral(" WHERE g0.Col = ? AND g0.Gram = ?");
+    QStringList places;
+    for (qsizetype i = 0; i < cl.grams.size(); ++i) {
+        const QString g = QStringLiteral("g%1").arg(i);
+        if (i > 0) {
+            from += QStringLiteral(" CROSS JOIN %1 AS %2").arg(tbl::RecordGram, g);
+            cond += QStringLiteral(" AND %1.Col = ? AND %1.Gram = ? AND %1.ID = g0.ID").arg(g);
+        }
+        for (int offset : cl.offsets.value(i))
+            places << QStringLiteral("(%1.Pos >> %2)").arg(g).arg(offset);
+    }
+    return from + cond + QStringLiteral(" AND ") + places.join(QLatin1String(" & ")) + QStringLiteral(" <> 0");
+}
+
+QString Filter::unplacedRows()
+{
+    return QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ? AND Pos IS NULL").arg(tbl::RecordGram);
+}
+
+void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
+{
+    const bool pg = e == Engine::PostgreSQL;
+    const QString likeOp = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
     // "+ 0": the walk stays on the list order's index, the ID index left alone.
     const QString idIn = sift == Sift::WalkIndexed ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
     QStringList parts;
     for (const Clause &cl : m_clauses) {
         const bool indexed = sift != Sift::WalkExact && !cl.grams.isEmpty();
+        const int code = cl.kind == Kind::Grams ? RecordIndex::columnCode(cl.column) : 0;
         switch (cl.kind) {
         case Kind::Like:
-            parts << like.arg(cl.column);
+            parts << likeOf(e, cl.column);
+            *p += cl.values;
             break;
         case Kind::Equals:
             parts << QStringLiteral("%1 = ?").arg(cl.column);
+            *p += cl.values;
             break;
         case Kind::Grams: {
             if (!indexed) {
-                parts << like.arg(cl.column);
-                break;
+                parts << likeOf(e, cl.column);
+                *p += cl.values;
+            } else if (cl.provable) {
+                parts << QStringLiteral("(%1 (SELECT g0.ID %2) OR %1 (%3) AND %4)")
+                             .arg(idIn, provenRows(cl), unplacedRows(), likeOf(e, cl.column));
+                for (const QString &g : cl.grams)
+                    *p << code << g;
+                *p << code << cl.grams.first();
+                *p += cl.values;
+            } else {
+                // The candidates are the records of the first gram that hold the next ones too.
+                QString part = QStringLiteral("%1 (SELECT ID FROM %2 AS g WHERE Col = ? AND Gram = ?").arg(idIn, tbl::RecordGram);
+                *p << code << cl.grams.first();
+                for (qsizetype i = 1; i < qMin(cl.grams.size(), kGramsAsked); ++i) {
+                    part += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AS h WHERE h.Col = ? AND h.Gram = ? AND h.ID = g.ID)")
+                                .arg(tbl::RecordGram);
+                    *p << code << cl.grams.at(i);
+                }
+                part += QLatin1Char(')');
+                if (cl.confirm) {
+                    part += QStringLiteral(" AND ") + likeOf(e, cl.column);
+                    *p += cl.values;
+                }
+                parts << part;
             }
-            // The candidates are the records of the first gram that hold the next ones too.
-            QString part = QStringLiteral("%1 (SELECT ID FROM %2 AS g WHERE Col = ? AND Gram = ?").arg(idIn, tbl::RecordGram);
-            for (qsizetype i = 1; i < qMin(cl.grams.size(), kGramsAsked); ++i)
-                part += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AS h WHERE h.Col = ? AND h.Gram = ? AND h.ID = g.ID)")
-                            .arg(tbl::RecordGram);
-            part += QLatin1Char(')');
-            if (cl.confirm)
-                part += QStringLiteral(" AND ") + like.arg(cl.column);
-            parts << part;
             break;
         }
         case Kind::Keyword: {
             QStringList texts;
             for (const QString &col : RecordIndex::textColumns())
-                texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c.likeOp());
+                texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, likeOp);
             const QString match = pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?))")
                                            .arg(idIn, tbl::RecordText)
                                      : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
             const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+            if (indexed)
+                *p << cl.grams.first();
+            if (!indexed || cl.confirm)
+                *p += cl.values;
             if (!indexed)
                 parts << confirm;
             else if (cl.confirm)
@@ -188,24 +248,24 @@ QString Filter::where(const Connection &c, Sift sift) const
         }
         }
     }
-    return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+    if (!parts.isEmpty())
+        *where = QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+}
+
+QString Filter::where(const Connection &c, Sift sift) const
+{
+    QString w;
+    Params p;
+    build(c.engine(), sift, &w, &p);
+    return w;
 }
 
 Params Filter::params(Sift sift) const
 {
+    // The parameters are the same on both engines.
+    QString w;
     Params p;
-    for (const Clause &cl : m_clauses) {
-        const bool indexed = sift != Sift::WalkExact && !cl.grams.isEmpty();
-        if (cl.kind == Kind::Grams && indexed) {
-            const int code = RecordIndex::columnCode(cl.column);
-            for (qsizetype i = 0; i < qMin(cl.grams.size(), kGramsAsked); ++i)
-                p << code << cl.grams.at(i);
-        } else if (cl.kind == Kind::Keyword && indexed) {
-            p << cl.grams.first();
-        }
-        if (!indexed || cl.confirm)
-            p += cl.values;
-    }
+    build(Engine::SQLite, sift, &w, &p);
     return p;
 }
 

@@ -62,7 +62,15 @@ class Filter
         QStringList grams;   // Grams: asked of the index; Keyword: the bigram query, when there is one
         bool confirm = true; // Grams, Keyword: the pattern is checked as well
         Params values;       // the pattern(s) or the value compared
+        // Grams: the offsets of each gram in the text, and whether their
+        // places in the index prove the condition (SearchGrams::Query).
+        QList<QList<int>> offsets;
+        bool provable = false;
     };
+    void build(Engine e, Sift sift, QString *where, Params *params) const;
+    static QString likeOf(Engine e, const QString &column);
+    static QString provenRows(const Clause &cl);
+    static QString unplacedRows();
     QList<Clause> m_clauses;
     QString m_keyword;
 };

@@ -5,6 +5,8 @@
 // into trigrams, case-folded. Record texts are cut into character bigrams
 // (a one-character word is kept whole). Everything else (blanks,
 // punctuation, emoji, other scripts) only separates runs.
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,8 +14,12 @@
 namespace velmo::SearchGrams
 {
 
-// The distinct grams of a stored short field.
-QSet<QString> fieldGrams(const QString &value);
+// Where grams stand in a short field: bit i of a gram's mask says that it
+// starts at code point i. Fields longer than the mask has bits get no masks.
+constexpr int kMaskBits = 62;
+constexpr qint64 kNoMask = -1;
+// The distinct grams of a stored short field and their masks (kNoMask: not known).
+QHash<QString, qint64> fieldGrams(const QString &value);
 
 // What a "contains" search for `text` (the text between the two "%") may ask
 // the index. `grams` are all present in every value that contains `text` as
@@ -21,10 +27,14 @@ QSet<QString> fieldGrams(const QString &value);
 // same as containing `text`, so no value needs reading again. Not
 // `servable` when the index cannot narrow the search down: typed wildcards,
 // or no run long enough to give a gram.
+// `provable`: the text is a run of Chinese characters or of digits, so that
+// a field holding each gram at its offsets (plus one place) contains it.
 struct Query {
     bool servable = false;
     bool exact = false;
+    bool provable = false;
     QStringList grams;
+    QList<QList<int>> offsets; // of each gram in the text
 };
 Query containsQuery(const QString &text);
 
