@@ -90,21 +90,22 @@ class SqliteConnection final : public Connection
     {
         Stmt st(this, sql, params);
         Rows rows;
+        // The first step comes before the columns are read: a statement kept
+        // from before a change of the table is prepared again there, and
+        // "*" then names the table's columns as they are now.
+        int rc = sqlite3_step(st.s);
         const int n = sqlite3_column_count(st.s);
         // Names are looked up once per statement; every row shares them.
         const std::shared_ptr<const Row::Columns> columns = st.columns();
-        for (;;) {
-            const int rc = sqlite3_step(st.s);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                fail(sql);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
             QVector<QVariant> values;
             values.reserve(n);
             for (int i = 0; i < n; ++i)
                 values.append(columnValue(st.s, i));
             rows.append(Row(columns, std::move(values)));
         }
+        if (rc != SQLITE_DONE)
+            fail(sql);
         return rows;
     }
 
