@@ -44,6 +44,16 @@ double peakMegabytes()
     return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// The processor time this process has used, in nanoseconds: on a machine
+// busy with other work the steadier figure beside the elapsed time.
+qint64 cpuNs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000000 +
+           (qint64(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000;
+}
+
 QString text(const QString &unit, int chars)
 {
     QString t;
@@ -202,10 +212,13 @@ int exportPdf(const QString &dir)
     QDir().mkpath(wordDir);
     tessaro::BatchNames wordNames(wordDir + QStringLiteral("/档案"), QStringLiteral(".doc"));
     timer.start();
+    qint64 cpu = cpuNs();
     for (const QString &number : list)
         tessaro::ExportBatchRecord(*db, number, wordNames);
     const qint64 exportNs = timer.nsecsElapsed();
-    std::printf("Word export (again):       %.3f ms per document\n", exportNs / 1e6 / count);
+    const qint64 exportCpuNs = cpuNs() - cpu;
+    std::printf("Word export (again):       %.3f ms per document (processor time %.3f ms)\n", exportNs / 1e6 / count,
+                exportCpuNs / 1e6 / count);
 
     // The PDF export of the same records: the page renderer, then LibreOffice.
     const int pdfCount = qEnvironmentVariableIsSet("BENCH_PDF_COUNT") ? qEnvironmentVariableIntValue("BENCH_PDF_COUNT") : count;
@@ -222,6 +235,7 @@ int exportPdf(const QString &dir)
         tessaro::BatchNames pdfNames(pdfDir + QStringLiteral("/档案"), QStringLiteral(".pdf"));
         tessaro::BatchOutcome outcome;
         timer.restart();
+        cpu = cpuNs();
         {
             tessaro::PdfBatch batch(*db, pdfNames, QStringLiteral("操作员"), outcome);
             for (int i = 0; i < pdfCount && i < count; ++i)
@@ -229,10 +243,15 @@ int exportPdf(const QString &dir)
             batch.finish();
         }
         const qint64 pdfNs = timer.nsecsElapsed();
+        const qint64 pdfCpuNs = cpuNs() - cpu;
         const int done = qMax(1, outcome.written);
         std::printf("PDF export (%s):%s %.3f ms per document, %d of %d written, %.1fx the Word export (target at most 10x)\n",
                     office.isEmpty() ? "LibreOffice" : "page renderer", office.isEmpty() ? "  " : "", pdfNs / 1e6 / done,
                     outcome.written, qMin(pdfCount, count), (pdfNs / double(done)) / (exportNs / double(count)));
+        // LibreOffice works in a process of its own: only this process's share is counted here.
+        if (!office.isEmpty())
+            std::printf("  processor time:          %.3f ms per document, %.1fx the Word export's\n", pdfCpuNs / 1e6 / done,
+                        (pdfCpuNs / double(done)) / (exportCpuNs / double(count)));
     }
     std::printf("peak memory with the PDF export: %.1f MB\n", peakMegabytes());
 

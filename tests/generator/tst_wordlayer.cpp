@@ -13,6 +13,7 @@
 #include "word/WordAutomation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -606,6 +607,51 @@ class TstWordLayer : public QObject
         WordApp->Quit();
         QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.SaveAs(m_dir.filePath(QStringLiteral("after-quit.doc"))));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-quit.doc"))));
+    }
+
+    // A conversion that does not end within its limit is stopped with every
+    // process it started, and says so. The stand-in for LibreOffice is a
+    // script that starts a helper and waits for it, as soffice does.
+    void conversionOverItsLimitIsStopped()
+    {
+        QCOMPARE(word::conversionTimeout(1), 60000); // the program's limit for one document
+        QCOMPARE(word::durationText(word::conversionTimeout(1)), QStringLiteral("1分钟"));
+        const QString pids = m_dir.filePath(QStringLiteral("pids"));
+        const QString office = m_dir.filePath(QStringLiteral("slow-soffice"));
+        QFile script(office);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nsleep 120 &\necho $$ $! > '%1'\nwait\n").arg(pids).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString document = m_dir.filePath(QStringLiteral("slow.docx"));
+        QFile(document).open(QIODevice::WriteOnly);
+
+        QElapsedTimer timer;
+        timer.start();
+        QString message;
+        try {
+            word::convertToPdf(office, {document}, m_dir.path(), 1500);
+        } catch (const word::AutomationError &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("LibreOffice 转换文档超过2秒仍未完成，已停止。请稍后重试。"));
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+        QFile started(pids);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        const QList<QByteArray> ids = started.readAll().simplified().split(' ');
+        QCOMPARE(ids.size(), 2);
+        // Gone, or a zombie only (a helper's new parent may reap it late).
+        auto running = [](const QByteArray &pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            return close < 0 || line.mid(close + 2, 1) != "Z";
+        };
+        for (const QByteArray &pid : ids)
+            QTRY_VERIFY2(!running(pid), pid.constData());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("slow.pdf"))));
     }
 
     // Both ways of printing: through LibreOffice where it is installed, and
