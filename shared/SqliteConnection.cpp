@@ -247,7 +247,11 @@ class SqliteConnection final : public Connection
                 p->names.clear();
                 for (int i = 0; i < n; ++i) {
                     p->names.emplace_back(sqlite3_column_name(s, i));
-                    columns->insert(QString::fromUtf8(p->names.back()).toLower(), i);
+                    // As the table spells it too: callers name columns that
+                    // way, and a lookup then finds them without a lower-case copy.
+                    const QString name = QString::fromUtf8(p->names.back());
+                    columns->insert(name, i);
+                    columns->insert(name.toLower(), i);
                 }
                 p->columns = std::move(columns);
             }

@@ -115,6 +115,7 @@ int exportAll(const QString &dir)
 
     // The batch job: its list, then one document per record.
     QElapsedTimer timer;
+    const qint64 exportCpuStart = cpuNs();
     timer.start();
     const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
     int written = 0;
@@ -122,13 +123,14 @@ int exportAll(const QString &dir)
     for (const QString &number : list)
         written += tessaro::ExportBatchRecord(*db, number, names) ? 1 : 0;
     const qint64 exportNs = timer.nsecsElapsed();
+    const qint64 exportCpuNs = cpuNs() - exportCpuStart;
     const double exportPeak = peakMegabytes();
     const int count = int(list.size());
 
     // The same documents again, step by step: where the time goes, and the
     // floor (the parts, already built, deflated by zlib with one reused
     // stream and written to a file, with no archive around them).
-    qint64 readNs = 0, buildNs = 0, serialiseNs = 0, zipNs = 0, writeNs = 0, floorNs = 0, bytes = 0;
+    qint64 readNs = 0, buildNs = 0, serialiseNs = 0, zipNs = 0, writeNs = 0, floorNs = 0, floorCpuNs = 0, bytes = 0;
     const QString floorDir = QDir(dir).filePath(QStringLiteral("floor"));
     QDir().mkpath(floorDir);
     z_stream z{};
@@ -162,6 +164,7 @@ int exportAll(const QString &dir)
         word::writeFileAtomically(floorDir + QStringLiteral("/档案") + number + QStringLiteral(".doc"), zipped);
         writeNs += timer.nsecsElapsed();
 
+        const qint64 floorCpuStart = cpuNs();
         timer.restart();
         size_t used = 0;
         for (const auto &part : parts.files) {
@@ -185,6 +188,7 @@ int exportAll(const QString &dir)
             ::close(fd);
         }
         floorNs += timer.nsecsElapsed();
+        floorCpuNs += cpuNs() - floorCpuStart;
     }
     deflateEnd(&z);
 
@@ -193,6 +197,10 @@ int exportAll(const QString &dir)
     std::printf("batch export:              %.3f ms per document (%.2f s in all)\n", ms(exportNs), exportNs / 1e9);
     std::printf("floor (zlib, one stream):  %.3f ms per document\n", ms(floorNs));
     std::printf("ratio to the floor:        %.2fx (target at most 1.5x)\n", double(exportNs) / double(floorNs));
+    // Processor time counts only this program's own work: the steadier
+    // figure where other programs share the machine.
+    std::printf("processor time:            batch %.3f, floor %.3f ms per document, %.2fx\n", ms(exportCpuNs), ms(floorCpuNs),
+                double(exportCpuNs) / double(floorCpuNs));
     std::printf("peak memory of the batch:  %.1f MB (target under 30 MB)\n", exportPeak);
     std::printf("where the time goes:       read %.3f, lay out %.3f, serialise %.3f, zip %.3f, write %.3f ms\n", ms(readNs),
                 ms(buildNs), ms(serialiseNs), ms(zipNs), ms(writeNs));

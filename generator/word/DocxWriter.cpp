@@ -313,7 +313,7 @@ void writeStory(Xml &x, const Story &s)
 QByteArray documentXml(const Document &d, int &replaced)
 {
     QByteArray out;
-    out.reserve(16384);
+    out.reserve(65536); // a record's document, pages included, without growing on the way
     Xml x(out, replaced);
     x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"").raw(kW);
     x.raw("\" xmlns:r=\"").raw(kR).raw("\"><w:body>");
