@@ -65,9 +65,6 @@ QFont fontOf(const CharFormat &f)
     font.setFamilies(fontFamilies(f.fontName.value_or(QStringLiteral("宋体"))));
     font.setPointSizeF(f.size.value_or(10.5));
     font.setWeight(f.bold.value_or(false) ? QFont::Bold : QFont::Normal);
-    // Outlines go to the page as they are drawn: fitting them to a pixel
-    // grid (running each glyph's hinting program) is work for a screen.
-    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
