@@ -23,7 +23,7 @@ int runBackupCommand()
 {
     const InstallSettings &s = InstallSettings::current();
     try {
-        const backup::Entry e = backup::makeBackup(s.connectionSpec(), backup::Settings::from(s), backup::Kind::Scheduled);
+        const backup::Entry e = backup::makeBackup(s.connectionSettings(), backup::Settings::from(s), backup::Kind::Scheduled);
         // UTF-8 whatever the locale: a timer job often runs with none.
         std::printf("%s %s\n", backup::texts::succeeded(e.records).toUtf8().constData(), e.path.toUtf8().constData());
         return 0;
