@@ -318,6 +318,8 @@ class SqliteConnection final : public Connection
 
     sqlite3 *m_db = nullptr;
     bool m_inTx = false;
+    // Kept statements belong to this connection: like the connection itself
+    // (each thread opens its own), they are used by one thread at a time.
     std::unordered_map<QString, Prepared> m_prepared;
     quint64 m_uses = 0;
 };
