@@ -609,6 +609,49 @@ class TstWordLayer : public QObject
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-quit.doc"))));
     }
 
+    // Documents written one after another (a batch) each keep their own
+    // small parts: a footer that changes, goes and comes back is read back
+    // as each document had it, and every part checks out against its CRC.
+    void documentsOfABatchKeepTheirOwnParts()
+    {
+        const QList<std::optional<QString>> footers{QStringLiteral("甲的页脚"), QStringLiteral("乙的页脚"), std::nullopt,
+                                                    QStringLiteral("甲的页脚"), QStringLiteral("甲的页脚 & <乙>")};
+        auto run = [](const QString &text) {
+            word::Run r;
+            r.text = text;
+            return r;
+        };
+        QStringList files;
+        for (const auto &footer : footers) {
+            word::Document doc;
+            doc.body.blocks[0].paragraph.runs.append(run(QStringLiteral("正文%1").arg(files.size())));
+            if (footer) {
+                doc.footer = word::Story();
+                doc.footer->blocks[0].paragraph.runs.append(run(*footer));
+            }
+            files << m_dir.filePath(QStringLiteral("batch%1.docx").arg(files.size()));
+            word::docx::save(doc, files.last());
+        }
+        for (int i = 0; i < files.size(); ++i) {
+            QProcess check;
+            check.start(QStringLiteral("python3"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("import sys, zipfile; "
+                                        "sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)"),
+                         files[i]});
+            QVERIFY(check.waitForFinished(60000));
+            QCOMPARE(check.exitCode(), 0);
+            QString error;
+            const QJsonObject d = gentest::readDocx(files[i], &error);
+            QVERIFY2(!d.isEmpty(), qPrintable(error));
+            QCOMPARE(s(d[QStringLiteral("paragraphs")][0][QStringLiteral("text")]), QStringLiteral("正文%1").arg(i));
+            if (footers[i])
+                QCOMPARE(s(d[QStringLiteral("footer")][QStringLiteral("paragraphs")][0][QStringLiteral("text")]), *footers[i]);
+            else
+                QVERIFY(d[QStringLiteral("footer")].isNull());
+        }
+    }
+
     // A conversion that does not end within its limit is stopped with every
     // process it started, and says so. The stand-in for LibreOffice is a
     // script that starts a helper and waits for it, as soffice does.
