@@ -149,29 +149,29 @@ Contents verify(const ConnectionSettings &db, const QString &path)
     if (!hasRecords)
         throw DbError(texts::cannotOpenBackup(QStringLiteral("no %1").arg(QString::fromLatin1(kRecordTable))));
 
-    // The rows come out as COPY text, one line a row; counting them reads
-    // every compressed block of the table back.
+    // The rows come out as COPY text, one line a row. Every table's data is
+    // read back, not just the records': a damaged block of any table (the
+    // search indexes fill most of an archive) must fail the check, or a
+    // backup that cannot be restored would be listed as verified.
     Contents c;
     Tool data(QStringLiteral("pg_restore"), db);
-    enum { None, Records, Version } in = None;
+    enum { None, Records, Version, Other } in = None;
     try {
-        data.run({QStringLiteral("--data-only"), QStringLiteral("--table=") + QString::fromLatin1(kRecordTable),
-                  QStringLiteral("--table=") + QString::fromLatin1(kVersionTable), QStringLiteral("--file=-"), path},
-                 [&](const QByteArray &l) {
-                     if (in == None) {
-                         if (l.startsWith("COPY "))
-                             in = l.contains(kRecordTable) ? Records : (l.contains(kVersionTable) ? Version : None);
-                         return;
-                     }
-                     if (l == "\\.") {
-                         in = None;
-                         return;
-                     }
-                     if (in == Records)
-                         ++c.records;
-                     else
-                         c.schemaVersion = qMax(c.schemaVersion, l.trimmed().toInt());
-                 });
+        data.run({QStringLiteral("--data-only"), QStringLiteral("--file=-"), path}, [&](const QByteArray &l) {
+            if (in == None) {
+                if (l.startsWith("COPY "))
+                    in = l.contains(kRecordTable) ? Records : (l.contains(kVersionTable) ? Version : Other);
+                return;
+            }
+            if (l == "\\.") {
+                in = None;
+                return;
+            }
+            if (in == Records)
+                ++c.records;
+            else if (in == Version)
+                c.schemaVersion = qMax(c.schemaVersion, l.trimmed().toInt());
+        });
     } catch (const DbError &e) {
         throw DbError(texts::cannotOpenBackup(e.message()));
     }
