@@ -106,10 +106,13 @@ void fillRecords(Connection &c, qint64 records)
     Transaction tx(c);
     for (int i = 0; i < int(sizeof(kCategories) / sizeof(kCategories[0])); ++i)
         DirTable::insert(c, i + 1, 0, QString::fromUtf8(kCategories[i]));
-    const QStringList cols{"I_BianBho",    "C_MingCheng",    "I_LeibieID",   "C_LieBie",     "C_ZiXunShi",
-                           "C_XingMing",   "C_XingBie",      "I_NianLing",   "C_XueLi",      "C_ZhiYe",
-                           "C_DianHua",    "C_JianYaoXuShu", "C_ZiXunJiLu1", "C_ZiXunJiLu2", "C_ZiXunJiLu3",
-                           "C_ZiXunJiLu4", "C_FuLu1",        "D_RiQi",       "T_ShiJian"};
+    const QStringList cols{RecordTable::col::I_BianBho,    RecordTable::col::C_MingCheng,  RecordTable::col::I_LeibieID,
+                           RecordTable::col::C_LieBie,     RecordTable::col::C_ZiXunShi,   RecordTable::col::C_XingMing,
+                           RecordTable::col::C_XingBie,    RecordTable::col::I_NianLing,   RecordTable::col::C_XueLi,
+                           RecordTable::col::C_ZhiYe,      RecordTable::col::C_DianHua,    RecordTable::col::C_JianYaoXuShu,
+                           RecordTable::col::C_ZiXunJiLu1, RecordTable::col::C_ZiXunJiLu2, RecordTable::col::C_ZiXunJiLu3,
+                           RecordTable::col::C_ZiXunJiLu4, RecordTable::col::C_FuLu1,      RecordTable::col::D_RiQi,
+                           RecordTable::col::T_ShiJian};
     QList<Params> batch;
     QDate day(1980, 1, 1);
     int seq = 0, perDay = 40;

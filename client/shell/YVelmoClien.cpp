@@ -1,5 +1,8 @@
 #include "shell/YVelmoClien.h"
 
+#include "categories/TreeIcons.h"
+#include "shared/LoginIdentity.h"
+
 #include "backup/YShuJuBeiFen.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
@@ -68,8 +71,10 @@ THVelmoClient::THVelmoClient(QWidget *parent) : QMainWindow(parent)
         return;
     }
     setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
-    Imag_ShuXing = {velmo::art::icon(velmo::art::Icon::FolderClosed), velmo::art::icon(velmo::art::Icon::Leaf),
-                    velmo::art::icon(velmo::art::Icon::FolderOpen)};
+    // A new frame starts with nobody logged in.
+    velmo::loginIdentity().clear();
+    dirtree::setTreeIcons({velmo::art::icon(velmo::art::Icon::FolderClosed), velmo::art::icon(velmo::art::Icon::Leaf),
+                           velmo::art::icon(velmo::art::Icon::FolderOpen)});
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_fade->setDuration(1000);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
@@ -384,17 +389,7 @@ void THVelmoClient::returnToLogin()
     // editors were closed before the restore, so nothing is left to ask.
     for (int i = PageControl1->count() - 1; i > 0; --i)
         delete PageControl1->widget(i);
-    I_YuanGongID.clear();
-    C_XingMing.clear();
-    C_MingCheng.clear();
-    C_JianCheng.clear();
-    I_DianHua.clear();
-    I_ChuanZhen.clear();
-    C_Email.clear();
-    C_LianXiRen.clear();
-    C_QQ.clear();
-    C_DiZhi.clear();
-    C_JianJie.clear();
+    velmo::loginIdentity().clear();
     if (!HDengLu)
         return;
     // A fresh login window: the old one still holds the password typed.

@@ -7,9 +7,8 @@ namespace velmo::CompanyTable
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_GongSiID"), QStringLiteral("C_MingCheng"), QStringLiteral("C_JianCheng"),
-                               QStringLiteral("I_DianHua"),  QStringLiteral("I_ChuanZhen"), QStringLiteral("C_QQ"),
-                               QStringLiteral("C_Email"),    QStringLiteral("C_DiZhi"),     QStringLiteral("C_JianJie")};
+    static const QStringList c{col::I_GongSiID, col::C_MingCheng, col::C_JianCheng, col::I_DianHua, col::I_ChuanZhen,
+                               col::C_QQ,       col::C_Email,     col::C_DiZhi,     col::C_JianJie};
     return c;
 }
 
@@ -20,12 +19,12 @@ Row first(Connection &c, bool *found)
 
 qint64 insert(Connection &c, const Fields &f)
 {
-    return insertFields(c, tbl::Company, f, columns(), QStringLiteral("RowKey"));
+    return insertFields(c, tbl::Company, f, columns(), col::RowKey);
 }
 
 void update(Connection &c, qint64 rowKey, const Fields &f)
 {
-    updateFields(c, tbl::Company, f, columns(), QStringLiteral("RowKey"), rowKey);
+    updateFields(c, tbl::Company, f, columns(), col::RowKey, rowKey);
 }
 
 qint64 count(Connection &c)

@@ -7,10 +7,9 @@ namespace velmo::OperatorTable
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_YuanGongID"),   QStringLiteral("C_XingMing"), QStringLiteral("C_JianMa"),
-                               QStringLiteral("C_MiMa"),         QStringLiteral("C_XingBie"),  QStringLiteral("C_LianXiFangShi"),
-                               QStringLiteral("C_ShenFenZheng"), QStringLiteral("C_Dizhi"),    QStringLiteral("C_WeiXin"),
-                               QStringLiteral("C_BeiZhu"),       QStringLiteral("D_RiQi"),     QStringLiteral("V_XiangPian")};
+    static const QStringList c{col::I_YuanGongID, col::C_XingMing,      col::C_JianMa,       col::C_MiMa,
+                               col::C_XingBie,    col::C_LianXiFangShi, col::C_ShenFenZheng, col::C_Dizhi,
+                               col::C_WeiXin,     col::C_BeiZhu,        col::D_RiQi,         col::V_XiangPian};
     return c;
 }
 
@@ -38,12 +37,12 @@ Row byNumber(Connection &c, const QString &number, bool *found)
 
 qint64 insert(Connection &c, const Fields &f)
 {
-    return insertFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"));
+    return insertFields(c, tbl::Operator, f, columns(), col::RowKey);
 }
 
 void update(Connection &c, qint64 rowKey, const Fields &f)
 {
-    updateFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"), rowKey);
+    updateFields(c, tbl::Operator, f, columns(), col::RowKey, rowKey);
 }
 
 } // namespace velmo::OperatorTable

@@ -9,13 +9,11 @@ namespace velmo::RecordTable
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_BianBho"),    QStringLiteral("C_MingCheng"),    QStringLiteral("I_LeibieID"),
-                               QStringLiteral("C_LieBie"),     QStringLiteral("C_ZiXunShi"),     QStringLiteral("C_XingMing"),
-                               QStringLiteral("C_XingBie"),    QStringLiteral("I_NianLing"),     QStringLiteral("C_XueLi"),
-                               QStringLiteral("C_ZhiYe"),      QStringLiteral("C_DianHua"),      QStringLiteral("C_JianYaoXuShu"),
-                               QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("C_ZiXunJiLu2"),   QStringLiteral("C_ZiXunJiLu3"),
-                               QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("C_FuLu1"),        QStringLiteral("D_RiQi"),
-                               QStringLiteral("T_ShiJian"),    QStringLiteral("T_XiuGaiShiJian")};
+    static const QStringList c{col::I_BianBho,    col::C_MingCheng,  col::I_LeibieID,   col::C_LieBie,
+                               col::C_ZiXunShi,   col::C_XingMing,   col::C_XingBie,    col::I_NianLing,
+                               col::C_XueLi,      col::C_ZhiYe,      col::C_DianHua,    col::C_JianYaoXuShu,
+                               col::C_ZiXunJiLu1, col::C_ZiXunJiLu2, col::C_ZiXunJiLu3, col::C_ZiXunJiLu4,
+                               col::C_FuLu1,      col::D_RiQi,       col::T_ShiJian,    col::T_XiuGaiShiJian};
     return c;
 }
 
@@ -29,7 +27,7 @@ QString pageColumn(int page)
 Filter Filter::category(const QString &categoryId)
 {
     Filter f;
-    f.equals(QStringLiteral("I_LeibieID"), categoryId);
+    f.equals(col::I_LeibieID, categoryId);
     return f;
 }
 
@@ -154,9 +152,9 @@ RankKey rankKeyOf(const Row &row, qint64 rank)
 {
     RankKey k;
     k.rank = rank;
-    k.number = row.text(QStringLiteral("I_BianBho"));
-    k.id = row.integer(QStringLiteral("ID"));
-    k.hasNumber = !row.isNull(QStringLiteral("I_BianBho"));
+    k.number = row.text(col::I_BianBho);
+    k.id = row.integer(col::ID);
+    k.hasNumber = !row.isNull(col::I_BianBho);
     return k;
 }
 
@@ -277,9 +275,13 @@ Row byNumber(Connection &c, const QString &number, bool *found)
 QString pageText(Connection &c, const QString &number, int page, bool *found)
 {
     const QString col = pageColumn(page);
+    bool any = false;
     const Row r = c.first(QStringLiteral("SELECT %2 FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record, col),
-                          {number}, found);
-    return r.text(col);
+                          {number}, &any);
+    if (found)
+        *found = any;
+    // No record with that number: no row to read the page from.
+    return any ? r.text(col) : QString();
 }
 
 qint64 countByDate(Connection &c, const QString &dateText)
@@ -336,7 +338,7 @@ bool touchesIndex(const Fields &f)
 qint64 insert(Connection &c, const Fields &f)
 {
     return inTransaction(c, [&] {
-        const qint64 id = insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
+        const qint64 id = insertFields(c, tbl::Record, f, columns(), col::ID);
         RecordIndex::apply(c, id, {}, f);
         return id;
     });
@@ -360,7 +362,7 @@ bool numberFreeFor(Connection &c, const QString &number, qint64 ownId)
 
 template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &f, qint64 ownId, Write write)
 {
-    const QString number = f.value(QStringLiteral("I_BianBho")).toString();
+    const QString number = f.value(col::I_BianBho).toString();
     try {
         Transaction tx(c);
         if (!number.isEmpty() && !numberFreeFor(c, number, ownId))
@@ -426,7 +428,7 @@ void update(Connection &c, qint64 id, const Fields &f)
         const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, f);
-        const qint64 n = updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
+        const qint64 n = updateFields(c, tbl::Record, f, columns(), col::ID, id);
         if (n > 0 && !before.isEmpty())
             RecordIndex::apply(c, id, before, f);
         return n;
@@ -463,7 +465,7 @@ QHash<qint64, QString> keywordExcerpts(Connection &c, const QList<qint64> &ids, 
         for (const QString &col : cols) {
             const QString piece = SearchGrams::excerpt(r.text(col), keyword);
             if (!piece.isEmpty()) {
-                out.insert(r.integer(QStringLiteral("ID")), piece);
+                out.insert(r.integer(col::ID), piece);
                 break;
             }
         }

@@ -1,6 +1,7 @@
 // The main window: date line, the records tab, the modal windows of the
 // navigation column, the help document and web page, and the way out.
 #include "ShellFixture.h"
+#include "categories/TreeIcons.h"
 #include "categories/YDangAnLeiBie.h"
 #include "common/TestSupport.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
@@ -12,6 +13,7 @@
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/LoginIdentity.h"
 #include "shared/Schema.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
@@ -227,8 +229,8 @@ class TestMainWindow : public QObject
         for (QToolButton *b : w->findChild<QWidget *>(QStringLiteral("DaoHang"))->findChildren<QToolButton *>())
             shown << b->text();
         QCOMPARE(shown, captions);
-        QCOMPARE(w->Imag_ShuXing.size(), 3);
-        for (const QIcon &icon : w->Imag_ShuXing)
+        QCOMPARE(dirtree::treeIcons().size(), 3);
+        for (const QIcon &icon : dirtree::treeIcons())
             QVERIFY(!icon.pixmap(16, 16).isNull());
     }
 
@@ -328,8 +330,8 @@ class TestMainWindow : public QObject
         OperatorTable::insert(*TData->Adata(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
                                                 {QStringLiteral("C_XingMing"), QStringLiteral("王老师")}});
         THVelmoClient *w = shownWindow();
-        w->I_YuanGongID = QStringLiteral("CZ001");
-        w->C_XingMing = QStringLiteral("王老师");
+        velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
+        velmo::loginIdentity().C_XingMing = QStringLiteral("王老师");
 
         QString mode;
         bool wasOperatorWindow = false;
