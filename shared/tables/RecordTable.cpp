@@ -66,9 +66,8 @@ Filter &Filter::contains(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
     const SearchGrams::Query q = RecordIndex::hasGrams(column) ? SearchGrams::containsQuery(text) : SearchGrams::Query();
-    Clause cl{column, q.servable ? Kind::Grams : Kind::Like, q.grams, !q.servable || !q.exact, {}};
-    cl.offsets = q.offsets;
-    cl.provable = q.servable && q.provable;
+    Clause cl{
+        column, q.servable ? Kind::Grams : Kind::Like, q.grams, !q.servable || !q.exact, {}, q.offsets, q.servable && q.provable};
     // The pattern serves as the confirmation, and as the whole condition
     // where the list order is walked.
     cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
@@ -80,7 +79,7 @@ Filter &Filter::keyword(const QString &keyword)
 {
     const QString query = SearchGrams::keywordQuery(keyword);
     m_keyword = keyword;
-    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}};
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false};
     if (!query.isEmpty())
         cl.grams << query;
     QString escaped = keyword;
@@ -96,7 +95,7 @@ Filter &Filter::keyword(const QString &keyword)
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals, {}, true, {text}});
+    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false});
     return *this;
 }
 
