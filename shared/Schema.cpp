@@ -1,6 +1,7 @@
 #include "shared/Schema.h"
 
 #include "shared/TextFormat.h"
+#include "shared/tables/AuditTable.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
 
@@ -97,6 +98,11 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
     }
     if (to == 4)
         migrationTo4(c, progress, *indexesBuilt);
+    // Version 5: the audit trail, empty; it starts with what happens next.
+    if (to == 5) {
+        for (const QString &sql : AuditTable::createStatements(c.engine()))
+            c.exec(sql);
+    }
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

@@ -100,12 +100,30 @@ QString counsellingPage(QRandomGenerator &g, int sentences)
     return out;
 }
 
+QMap<QString, QVariant> fullRecord(QRandomGenerator &g, const QString &number)
+{
+    return {{RecordTable::col::I_BianBho, number},
+            {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：999999")},
+            {RecordTable::col::C_XingMing, QStringLiteral("欧阳晓明")},
+            {RecordTable::col::C_ZiXunShi, QStringLiteral("王文静")},
+            {RecordTable::col::C_LieBie, QStringLiteral("情绪困扰")},
+            {RecordTable::col::C_DianHua, QStringLiteral("13912345678")},
+            {RecordTable::col::C_JianYaoXuShu, counsellingPage(g, 2)},
+            {RecordTable::col::C_ZiXunJiLu1, counsellingPage(g, 12)},
+            {RecordTable::col::C_ZiXunJiLu2, counsellingPage(g, 12)},
+            {RecordTable::col::C_ZiXunJiLu3, counsellingPage(g, 12)},
+            {RecordTable::col::C_ZiXunJiLu4, counsellingPage(g, 12)},
+            {RecordTable::col::C_FuLu1, counsellingPage(g, 1)}};
+}
+
 void fillRecords(Connection &c, qint64 records)
 {
     QRandomGenerator g(20240611);
     Transaction tx(c);
     for (int i = 0; i < int(sizeof(kCategories) / sizeof(kCategories[0])); ++i)
-        DirTable::insert(c, i + 1, 0, QString::fromUtf8(kCategories[i]));
+        c.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, 0, ?)")
+                   .arg(tbl::Dir, DirTable::col::ID, DirTable::col::PID, DirTable::col::Caption),
+               {i + 1, QString::fromUtf8(kCategories[i])});
     const QStringList cols{RecordTable::col::I_BianBho,    RecordTable::col::C_MingCheng,  RecordTable::col::I_LeibieID,
                            RecordTable::col::C_LieBie,     RecordTable::col::C_ZiXunShi,   RecordTable::col::C_XingMing,
                            RecordTable::col::C_XingBie,    RecordTable::col::I_NianLing,   RecordTable::col::C_XueLi,

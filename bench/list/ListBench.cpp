@@ -15,6 +15,7 @@
 // runs once. --fill-only stops after the fill, leaving the file as the
 // older version stored it: a copy of it measures the migration again.
 #include "common/FillRecords.h"
+#include "common/Timing.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordIndex.h"
@@ -31,6 +32,8 @@
 #include <sqlcipher/sqlite3.h>
 
 using namespace velmo;
+using bench::msSince;
+using bench::timedPair;
 namespace RT = RecordTable;
 
 namespace
@@ -78,33 +81,6 @@ class Bare
   private:
     sqlite3 *m_db = nullptr;
 };
-
-double msSince(const QElapsedTimer &e)
-{
-    return e.nsecsElapsed() / 1e6;
-}
-
-// Medians of `runs` timed runs of a and of b, after one run of each to warm
-// the caches. The two take turns, so that other work on the machine weighs
-// on both alike.
-std::pair<double, double> timedPair(int runs, const std::function<void()> &a, const std::function<void()> &b)
-{
-    a();
-    b();
-    QList<double> ta, tb;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer e;
-        e.start();
-        a();
-        ta << msSince(e);
-        e.start();
-        b();
-        tb << msSince(e);
-    }
-    std::sort(ta.begin(), ta.end());
-    std::sort(tb.begin(), tb.end());
-    return {ta.at(ta.size() / 2), tb.at(tb.size() / 2)};
-}
 
 // The plain scan of a filter's conditions, as the list ran them before the
 // search indexes: the same count and page statements over LIKE alone.
@@ -190,19 +166,7 @@ void saves(Connection &c, int runs)
     QList<qint64> made;
     QList<double> withIndex, without, updIndex, updWithout;
     const auto record = [&](int i, const char *mark) {
-        return Fields{{velmo::RecordTable::col::I_BianBho,
-                       QStringLiteral("2099%1%2").arg(QLatin1String(mark)).arg(i, 6, 10, QLatin1Char('0'))},
-                      {velmo::RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：999999")},
-                      {velmo::RecordTable::col::C_XingMing, QStringLiteral("欧阳晓明")},
-                      {velmo::RecordTable::col::C_ZiXunShi, QStringLiteral("王文静")},
-                      {velmo::RecordTable::col::C_LieBie, QStringLiteral("情绪困扰")},
-                      {velmo::RecordTable::col::C_DianHua, QStringLiteral("13912345678")},
-                      {velmo::RecordTable::col::C_JianYaoXuShu, bench::counsellingPage(g, 2)},
-                      {velmo::RecordTable::col::C_ZiXunJiLu1, bench::counsellingPage(g, 12)},
-                      {velmo::RecordTable::col::C_ZiXunJiLu2, bench::counsellingPage(g, 12)},
-                      {velmo::RecordTable::col::C_ZiXunJiLu3, bench::counsellingPage(g, 12)},
-                      {velmo::RecordTable::col::C_ZiXunJiLu4, bench::counsellingPage(g, 12)},
-                      {velmo::RecordTable::col::C_FuLu1, bench::counsellingPage(g, 1)}};
+        return bench::fullRecord(g, QStringLiteral("2099%1%2").arg(QLatin1String(mark)).arg(i, 6, 10, QLatin1Char('0')));
     };
     const auto bareWrite = [&](const Fields &f, qint64 id) {
         Transaction tx(c);

@@ -293,7 +293,8 @@ void THDengLu::CL_DengLu()
                 if (m == Passwords::Match::No)
                     continue;
                 if (m == Passwords::Match::Legacy)
-                    OperatorTable::update(c, r.integer(velmo::OperatorTable::col::RowKey), upgradedSecrets(r, typed));
+                    OperatorTable::update(c, r.integer(velmo::OperatorTable::col::RowKey), upgradedSecrets(r, typed),
+                                          OperatorTable::Change::SecretsRehashed);
                 op = r;
                 found = true;
                 break;
@@ -384,7 +385,7 @@ void THDengLu::ZhaoHuiMiMaClick()
             f.insert(velmo::OperatorTable::col::C_WeiXin,
                      Passwords::hash(op.text(velmo::OperatorTable::col::C_WeiXin).trimmed()));
         Transaction tx(c);
-        OperatorTable::update(c, op.integer(velmo::OperatorTable::col::RowKey), f);
+        OperatorTable::update(c, op.integer(velmo::OperatorTable::col::RowKey), f, OperatorTable::Change::PasswordReset);
         tx.commit();
         YongHuMing->setText(op.text(velmo::OperatorTable::col::C_XingMing));
         newPassword = *first;

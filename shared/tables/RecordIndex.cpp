@@ -79,10 +79,15 @@ Fields indexedValues(Connection &c, qint64 id)
     bool found = false;
     const Row r =
         c.first(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(cols.join(QLatin1String(", ")), tbl::Record), {id}, &found);
+    return found ? indexedValues(r) : Fields();
+}
+
+Fields indexedValues(const Row &stored)
+{
     Fields out;
-    if (found)
-        for (const QString &col : cols)
-            out.insert(col, r.value(col));
+    if (stored.size() > 0)
+        for (const QString &col : gramColumns() + textColumns())
+            out.insert(col, stored.value(col));
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "shared/tables/RecordTable.h"
 
 #include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
+#include "shared/audit/Changes.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/SearchGrams.h"
 
@@ -17,6 +19,33 @@ const QStringList &columns()
                                col::C_ZiXunJiLu1, col::C_ZiXunJiLu2, col::C_ZiXunJiLu3, col::C_ZiXunJiLu4,
                                col::C_FuLu1,      col::D_RiQi,       col::T_ShiJian,    col::T_XiuGaiShiJian};
     return c;
+}
+
+const QList<QPair<QString, QString>> &columnLabels()
+{
+    // The number has an entry of its own (renumbered); the time of the last
+    // change changes with every save.
+    static const QList<QPair<QString, QString>> l{
+        {col::C_MingCheng, QStringLiteral("名称")},
+        {col::I_LeibieID, QStringLiteral("种类")},
+        {col::C_LieBie, QStringLiteral("种类")},
+        {col::C_ZiXunShi, QStringLiteral("咨询师")},
+        {col::C_XingMing, QStringLiteral("姓名")},
+        {col::C_XingBie, QStringLiteral("性别")},
+        {col::I_NianLing, QStringLiteral("年龄")},
+        {col::C_XueLi, QStringLiteral("学历")},
+        {col::C_ZhiYe, QStringLiteral("职业")},
+        {col::C_DianHua, QStringLiteral("电话")},
+        {col::D_RiQi, QStringLiteral("来访时间")},
+        {col::T_ShiJian, QStringLiteral("建档时间")},
+        {col::C_JianYaoXuShu, QStringLiteral("简要叙述")},
+        {col::C_ZiXunJiLu1, QStringLiteral("咨询记录第1页")},
+        {col::C_ZiXunJiLu2, QStringLiteral("咨询记录第2页")},
+        {col::C_ZiXunJiLu3, QStringLiteral("咨询记录第3页")},
+        {col::C_ZiXunJiLu4, QStringLiteral("咨询记录第4页")},
+        {col::C_FuLu1, QStringLiteral("附录")},
+    };
+    return l;
 }
 
 QString pageColumn(int page)
@@ -459,18 +488,6 @@ qint64 firstIdByCategory(Connection &c, const QString &categoryId)
 namespace
 {
 
-// Every write of a record and its index entries are one transaction: the
-// caller's when it runs one, else one of their own.
-template <class Write> auto inTransaction(Connection &c, Write write)
-{
-    if (c.inTransaction())
-        return write();
-    Transaction tx(c);
-    auto result = write();
-    tx.commit();
-    return result;
-}
-
 bool touchesIndex(const Fields &f)
 {
     for (auto it = f.constBegin(); it != f.constEnd(); ++it)
@@ -484,7 +501,7 @@ bool touchesIndex(const Fields &f)
 
 qint64 insert(Connection &c, const Fields &f)
 {
-    return inTransaction(c, [&] {
+    return withinTransaction(c, [&] {
         const qint64 id = insertFields(c, tbl::Record, f, columns(), col::ID);
         RecordIndex::apply(c, id, {}, f);
         return id;
@@ -526,10 +543,47 @@ template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &
 
 } // namespace
 
+namespace
+{
+
+// The write of update(); `stored`, when the caller has read the whole row
+// already (empty when it is gone), spares reading the indexed values again.
+qint64 updateRow(Connection &c, qint64 id, const Fields &f, const Row *stored)
+{
+    Fields before;
+    if (touchesIndex(f))
+        before = stored ? RecordIndex::indexedValues(*stored) : RecordIndex::indexedValues(c, id);
+    if (!before.isEmpty())
+        RecordIndex::beforeWrite(c, id, before, f);
+    const qint64 n = updateFields(c, tbl::Record, f, columns(), col::ID, id);
+    if (n > 0 && !before.isEmpty())
+        RecordIndex::apply(c, id, before, f);
+    return n;
+}
+
+// The entries of a save of a stored record: a new number, and which of its
+// fields and pages changed.
+void logUpdate(Connection &c, qint64 id, const Row &stored, const Fields &f)
+{
+    const QString before = stored.text(col::I_BianBho);
+    const auto number = f.constFind(col::I_BianBho);
+    const QString after = number == f.constEnd() ? before : number.value().toString();
+    if (after != before)
+        audit::append(c, audit::Event::RecordRenumbered, after, QStringLiteral("%1 → %2").arg(before, after), id);
+    const QStringList changed = audit::changedLabels(stored, f, columnLabels());
+    if (after == before || !changed.isEmpty())
+        audit::append(c, audit::Event::RecordModified, after, audit::changeText(changed), id);
+}
+
+} // namespace
+
 NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
 {
     qint64 newId = 0;
-    const NumberedWrite w = writeNumbered(c, f, 0, [&] { newId = insert(c, f); });
+    const NumberedWrite w = writeNumbered(c, f, 0, [&] {
+        newId = insert(c, f);
+        audit::append(c, audit::Event::RecordCreated, f.value(col::I_BianBho).toString(), {}, newId);
+    });
     if (w == NumberedWrite::Stored && id)
         *id = newId;
     return w;
@@ -537,7 +591,17 @@ NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
 
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f)
 {
-    return writeNumbered(c, f, id, [&] { update(c, id, f); });
+    return writeNumbered(c, f, id, [&] {
+        if (!audit::isEnabled()) {
+            updateRow(c, id, f, nullptr);
+            return;
+        }
+        bool found = false;
+        const Row stored = lockedRow(c, tbl::Record, col::ID, id, &found);
+        updateRow(c, id, f, &stored);
+        if (found)
+            logUpdate(c, id, stored, f);
+    });
 }
 
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows)
@@ -571,26 +635,24 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
 
 void update(Connection &c, qint64 id, const Fields &f)
 {
-    inTransaction(c, [&] {
-        const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
-        if (!before.isEmpty())
-            RecordIndex::beforeWrite(c, id, before, f);
-        const qint64 n = updateFields(c, tbl::Record, f, columns(), col::ID, id);
-        if (n > 0 && !before.isEmpty())
-            RecordIndex::apply(c, id, before, f);
-        return n;
-    });
+    withinTransaction(c, [&] { return updateRow(c, id, f, nullptr); });
 }
 
 qint64 remove(Connection &c, qint64 id)
 {
-    return inTransaction(c, [&] {
-        const Fields before = RecordIndex::indexedValues(c, id);
+    return withinTransaction(c, [&] {
+        bool found = false;
+        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, col::ID, id, &found) : Row();
+        const Fields before = audit::isEnabled() ? RecordIndex::indexedValues(stored) : RecordIndex::indexedValues(c, id);
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, {}, true);
         const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
         if (n > 0)
             RecordIndex::apply(c, id, before, {}, true);
+        // The row is gone: the entry keeps its number and the client's name.
+        if (n > 0 && found)
+            audit::append(c, audit::Event::RecordDeleted, stored.text(col::I_BianBho),
+                          QStringLiteral("姓名：%1").arg(stored.text(col::C_XingMing)), id);
         return n;
     });
 }

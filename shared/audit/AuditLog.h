@@ -1,0 +1,145 @@
+#pragma once
+// The audit trail: who opened, changed, printed or exported which record,
+// when and from which desk. One entry per event, written in the transaction
+// of the change it records, so a change rolled back leaves no entry.
+//
+// Entries are only ever added. Each carries a SHA-256 over its own content
+// and the previous entry's hash; changing, removing or slipping in an entry
+// by hand breaks the chain from that entry on, and verify() finds it. Desks
+// writing at once take turns for the previous hash inside their writing
+// transaction (PostgreSQL: an advisory lock; SQLite: the write lock that
+// BEGIN IMMEDIATE takes), so the log stays one chain.
+#include "shared/Db.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velmo::audit
+{
+
+// Written by shared/tables in the transaction of the change (callers add
+// nothing): RecordCreated, RecordModified and RecordRenumbered
+// (RecordTable::insertNumbered / updateNumbered), RecordDeleted
+// (RecordTable::remove), Category* (DirTable), OperatorAdded and
+// OperatorChanged (OperatorTable), PasswordResetByPhrase (OperatorTable::update
+// with Change::PasswordReset), CompanyChanged (CompanyTable). Every other
+// event is recorded by the window or program where it happens.
+//
+// The codes are stored in the log: never renumber one, only add.
+enum class Event : int {
+    LoginSucceeded = 1,
+    LoginRefused = 2,          // the name typed goes in the detail, never the password
+    LoginLockedOut = 3,        // the forced exit after three failed attempts
+    PasswordResetByPhrase = 4, // a password set anew with the recovery phrase
+    ProgramLeft = 5,
+
+    RecordViewed = 10,        // opened in "查看档案"
+    RecordOpenedForEdit = 11, // opened in "修改档案"
+    PageShown = 12,           // one page of a record shown; the page in the detail
+    RecordCreated = 13,
+    RecordModified = 14,   // the detail names the fields and pages changed, not their text
+    RecordRenumbered = 15, // the detail holds the old and the new number
+    RecordDeleted = 16,    // number and client name kept, since the row is gone
+
+    RecordPrinted = 20,
+    RecordPreviewed = 21,
+    RecordExported = 22, // the detail holds the file name
+    JobStarted = 23,     // a generator job: the job code in the detail
+    JobEnded = 24,       // how it ended in the detail
+
+    CategoryAdded = 30,
+    CategoryRenamed = 31,
+    CategoryDeleted = 32,
+
+    OperatorChanged = 40, // which fields; a password only as "密码已更改"
+    CompanyChanged = 41,
+    OperatorAdded = 42,
+
+    BackupMade = 50,
+    RestoreMade = 51,
+    LogVerified = 52, // the outcome in the detail
+};
+
+// Every event, in code order (the filter's list).
+const QList<Event> &allEvents();
+// The short name of an event for the log window and its filter.
+QString eventText(Event e);
+// The event of a stored code; false for a code this build does not know.
+bool eventFromCode(int code, Event *e);
+
+// Who acts in this process: the client sets it at login, the generator from
+// its job's settings. Empty until then.
+void setActor(const QString &loginName);
+QString actor();
+// The desk: worked out once per process.
+QString hostName();
+QString osUser();
+
+// On by default. The benchmark turns it off to time the same save without
+// its entry; the programs never do.
+void setEnabled(bool on);
+bool isEnabled();
+
+// Adds an entry inside the caller's open write transaction (DbError when
+// there is none: the entry must share the fate of the change it records).
+void append(Connection &c, Event e, const QString &recordNumber = {}, const QString &detail = {}, qint64 recordId = 0);
+// The same for an event that changes nothing (a login, a view, a print): a
+// short transaction of its own. Inside an open transaction it joins it.
+// Both throw DbError when the entry cannot be stored.
+void record(Connection &c, Event e, const QString &recordNumber = {}, const QString &detail = {}, qint64 recordId = 0);
+
+struct Entry {
+    qint64 seq = 0;
+    QString time; // local time with its offset: "2026-12-14 21:05:09 +08:00"
+    QString operatorName;
+    QString host;
+    QString osUser;
+    Event event = Event::LoginSucceeded;
+    int eventCode = 0; // as stored (also for a code this build does not know)
+    QString recordNumber;
+    qint64 recordId = 0;
+    QString detail;
+    QByteArray hash;
+};
+
+// What the log window shows; empty members do not filter. Dates are local
+// days, both ends included.
+struct Filter {
+    QDate from, to;
+    QString operatorName; // equal, without regard to letter case
+    QString recordNumber; // equal
+    std::optional<Event> event;
+};
+
+qint64 count(Connection &c, const Filter &f);
+// Newest first: the entries from `offset` (0 = the newest) on, at most `limit`.
+QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit);
+// The same when the window has counted them (count()): a page in the older
+// half is then read from the oldest end, so the last page costs no more than
+// the first.
+QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit, qint64 total);
+// The page next to one shown, newest first: the `limit` entries just older
+// than the entry `seq` ("下一页" from its last entry), or just newer ("上一页"
+// from its first). These cost no more than the first page wherever they are.
+QList<Entry> olderThan(Connection &c, const Filter &f, qint64 seq, int limit);
+QList<Entry> newerThan(Connection &c, const Filter &f, qint64 seq, int limit);
+// The newest entries of one record (by its ID), newest first.
+QList<Entry> forRecord(Connection &c, qint64 recordId, int limit);
+
+struct Verification {
+    bool intact = true;
+    qint64 firstBrokenSeq = 0; // 0 when intact
+    qint64 checked = 0;        // entries read
+    bool cancelled = false;    // the walk was stopped before the end
+    QString message;           // "日志完整", or which entry breaks the chain and how
+};
+// Walks the whole chain in order. Writes nothing: the caller records
+// Event::LogVerified with the message when a user asked for it. `progress` (done, total) after each batch;
+// returning false stops the walk (cancelled, and not intact).
+Verification verify(Connection &c, const std::function<bool(qint64 done, qint64 total)> &progress = {});
+
+} // namespace velmo::audit
