@@ -1,5 +1,6 @@
 #include "shell/YDengLu.h"
 
+#include "audit/ClientAudit.h"
 #include "operators/Passwords.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "shared/DataModule.h"
@@ -261,6 +262,7 @@ void THDengLu::CL_DengLu()
         return;
     }
     if (YDengLu::ci_shu >= 3) {
+        clientaudit::note(this, audit::Event::LoginLockedOut, {}, clientaudit::typedName(YongHuMing->text()));
         Msg::show(this, QStringLiteral("您输入的密码次数已超过三次，系统强制退出"), MsgIcon::Warning, false,
                   QStringLiteral("对不起"));
         reject();
@@ -310,6 +312,8 @@ void THDengLu::CL_DengLu()
     }
 
     if (!found) {
+        // The name as typed; what was typed as the password never reaches the log.
+        clientaudit::note(this, audit::Event::LoginRefused, {}, clientaudit::typedName(YongHuMing->text()));
         Msg::warn(this, QStringLiteral("您输入的用户名或密码不正确!"));
         ++YDengLu::ci_shu;
         Mima->clear();
@@ -324,6 +328,9 @@ void THDengLu::CL_DengLu()
         HVelmoClient->I_DianHua = hasCompany ? company.text(QStringLiteral("I_DianHua")) : QString();
         HVelmoClient->C_DiZhi = hasCompany ? company.text(QStringLiteral("C_DiZhi")) : QString();
     }
+    // From here on every entry of this desk names the operator who logged in.
+    audit::setActor(op.text(QStringLiteral("C_XingMing")));
+    clientaudit::note(this, audit::Event::LoginSucceeded);
     // The name as typed, blanks and all; a file that cannot be written does
     // not stop the login.
     ProfileIni::write(kSection, kKey, YongHuMing->text());
@@ -382,8 +389,11 @@ void THDengLu::ZhaoHuiMiMaClick()
         f.insert(QStringLiteral("C_MiMa"), Passwords::hash(*first));
         if (how == Passwords::Match::Legacy)
             f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(op.text(QStringLiteral("C_WeiXin")).trimmed()));
+        // The new password and its entry stand or fall together.
         Transaction tx(c);
         OperatorTable::update(c, op.integer(QStringLiteral("RowKey")), f);
+        audit::append(c, audit::Event::PasswordResetByPhrase, {},
+                      QStringLiteral("操作员：%1").arg(op.text(QStringLiteral("C_XingMing"))));
         tx.commit();
         YongHuMing->setText(op.text(QStringLiteral("C_XingMing")));
         newPassword = *first;
