@@ -1,6 +1,7 @@
 #include "shared/Schema.h"
 
 #include "shared/TextFormat.h"
+#include "shared/tables/AuditTable.h"
 #include "shared/tables/RecordIndex.h"
 
 #include <QStringList>
@@ -74,6 +75,11 @@ QStringList migrationTo2()
 
 void migrate(Connection &c, int to, const SchemaProgress &progress)
 {
+    // Version 4: the audit trail, empty; it starts with what happens next.
+    if (to == 4) {
+        for (const QString &sql : AuditTable::createStatements(c.engine()))
+            c.exec(sql);
+    }
     // Version 3: the search indexes, built for the records already there.
     if (to == 3) {
         for (const QString &sql : RecordIndex::createStatements(c.engine()))

@@ -8,11 +8,12 @@ namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
 constexpr int kNumberLockClass = 0x56454c + 1; // one record number, while a write stores it
+constexpr int kAuditLockClass = 0x56454c + 2;  // the end of the audit log, while a write adds an entry
 
 struct SchemaState {
     // Record numbers that several records share. Until they are gone the
@@ -41,6 +42,8 @@ inline const QString Dir = QStringLiteral("Dir");
 // The search indexes of table 005 (shared/tables/RecordIndex.h).
 inline const QString RecordGram = QStringLiteral("RecordGram");
 inline const QString RecordText = QStringLiteral("RecordText");
+// The audit trail (shared/tables/AuditTable.h).
+inline const QString AuditLog = QStringLiteral("AuditLog");
 } // namespace tbl
 
 } // namespace velmo

@@ -46,14 +46,18 @@ struct Tail {
 Tail last(Connection &c);
 void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash);
 
-// The conditions of the log window: "" or " WHERE ..." with its parameters.
-struct Where {
-    QString sql;
-    Params params;
+// The conditions of the log window; empty members (0 for the event) do not
+// filter. Times compare as text: fromTime <= T_ShiJian < beforeTime.
+struct Conditions {
+    QString fromTime;
+    QString beforeTime;
+    QString operatorName; // equal without regard to letter case
+    QString recordNumber;
+    int event = 0;
 };
-qint64 count(Connection &c, const Where &w);
+qint64 count(Connection &c, const Conditions &w);
 // Newest first.
-Rows page(Connection &c, const Where &w, qint64 offset, int limit);
+Rows page(Connection &c, const Conditions &w, qint64 offset, int limit);
 Rows forRecord(Connection &c, qint64 recordId, int limit);
 // The entries with Seq above afterSeq, oldest first, at most `limit`.
 Rows after(Connection &c, qint64 afterSeq, int limit);

@@ -1,0 +1,124 @@
+#include "shared/tables/AuditTable.h"
+
+#include "shared/Schema.h"
+
+namespace velmo::AuditTable
+{
+
+QStringList createStatements(Engine e)
+{
+    const bool pg = e == Engine::PostgreSQL;
+    // Seq is given by the writer (the last one plus one, under the log's
+    // lock), so it has no gaps: a missing number is a removed entry.
+    const QString key = pg ? QStringLiteral("BIGINT PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
+    const QString bigint = pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    const QString blob = pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    // Times and numbers are ordered and compared code point by code point.
+    const QString textC = pg ? QStringLiteral("TEXT COLLATE \"C\"") : QStringLiteral("TEXT");
+    return {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (%2 %3, %4 %5 NOT NULL, %6 TEXT NOT NULL, %7 TEXT NOT NULL, %8 TEXT NOT NULL,"
+            " %9 INTEGER NOT NULL, %10 %5 NOT NULL, %11 %12 NOT NULL, %13 TEXT NOT NULL, %14 %15 NOT NULL)")
+            .arg(tbl::AuditLog, col::Seq, key, col::Time, textC, col::Operator, col::Host, col::OsUser, col::Event,
+                 col::RecordNumber, col::RecordId, bigint, col::Detail, col::Hash, blob),
+        // Each filter of the log window reads its newest entries first
+        // straight from its index; the first page of the whole log walks
+        // the key backwards.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditTime ON %1 (%2)").arg(tbl::AuditLog, col::Time),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditOperator ON %1 (LOWER(%2), %3)")
+            .arg(tbl::AuditLog, col::Operator, col::Seq),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditNumber ON %1 (%2, %3)")
+            .arg(tbl::AuditLog, col::RecordNumber, col::Seq),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditEvent ON %1 (%2, %3)").arg(tbl::AuditLog, col::Event, col::Seq),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditRecord ON %1 (%2, %3)").arg(tbl::AuditLog, col::RecordId, col::Seq),
+    };
+}
+
+namespace
+{
+
+QString selectAll()
+{
+    return QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9, %10 FROM %11")
+        .arg(col::Seq, col::Time, col::Operator, col::Host, col::OsUser, col::Event, col::RecordNumber, col::RecordId,
+             col::Detail, col::Hash, tbl::AuditLog);
+}
+
+QString whereOf(const Conditions &w, Params *p)
+{
+    QStringList parts;
+    if (!w.fromTime.isEmpty()) {
+        parts << col::Time + QStringLiteral(" >= ?");
+        *p << w.fromTime;
+    }
+    if (!w.beforeTime.isEmpty()) {
+        parts << col::Time + QStringLiteral(" < ?");
+        *p << w.beforeTime;
+    }
+    if (!w.operatorName.isEmpty()) {
+        parts << QStringLiteral("LOWER(%1) = LOWER(?)").arg(col::Operator);
+        *p << w.operatorName;
+    }
+    if (!w.recordNumber.isEmpty()) {
+        parts << col::RecordNumber + QStringLiteral(" = ?");
+        *p << w.recordNumber;
+    }
+    if (w.event != 0) {
+        parts << col::Event + QStringLiteral(" = ?");
+        *p << w.event;
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+}
+
+} // namespace
+
+Tail last(Connection &c)
+{
+    bool found = false;
+    const Row r = c.first(
+        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(col::Seq, col::Hash, tbl::AuditLog), {}, &found);
+    if (!found)
+        return {};
+    return {r.integer(col::Seq), r.blob(col::Hash)};
+}
+
+void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash)
+{
+    c.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+               .arg(tbl::AuditLog, col::Seq, col::Time, col::Operator, col::Host, col::OsUser, col::Event, col::RecordNumber,
+                    col::RecordId, col::Detail, col::Hash),
+           {seq, v.time, v.operatorName, v.host, v.osUser, v.event, v.recordNumber, v.recordId, v.detail, hash});
+}
+
+qint64 count(Connection &c, const Conditions &w)
+{
+    Params p;
+    const QString where = whereOf(w, &p);
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::AuditLog, where), p);
+}
+
+Rows page(Connection &c, const Conditions &w, qint64 offset, int limit)
+{
+    Params p;
+    const QString where = whereOf(w, &p);
+    p << qint64(limit) << offset;
+    return c.query(selectAll() + where + QStringLiteral(" ORDER BY %1 DESC LIMIT ? OFFSET ?").arg(col::Seq), p);
+}
+
+Rows forRecord(Connection &c, qint64 recordId, int limit)
+{
+    return c.query(selectAll() + QStringLiteral(" WHERE %1 = ? ORDER BY %2 DESC LIMIT ?").arg(col::RecordId, col::Seq),
+                   {recordId, qint64(limit)});
+}
+
+Rows after(Connection &c, qint64 afterSeq, int limit)
+{
+    return c.query(selectAll() + QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT ?").arg(col::Seq), {afterSeq, qint64(limit)});
+}
+
+qint64 countAll(Connection &c)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::AuditLog));
+}
+
+} // namespace velmo::AuditTable
