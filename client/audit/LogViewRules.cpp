@@ -66,11 +66,9 @@ QStringList accessColumnsOf(const Entry &e)
 
 QString verificationText(const velmo::audit::Verification &v)
 {
-    if (v.cancelled)
-        return QStringLiteral("日志验证已中止，已检查 %1 条").arg(v.checked);
-    if (v.intact)
-        return QStringLiteral("日志完整");
-    return v.message;
+    if (!v.message.isEmpty())
+        return v.message;
+    return v.intact ? QStringLiteral("日志完整") : QStringLiteral("日志不完整：第%1条").arg(v.firstBrokenSeq);
 }
 
 } // namespace logview
