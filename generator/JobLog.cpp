@@ -37,7 +37,8 @@ void JobLog::batchDone(const QStringList &numbers, const QList<QPair<QString, QS
             m_done.append({velmo::audit::Event::RecordExported, number, QStringLiteral("导出失败：%1").arg(*it), false});
         else
             m_done.append({velmo::audit::Event::RecordExported, number,
-                           QStringLiteral("任务 %1 批量导出到 %2").arg(m_code, QDir::toNativeSeparators(folder)), true});
+                           QStringLiteral("任务 %1 批量导出到 %2").arg(m_code, QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                           true});
     }
 }
 
