@@ -2,7 +2,6 @@
 
 #include "shared/InstallSettings.h"
 #include "shared/Schema.h"
-#include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QDate>
@@ -105,7 +104,7 @@ void fillRecords(Connection &c, qint64 records)
     QRandomGenerator g(20240611);
     Transaction tx(c);
     for (int i = 0; i < int(sizeof(kCategories) / sizeof(kCategories[0])); ++i)
-        DirTable::insert(c, i + 1, 0, QString::fromUtf8(kCategories[i]));
+        c.exec(QStringLiteral("INSERT INTO Dir (ID, PID, Caption) VALUES (?, 0, ?)"), {i + 1, QString::fromUtf8(kCategories[i])});
     const QStringList cols{"I_BianBho",    "C_MingCheng",    "I_LeibieID",   "C_LieBie",     "C_ZiXunShi",
                            "C_XingMing",   "C_XingBie",      "I_NianLing",   "C_XueLi",      "C_ZhiYe",
                            "C_DianHua",    "C_JianYaoXuShu", "C_ZiXunJiLu1", "C_ZiXunJiLu2", "C_ZiXunJiLu3",

@@ -14,6 +14,7 @@
 // end; with --db an existing file holding N records is reused, so the fill
 // runs once.
 #include "common/FillRecords.h"
+#include "common/Timing.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordIndex.h"
@@ -30,6 +31,8 @@
 #include <sqlcipher/sqlite3.h>
 
 using namespace velmo;
+using bench::msSince;
+using bench::timedPair;
 namespace RT = RecordTable;
 
 namespace
@@ -77,33 +80,6 @@ class Bare
   private:
     sqlite3 *m_db = nullptr;
 };
-
-double msSince(const QElapsedTimer &e)
-{
-    return e.nsecsElapsed() / 1e6;
-}
-
-// Medians of `runs` timed runs of a and of b, after one run of each to warm
-// the caches. The two take turns, so that other work on the machine weighs
-// on both alike.
-std::pair<double, double> timedPair(int runs, const std::function<void()> &a, const std::function<void()> &b)
-{
-    a();
-    b();
-    QList<double> ta, tb;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer e;
-        e.start();
-        a();
-        ta << msSince(e);
-        e.start();
-        b();
-        tb << msSince(e);
-    }
-    std::sort(ta.begin(), ta.end());
-    std::sort(tb.begin(), tb.end());
-    return {ta.at(ta.size() / 2), tb.at(tb.size() / 2)};
-}
 
 // The plain scan of a filter's conditions, as the list ran them before the
 // search indexes: the same count and page statements over LIKE alone.

@@ -294,7 +294,8 @@ void THDengLu::CL_DengLu()
                 if (m == Passwords::Match::No)
                     continue;
                 if (m == Passwords::Match::Legacy)
-                    OperatorTable::update(c, r.integer(QStringLiteral("RowKey")), upgradedSecrets(r, typed));
+                    OperatorTable::update(c, r.integer(QStringLiteral("RowKey")), upgradedSecrets(r, typed),
+                                          OperatorTable::Change::SecretsRehashed);
                 op = r;
                 found = true;
                 break;
@@ -389,11 +390,8 @@ void THDengLu::ZhaoHuiMiMaClick()
         f.insert(QStringLiteral("C_MiMa"), Passwords::hash(*first));
         if (how == Passwords::Match::Legacy)
             f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(op.text(QStringLiteral("C_WeiXin")).trimmed()));
-        // The new password and its entry stand or fall together.
         Transaction tx(c);
-        OperatorTable::update(c, op.integer(QStringLiteral("RowKey")), f);
-        audit::append(c, audit::Event::PasswordResetByPhrase, {},
-                      QStringLiteral("操作员：%1").arg(op.text(QStringLiteral("C_XingMing"))));
+        OperatorTable::update(c, op.integer(QStringLiteral("RowKey")), f, OperatorTable::Change::PasswordReset);
         tx.commit();
         YongHuMing->setText(op.text(QStringLiteral("C_XingMing")));
         newPassword = *first;

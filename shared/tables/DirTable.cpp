@@ -1,5 +1,8 @@
 #include "shared/tables/DirTable.h"
 
+#include "shared/audit/AuditLog.h"
+#include "shared/tables/RowWriter.h"
+
 namespace velmo::DirTable
 {
 
@@ -35,19 +38,38 @@ qint64 maxId(Connection &c)
     return c.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM Dir"));
 }
 
+// Each change of the tree leaves its audit entry in the same transaction.
 void insert(Connection &c, qint64 id, qint64 pid, const QString &caption)
 {
-    c.exec(QStringLiteral("INSERT INTO Dir (ID, PID, Caption) VALUES (?, ?, ?)"), {id, pid, caption});
+    withinTransaction(c, [&] {
+        c.exec(QStringLiteral("INSERT INTO Dir (ID, PID, Caption) VALUES (?, ?, ?)"), {id, pid, caption});
+        audit::append(c, audit::Event::CategoryAdded, {}, caption);
+        return 0;
+    });
 }
 
 qint64 deleteById(Connection &c, qint64 id)
 {
-    return c.exec(QStringLiteral("DELETE FROM Dir WHERE ID = ?"), {id});
+    return withinTransaction(c, [&] {
+        bool found = false;
+        const QString caption = byId(c, id, &found).text(QStringLiteral("Caption"));
+        const qint64 n = c.exec(QStringLiteral("DELETE FROM Dir WHERE ID = ?"), {id});
+        if (n > 0)
+            audit::append(c, audit::Event::CategoryDeleted, {}, caption);
+        return n;
+    });
 }
 
 qint64 rename(Connection &c, qint64 id, const QString &caption)
 {
-    return c.exec(QStringLiteral("UPDATE Dir SET Caption = ? WHERE ID = ?"), {caption, id});
+    return withinTransaction(c, [&] {
+        bool found = false;
+        const QString before = byId(c, id, &found).text(QStringLiteral("Caption"));
+        const qint64 n = c.exec(QStringLiteral("UPDATE Dir SET Caption = ? WHERE ID = ?"), {caption, id});
+        if (n > 0)
+            audit::append(c, audit::Event::CategoryRenamed, {}, QStringLiteral("%1 → %2").arg(before, caption));
+        return n;
+    });
 }
 
 } // namespace velmo::DirTable

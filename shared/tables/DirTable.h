@@ -12,6 +12,8 @@ Rows childrenById(Connection &c, qint64 pid);                      // the childr
 Row byCaption(Connection &c, const QString &caption, bool *found); // the first with that caption
 Row byId(Connection &c, qint64 id, bool *found);
 qint64 maxId(Connection &c); // 0 for an empty table
+// These three write their audit entry (the caption; old and new for a
+// rename) in the same transaction: the caller's, or one of their own.
 void insert(Connection &c, qint64 id, qint64 pid, const QString &caption);
 qint64 deleteById(Connection &c, qint64 id);
 qint64 rename(Connection &c, qint64 id, const QString &caption);

@@ -1,6 +1,8 @@
 #include "shared/tables/OperatorTable.h"
 
 #include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
+#include "shared/audit/Changes.h"
 
 namespace velmo::OperatorTable
 {
@@ -36,14 +38,54 @@ Row byNumber(Connection &c, const QString &number, bool *found)
                    found);
 }
 
-qint64 insert(Connection &c, const Fields &f)
+const QList<QPair<QString, QString>> &columnLabels()
 {
-    return insertFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"));
+    static const QList<QPair<QString, QString>> l{
+        {QStringLiteral("I_YuanGongID"), QStringLiteral("用户编号")},
+        {QStringLiteral("C_XingMing"), QStringLiteral("用户名")},
+        {QStringLiteral("C_JianMa"), QStringLiteral("简码")},
+        {QStringLiteral("C_MiMa"), QStringLiteral("密码")},
+        {QStringLiteral("C_WeiXin"), QStringLiteral("找回信息")},
+        {QStringLiteral("C_XingBie"), QStringLiteral("性别")},
+        {QStringLiteral("C_ShenFenZheng"), QStringLiteral("身份证号")},
+        {QStringLiteral("C_Dizhi"), QStringLiteral("地址")},
+        {QStringLiteral("C_LianXiFangShi"), QStringLiteral("联系方式")},
+        {QStringLiteral("C_BeiZhu"), QStringLiteral("备注")},
+        {QStringLiteral("D_RiQi"), QStringLiteral("创建日期")},
+        {QStringLiteral("V_XiangPian"), QStringLiteral("相片")},
+    };
+    return l;
 }
 
-void update(Connection &c, qint64 rowKey, const Fields &f)
+qint64 insert(Connection &c, const Fields &f)
 {
-    updateFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"), rowKey);
+    return withinTransaction(c, [&] {
+        const qint64 key = insertFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"));
+        audit::append(c, audit::Event::OperatorAdded, {}, f.value(QStringLiteral("C_XingMing")).toString());
+        return key;
+    });
+}
+
+void update(Connection &c, qint64 rowKey, const Fields &f, Change why)
+{
+    withinTransaction(c, [&] {
+        bool found = false;
+        const Row stored = lockedRow(c, tbl::Operator, QStringLiteral("RowKey"), rowKey, &found);
+        const qint64 n = updateFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"), rowKey);
+        if (n == 0 || !found)
+            return n;
+        const QString name = stored.text(QStringLiteral("C_XingMing"));
+        // Secrets are never described, only named: a new salted hash differs
+        // from the old one whether or not the secret did.
+        const QStringList secrets{QStringLiteral("C_MiMa"), QStringLiteral("C_WeiXin")};
+        if (why == Change::Details)
+            audit::append(
+                c, audit::Event::OperatorChanged, {},
+                QStringLiteral("%1：%2").arg(name, audit::changeText(audit::changedLabels(stored, f, columnLabels(), secrets))));
+        else if (why == Change::PasswordReset)
+            audit::append(c, audit::Event::PasswordResetByPhrase, {}, name);
+        return n;
+    });
 }
 
 } // namespace velmo::OperatorTable

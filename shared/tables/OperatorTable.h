@@ -13,7 +13,15 @@ Rows all(Connection &c);
 Rows byName(Connection &c, const QString &name);
 // The first operator with this operator number.
 Row byNumber(Connection &c, const QString &number, bool *found);
+// Column -> how the audit log names it when it changes.
+const QList<QPair<QString, QString>> &columnLabels();
+// Writes the audit entry of the new operator with it.
 qint64 insert(Connection &c, const Fields &f);
-void update(Connection &c, qint64 rowKey, const Fields &f);
+// Why an operator's row changes, for its audit entry: details edited (the
+// entry names the fields changed, a password only as changed), a password
+// set anew with the recovery phrase, or an old scrambled secret replaced by
+// a hash of the same secret at login (no entry: nothing the user knows changed).
+enum class Change { Details, PasswordReset, SecretsRehashed };
+void update(Connection &c, qint64 rowKey, const Fields &f, Change why = Change::Details);
 
 } // namespace velmo::OperatorTable

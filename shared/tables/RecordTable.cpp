@@ -1,6 +1,8 @@
 #include "shared/tables/RecordTable.h"
 
 #include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
+#include "shared/audit/Changes.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/SearchGrams.h"
 
@@ -17,6 +19,33 @@ const QStringList &columns()
                                QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("C_FuLu1"),        QStringLiteral("D_RiQi"),
                                QStringLiteral("T_ShiJian"),    QStringLiteral("T_XiuGaiShiJian")};
     return c;
+}
+
+const QList<QPair<QString, QString>> &columnLabels()
+{
+    // The number has an entry of its own (renumbered); the time of the last
+    // change changes with every save.
+    static const QList<QPair<QString, QString>> l{
+        {QStringLiteral("C_MingCheng"), QStringLiteral("名称")},
+        {QStringLiteral("I_LeibieID"), QStringLiteral("种类")},
+        {QStringLiteral("C_LieBie"), QStringLiteral("种类")},
+        {QStringLiteral("C_ZiXunShi"), QStringLiteral("咨询师")},
+        {QStringLiteral("C_XingMing"), QStringLiteral("姓名")},
+        {QStringLiteral("C_XingBie"), QStringLiteral("性别")},
+        {QStringLiteral("I_NianLing"), QStringLiteral("年龄")},
+        {QStringLiteral("C_XueLi"), QStringLiteral("学历")},
+        {QStringLiteral("C_ZhiYe"), QStringLiteral("职业")},
+        {QStringLiteral("C_DianHua"), QStringLiteral("电话")},
+        {QStringLiteral("D_RiQi"), QStringLiteral("来访时间")},
+        {QStringLiteral("T_ShiJian"), QStringLiteral("建档时间")},
+        {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("简要叙述")},
+        {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("咨询记录第1页")},
+        {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("咨询记录第2页")},
+        {QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("咨询记录第3页")},
+        {QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("咨询记录第4页")},
+        {QStringLiteral("C_FuLu1"), QStringLiteral("附录")},
+    };
+    return l;
 }
 
 QString pageColumn(int page)
@@ -310,18 +339,6 @@ qint64 firstIdByCategory(Connection &c, const QString &categoryId)
 namespace
 {
 
-// Every write of a record and its index entries are one transaction: the
-// caller's when it runs one, else one of their own.
-template <class Write> auto inTransaction(Connection &c, Write write)
-{
-    if (c.inTransaction())
-        return write();
-    Transaction tx(c);
-    auto result = write();
-    tx.commit();
-    return result;
-}
-
 bool touchesIndex(const Fields &f)
 {
     for (auto it = f.constBegin(); it != f.constEnd(); ++it)
@@ -335,7 +352,7 @@ bool touchesIndex(const Fields &f)
 
 qint64 insert(Connection &c, const Fields &f)
 {
-    return inTransaction(c, [&] {
+    return withinTransaction(c, [&] {
         const qint64 id = insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
         RecordIndex::apply(c, id, {}, f);
         return id;
@@ -377,10 +394,32 @@ template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &
 
 } // namespace
 
+namespace
+{
+
+// The entries of a save of a stored record: a new number, and which of its
+// fields and pages changed.
+void logUpdate(Connection &c, qint64 id, const Row &stored, const Fields &f)
+{
+    const QString before = stored.text(QStringLiteral("I_BianBho"));
+    const auto number = f.constFind(QStringLiteral("I_BianBho"));
+    const QString after = number == f.constEnd() ? before : number.value().toString();
+    if (after != before)
+        audit::append(c, audit::Event::RecordRenumbered, after, QStringLiteral("%1 → %2").arg(before, after), id);
+    const QStringList changed = audit::changedLabels(stored, f, columnLabels());
+    if (after == before || !changed.isEmpty())
+        audit::append(c, audit::Event::RecordModified, after, audit::changeText(changed), id);
+}
+
+} // namespace
+
 NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
 {
     qint64 newId = 0;
-    const NumberedWrite w = writeNumbered(c, f, 0, [&] { newId = insert(c, f); });
+    const NumberedWrite w = writeNumbered(c, f, 0, [&] {
+        newId = insert(c, f);
+        audit::append(c, audit::Event::RecordCreated, f.value(QStringLiteral("I_BianBho")).toString(), {}, newId);
+    });
     if (w == NumberedWrite::Stored && id)
         *id = newId;
     return w;
@@ -388,7 +427,13 @@ NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
 
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f)
 {
-    return writeNumbered(c, f, id, [&] { update(c, id, f); });
+    return writeNumbered(c, f, id, [&] {
+        bool found = false;
+        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
+        update(c, id, f);
+        if (found)
+            logUpdate(c, id, stored, f);
+    });
 }
 
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows)
@@ -422,7 +467,7 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
 
 void update(Connection &c, qint64 id, const Fields &f)
 {
-    inTransaction(c, [&] {
+    withinTransaction(c, [&] {
         const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, f);
@@ -435,13 +480,19 @@ void update(Connection &c, qint64 id, const Fields &f)
 
 qint64 remove(Connection &c, qint64 id)
 {
-    return inTransaction(c, [&] {
+    return withinTransaction(c, [&] {
+        bool found = false;
+        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
         const Fields before = RecordIndex::indexedValues(c, id);
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, {}, true);
         const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
         if (n > 0)
             RecordIndex::apply(c, id, before, {}, true);
+        // The row is gone: the entry keeps its number and the client's name.
+        if (n > 0 && found)
+            audit::append(c, audit::Event::RecordDeleted, stored.text(QStringLiteral("I_BianBho")),
+                          QStringLiteral("姓名：%1").arg(stored.text(QStringLiteral("C_XingMing"))), id);
         return n;
     });
 }

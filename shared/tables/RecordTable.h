@@ -12,6 +12,8 @@ constexpr int NumberMaxLength = 50;
 
 const QStringList &columns(); // every writable column (not ID)
 QString pageColumn(int page); // 1..4 -> "C_ZiXunJiLu1".."C_ZiXunJiLu4"
+// Column -> how the audit log names it when it changes.
+const QList<QPair<QString, QString>> &columnLabels();
 
 // The records a list shows: all of them, search conditions joined by AND,
 // or one category id. Values are always bound as parameters.
@@ -112,12 +114,16 @@ qint64 insert(Connection &c, const Fields &f); // returns the new ID
 // database's unique index the same way as a number found taken: nothing is
 // stored. Other failures throw DbError.
 enum class NumberedWrite { Stored, NumberTaken };
+// Both also write their audit entries in that transaction: created; or
+// renumbered and modified (which fields and pages changed, compared with
+// the stored row inside the transaction).
 NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id);
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f);
 // Appends many records that all fill the same columns, several rows per
 // statement (bulk loads: imports, benchmarks). Run it inside a transaction.
 void insertMany(Connection &c, const QStringList &cols, const QList<Params> &rows);
 void update(Connection &c, qint64 id, const Fields &f);
+// Writes the audit entry of the deletion (number and client name) with it.
 qint64 remove(Connection &c, qint64 id);
 
 // For the records of `ids`, a short piece of text around the first place

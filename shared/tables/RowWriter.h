@@ -18,6 +18,28 @@ inline void checkColumns(const Fields &f, const QStringList &allowed)
             throw DbError(QStringLiteral("未知的列：%1").arg(it.key()));
 }
 
+// Runs `write` in the caller's transaction when one is open, else in one of
+// its own, so that a row and what goes with it (index entries, its audit
+// entry) are stored together or not at all.
+template <class Write> auto withinTransaction(Connection &c, Write write)
+{
+    if (c.inTransaction())
+        return write();
+    Transaction tx(c);
+    auto result = write();
+    tx.commit();
+    return result;
+}
+
+// The stored row `keyColumn` = key of `table`, read inside a write
+// transaction to tell what the write changes: PostgreSQL holds it until the
+// transaction ends (SQLite's write transaction holds the whole file).
+inline Row lockedRow(Connection &c, const QString &table, const QString &keyColumn, const QVariant &key, bool *found)
+{
+    const QString lock = c.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    return c.first(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?%3").arg(table, keyColumn, lock), {key}, found);
+}
+
 // `computed` adds columns whose values the database works out itself: column
 // -> SQL expression written by the program, never by a user.
 inline qint64 insertFields(Connection &c, const QString &table, const Fields &f, const QStringList &allowed,

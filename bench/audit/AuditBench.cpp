@@ -1,0 +1,225 @@
+// The audit trail on an encrypted SQLite file of a million records whose log
+// holds a million entries, in one run:
+// - a record save (new, and modified) with its log entry beside the same
+//   save with the log switched off;
+// - the log window's count and first page, unfiltered and under each of its
+//   filters, beside the record list's count and first page;
+// - a page deep in the log, and the verification of the whole chain.
+//
+//   audit_bench [--records N] [--entries M] [--db FILE] [--runs R]
+//
+// Without --db the file lives in a temporary folder and is removed at the
+// end; with --db a file holding N records (and M entries) is reused.
+#include "common/FillRecords.h"
+#include "common/Timing.h"
+#include "shared/Db.h"
+#include "shared/Schema.h"
+#include "shared/TextFormat.h"
+#include "shared/audit/AuditChain.h"
+#include "shared/audit/AuditLog.h"
+#include "shared/tables/AuditTable.h"
+#include "shared/tables/RecordTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstdio>
+
+using namespace velmo;
+using bench::msSince;
+using bench::timedPair;
+namespace RT = RecordTable;
+
+namespace
+{
+
+const char *const kOperators[] = {"王文静", "李思远", "张慧敏", "刘建军", "陈晓燕", "杨柳"};
+const char *const kDesks[] = {"qiantai", "zixunshi-1", "zixunshi-2", "dangan"};
+constexpr audit::Event kMix[] = {audit::Event::RecordViewed,   audit::Event::RecordViewed,  audit::Event::PageShown,
+                                 audit::Event::PageShown,      audit::Event::PageShown,     audit::Event::RecordOpenedForEdit,
+                                 audit::Event::RecordModified, audit::Event::RecordPrinted, audit::Event::RecordPreviewed,
+                                 audit::Event::LoginSucceeded, audit::Event::ProgramLeft,   audit::Event::RecordExported};
+
+// Appends `entries` entries, as years of a practice's work would have left
+// them: a chain as the programs write it, times rising over the years.
+void fillLog(Connection &c, qint64 entries, qint64 records)
+{
+    QRandomGenerator g(20261214);
+    const AuditTable::Tail tail = AuditTable::last(c);
+    QByteArray previous = tail.hash;
+    const QDateTime start(QDate(2019, 1, 1), QTime(8, 0));
+    const qint64 span = qint64(8) * 365 * 24 * 3600; // eight years
+    Transaction tx(c);
+    for (qint64 i = 1; i <= entries; ++i) {
+        const qint64 seq = tail.seq + i;
+        const audit::Event e = kMix[g.bounded(int(std::size(kMix)))];
+        const bool aboutRecord = e != audit::Event::LoginSucceeded && e != audit::Event::ProgramLeft;
+        const qint64 id = aboutRecord ? 1 + g.bounded(quint64(records)) : 0;
+        AuditTable::Values v;
+        v.time = formatDateTime(start.addSecs(span * i / entries)) + QStringLiteral(" +08:00");
+        v.operatorName = QString::fromUtf8(kOperators[g.bounded(int(std::size(kOperators)))]);
+        v.host = QString::fromLatin1(kDesks[g.bounded(int(std::size(kDesks)))]);
+        v.osUser = QStringLiteral("velmo");
+        v.event = int(e);
+        v.recordId = id;
+        // A number stands for its record ("R" and the ID): a number filter
+        // finds one record's history, as in use.
+        v.recordNumber = aboutRecord ? QStringLiteral("R%1").arg(id, 7, 10, QLatin1Char('0')) : QString();
+        v.detail = e == audit::Event::PageShown ? QStringLiteral("第%1页").arg(1 + g.bounded(4)) : QString();
+        const QByteArray hash = audit::chainHash(previous, seq, v);
+        AuditTable::insert(c, seq, v, hash);
+        previous = hash;
+    }
+    tx.commit();
+}
+
+Fields fullRecord(QRandomGenerator &g, const QString &number)
+{
+    return Fields{{QStringLiteral("I_BianBho"), number},
+                  {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
+                  {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
+                  {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
+                  {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
+                  {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
+                  {QStringLiteral("C_JianYaoXuShu"), bench::counsellingPage(g, 2)},
+                  {QStringLiteral("C_ZiXunJiLu1"), bench::counsellingPage(g, 12)},
+                  {QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12)},
+                  {QStringLiteral("C_ZiXunJiLu3"), bench::counsellingPage(g, 12)},
+                  {QStringLiteral("C_ZiXunJiLu4"), bench::counsellingPage(g, 12)},
+                  {QStringLiteral("C_FuLu1"), bench::counsellingPage(g, 1)}};
+}
+
+// The editors' saves with the log on and off, taking turns.
+void saves(Connection &c, int runs)
+{
+    QRandomGenerator g(7);
+    QList<qint64> made;
+    int n = 0;
+    const auto create = [&](bool logged) {
+        audit::setEnabled(logged);
+        qint64 id = 0;
+        RT::insertNumbered(c, fullRecord(g, QStringLiteral("2099%1").arg(++n, 6, 10, QLatin1Char('0'))), &id);
+        made << id;
+        audit::setEnabled(true);
+    };
+    const int r = qMax(runs, 15);
+    const auto [newOn, newOff] = timedPair(
+        r, [&] { create(true); }, [&] { create(false); });
+    // Modified: a page rewritten, the rest saved as it was, as the editor does.
+    const qint64 onId = made.at(0), offId = made.at(1);
+    bool found = false;
+    Fields on = fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
+    Fields off = on;
+    off.insert(QStringLiteral("I_BianBho"), RT::byId(c, offId, &found).text(QStringLiteral("I_BianBho")));
+    const auto modify = [&](bool logged, qint64 id, Fields &f) {
+        f.insert(QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12));
+        f.insert(QStringLiteral("T_XiuGaiShiJian"), formatDateTime(Clock::now()));
+        audit::setEnabled(logged);
+        RT::updateNumbered(c, id, f);
+        audit::setEnabled(true);
+    };
+    const auto [modOn, modOff] = timedPair(
+        r, [&] { modify(true, onId, on); }, [&] { modify(false, offId, off); });
+    audit::setEnabled(false); // the benchmark's own records go without a trace
+    for (qint64 id : made)
+        RT::remove(c, id);
+    audit::setEnabled(true);
+    std::printf("record save (median ms of %d)            with entry   without   ratio\n", r);
+    std::printf("  new record, full texts                 %10.3f %9.3f %7.2fx\n", newOn, newOff, newOn / newOff);
+    std::printf("  modified (a page rewritten)            %10.3f %9.3f %7.2fx\n", modOn, modOff, modOn / modOff);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::PracticeFile practice(app.arguments(), 9);
+    qint64 entries = 1000000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("--entries"))
+            entries = args[i + 1].toLongLong();
+    const int runs = practice.runs;
+    try {
+        auto c = practice.open();
+        const qint64 have = AuditTable::countAll(*c);
+        if (have < entries) {
+            QElapsedTimer e;
+            e.start();
+            fillLog(*c, entries - have, practice.records);
+            std::printf("filled the log to %lld entries in %.1f s\n", entries, e.elapsed() / 1000.0);
+            c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        std::printf("file %.0f MB: %lld records, %lld log entries; median of %d runs, ms\n\n",
+                    QFileInfo(practice.dbSpec.sqlitePath).size() / 1048576.0, RT::countAll(*c), AuditTable::countAll(*c), runs);
+
+        saves(*c, runs);
+
+        // The first page of the record list as its window reads it: the
+        // count, then the page.
+        const qint64 R = 30;
+        const RT::Filter all = RT::Filter::all();
+        const auto listFirst = [&] {
+            const qint64 n = RT::count(*c, all);
+            RT::page(*c, all, n, n, R);
+        };
+        std::printf("\n%-44s %9s %9s %9s   %s\n", "first page (30 rows), newest first", "count", "page", "both", "list both");
+        const auto line = [&](const char *what, const audit::Filter &f) {
+            const qint64 n = audit::count(*c, f);
+            const auto [count, page] = timedPair(
+                runs, [&] { audit::count(*c, f); }, [&] { audit::page(*c, f, 0, R); });
+            const auto [both, list] = timedPair(
+                runs,
+                [&] {
+                    audit::count(*c, f);
+                    audit::page(*c, f, 0, R);
+                },
+                listFirst);
+            const QByteArray label = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(what)).arg(n).toUtf8();
+            std::printf("%-44s %9.3f %9.3f %9.3f   %9.3f  (%.2fx)\n", label.constData(), count, page, both, list, both / list);
+            std::fflush(stdout);
+        };
+        line("log, unfiltered", {});
+        audit::Filter f;
+        f.operatorName = QString::fromUtf8(kOperators[2]);
+        line("log, one operator", f);
+        f = {};
+        f.recordNumber = QStringLiteral("R%1").arg(practice.records / 2, 7, 10, QLatin1Char('0'));
+        line("log, one record number", f);
+        f = {};
+        f.event = audit::Event::RecordPrinted;
+        line("log, one event (printed)", f);
+        f = {};
+        f.event = audit::Event::RecordExported;
+        f.operatorName = QString::fromUtf8(kOperators[0]);
+        line("log, one event and one operator", f);
+        f = {};
+        f.from = QDate(2022, 3, 1);
+        f.to = QDate(2022, 3, 31);
+        line("log, one month", f);
+        f.operatorName = QString::fromUtf8(kOperators[1]);
+        line("log, one month and one operator", f);
+
+        const auto [forRecord, list] = timedPair(
+            runs, [&] { audit::forRecord(*c, practice.records / 2, 50); }, listFirst);
+        std::printf("\n\"访问记录\" of one record (50 newest)          %9.3f   (record list first page %.3f)\n", forRecord, list);
+        const qint64 total = audit::count(*c, {});
+        const auto [deep, middle] = timedPair(
+            qMax(1, runs / 3), [&] { audit::page(*c, {}, total - R, R); }, [&] { audit::page(*c, {}, total / 2, R); });
+        std::printf("log, middle page / last page (offset)         %9.3f %9.3f\n", middle, deep);
+
+        QElapsedTimer e;
+        e.start();
+        qint64 steps = 0;
+        const audit::Verification v = audit::verify(*c, [&](qint64, qint64) { return ++steps > 0; });
+        std::printf("verification of %lld entries: %.1f s, %lld progress steps: %s\n", v.checked, e.elapsed() / 1000.0, steps,
+                    qPrintable(v.message));
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
