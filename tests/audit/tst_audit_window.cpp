@@ -309,11 +309,9 @@ class TstAuditWindow : public QObject
         QVERIFY2(rec.PageControl1->isVisible(), qPrintable(m_msgs->texts().join(QLatin1Char('/'))));
         get<QToolButton>(rec.PageControl1, "FangWenJiLu")->click();
         // This record's entries only, newest first; the other record's view is not among them.
-        QCOMPARE(events, (QStringList{QStringLiteral("显示页面"), QStringLiteral("查看档案"), QStringLiteral("打印"),
-                                      QStringLiteral("新建档案")}));
-        QCOMPARE(operators.mid(0, 3), (QStringList{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("王老师")}));
-        QCOMPARE(details.mid(0, 3),
-                 (QStringList{QStringLiteral("第 2 页"), QStringLiteral("第 1 页"), QStringLiteral("任务 003")}));
+        QCOMPARE(events, (QStringList{QStringLiteral("显示页面"), QStringLiteral("查看档案"), QStringLiteral("打印")}));
+        QCOMPARE(operators, (QStringList{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("王老师")}));
+        QCOMPARE(details, (QStringList{QStringLiteral("第 2 页"), QStringLiteral("第 1 页"), QStringLiteral("任务 003")}));
         QVERIFY(caption.contains(kNumber));
     }
 };

@@ -40,14 +40,17 @@ class TstTessaroAudit : public QObject
     QString m_oldCwd;
     QString m_saveAnswer;
     THTessaro *m_win = nullptr;
+    qint64 m_before = 0; // the last entry before the job
 
-    // Every entry, oldest first: event|operator|number|detail|id, where id
+    // The job's entries, oldest first: event|operator|number|detail|id, where id
     // reads "id" when it is the stored record's of that number.
     QStringList entries()
     {
         QStringList out;
         const QList<velmo::audit::Entry> all = velmo::audit::page(velmo::db(), {}, 0, 1000);
         for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (it->seq <= m_before)
+                continue;
             bool found = false;
             const qint64 stored =
                 it->recordNumber.isEmpty()
@@ -159,6 +162,7 @@ class TstTessaroAudit : public QObject
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), number);
         // Whoever asked for the job: the client writes it for every job.
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("admin"));
+        m_before = velmo::audit::count(velmo::db(), {});
         m_win = new THTessaro;
         HTessaro = m_win;
         m_win->Timer1Timer();
@@ -173,6 +177,7 @@ class TstTessaroAudit : public QObject
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("005"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), QStringLiteral("2024031502"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("admin"));
+        m_before = velmo::audit::count(velmo::db(), {});
         m_win = new THTessaro;
         HTessaro = m_win;
         m_win->Timer1Timer();
