@@ -19,17 +19,6 @@
 
 using namespace gentest;
 
-namespace
-{
-velmo::Fields fieldsOf(const QMap<QString, QString> &m)
-{
-    velmo::Fields f;
-    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-        f.insert(it.key(), it.value());
-    return f;
-}
-} // namespace
-
 class TstTessaroAudit : public QObject
 {
     Q_OBJECT
