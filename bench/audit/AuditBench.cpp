@@ -4,7 +4,8 @@
 //   save with the log switched off;
 // - the log window's count and first page, unfiltered and under each of its
 //   filters, beside the record list's count and first page;
-// - a page deep in the log, and the verification of the whole chain.
+// - pages deep in the log (jumped to, and next to one shown), and the
+//   verification of the whole chain.
 //
 //   audit_bench [--records N] [--entries M] [--db FILE] [--runs R]
 //
@@ -74,22 +75,6 @@ void fillLog(Connection &c, qint64 entries, qint64 records)
     tx.commit();
 }
 
-Fields fullRecord(QRandomGenerator &g, const QString &number)
-{
-    return Fields{{QStringLiteral("I_BianBho"), number},
-                  {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
-                  {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
-                  {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
-                  {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
-                  {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
-                  {QStringLiteral("C_JianYaoXuShu"), bench::counsellingPage(g, 2)},
-                  {QStringLiteral("C_ZiXunJiLu1"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_ZiXunJiLu3"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_ZiXunJiLu4"), bench::counsellingPage(g, 12)},
-                  {QStringLiteral("C_FuLu1"), bench::counsellingPage(g, 1)}};
-}
-
 // The editors' saves with the log on and off, taking turns.
 void saves(Connection &c, int runs)
 {
@@ -99,7 +84,7 @@ void saves(Connection &c, int runs)
     const auto create = [&](bool logged) {
         audit::setEnabled(logged);
         qint64 id = 0;
-        RT::insertNumbered(c, fullRecord(g, QStringLiteral("2099%1").arg(++n, 6, 10, QLatin1Char('0'))), &id);
+        RT::insertNumbered(c, bench::fullRecord(g, QStringLiteral("2099%1").arg(++n, 6, 10, QLatin1Char('0'))), &id);
         made << id;
         audit::setEnabled(true);
     };
@@ -109,7 +94,7 @@ void saves(Connection &c, int runs)
     // Modified: a page rewritten, the rest saved as it was, as the editor does.
     const qint64 onId = made.at(0), offId = made.at(1);
     bool found = false;
-    Fields on = fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
+    Fields on = bench::fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
     Fields off = on;
     off.insert(QStringLiteral("I_BianBho"), RT::byId(c, offId, &found).text(QStringLiteral("I_BianBho")));
     const auto modify = [&](bool logged, qint64 id, Fields &f) {
@@ -125,6 +110,17 @@ void saves(Connection &c, int runs)
     for (qint64 id : made)
         RT::remove(c, id);
     audit::setEnabled(true);
+    // The entry alone, without the commit whose flush to disk both saves share.
+    constexpr int kAlone = 2000;
+    QElapsedTimer e;
+    {
+        Transaction tx(c);
+        e.start();
+        for (int i = 0; i < kAlone; ++i)
+            audit::append(c, audit::Event::RecordModified, QStringLiteral("2099000001"), QStringLiteral("咨询记录第2页"), 1);
+        const double each = msSince(e) / kAlone; // rolled back: the log keeps none of them
+        std::printf("one log entry alone (in a save's transaction): %.3f ms\n", each);
+    }
     std::printf("record save (median ms of %d)            with entry   without   ratio\n", r);
     std::printf("  new record, full texts                 %10.3f %9.3f %7.2fx\n", newOn, newOff, newOn / newOff);
     std::printf("  modified (a page rewritten)            %10.3f %9.3f %7.2fx\n", modOn, modOff, modOn / modOff);
@@ -207,9 +203,25 @@ int main(int argc, char **argv)
             runs, [&] { audit::forRecord(*c, practice.records / 2, 50); }, listFirst);
         std::printf("\n\"访问记录\" of one record (50 newest)          %9.3f   (record list first page %.3f)\n", forRecord, list);
         const qint64 total = audit::count(*c, {});
-        const auto [deep, middle] = timedPair(
-            qMax(1, runs / 3), [&] { audit::page(*c, {}, total - R, R); }, [&] { audit::page(*c, {}, total / 2, R); });
-        std::printf("log, middle page / last page (offset)         %9.3f %9.3f\n", middle, deep);
+        const auto [middle, last] = timedPair(
+            runs, [&] { audit::page(*c, {}, total / 2, R, total); }, [&] { audit::page(*c, {}, total - R, R, total); });
+        std::printf("log, middle page / last page, jumped to       %9.3f %9.3f\n", middle, last);
+        const QList<audit::Entry> shown = audit::page(*c, {}, total / 2, R, total);
+        const auto [older, newer] = timedPair(
+            runs, [&] { audit::olderThan(*c, {}, shown.last().seq, R); },
+            [&] { audit::newerThan(*c, {}, shown.first().seq, R); });
+        std::printf("log, middle: next page / previous page        %9.3f %9.3f\n", older, newer);
+        audit::Filter op;
+        op.operatorName = QString::fromUtf8(kOperators[2]);
+        const qint64 opTotal = audit::count(*c, op);
+        const auto [opMiddle, opLast] = timedPair(
+            runs, [&] { audit::page(*c, op, opTotal / 2, R, opTotal); }, [&] { audit::page(*c, op, opTotal - R, R, opTotal); });
+        std::printf("one operator, middle page / last page         %9.3f %9.3f\n", opMiddle, opLast);
+        const QList<audit::Entry> opShown = audit::page(*c, op, opTotal / 2, R, opTotal);
+        const auto [opOlder, opNewer] = timedPair(
+            runs, [&] { audit::olderThan(*c, op, opShown.last().seq, R); },
+            [&] { audit::newerThan(*c, op, opShown.first().seq, R); });
+        std::printf("one operator, middle: next / previous page    %9.3f %9.3f\n", opOlder, opNewer);
 
         QElapsedTimer e;
         e.start();

@@ -99,6 +99,22 @@ QString counsellingPage(QRandomGenerator &g, int sentences)
     return out;
 }
 
+QMap<QString, QVariant> fullRecord(QRandomGenerator &g, const QString &number)
+{
+    return {{QStringLiteral("I_BianBho"), number},
+            {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
+            {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
+            {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
+            {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
+            {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
+            {QStringLiteral("C_JianYaoXuShu"), counsellingPage(g, 2)},
+            {QStringLiteral("C_ZiXunJiLu1"), counsellingPage(g, 12)},
+            {QStringLiteral("C_ZiXunJiLu2"), counsellingPage(g, 12)},
+            {QStringLiteral("C_ZiXunJiLu3"), counsellingPage(g, 12)},
+            {QStringLiteral("C_ZiXunJiLu4"), counsellingPage(g, 12)},
+            {QStringLiteral("C_FuLu1"), counsellingPage(g, 1)}};
+}
+
 void fillRecords(Connection &c, qint64 records)
 {
     QRandomGenerator g(20240611);

@@ -4,7 +4,9 @@
 #include "shared/Db.h"
 #include "shared/Schema.h"
 
+#include <QMap>
 #include <QRandomGenerator>
+#include <QVariant>
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,8 @@ namespace velmo::bench
 void fillRecords(Connection &c, qint64 records);
 // A page of counselling text of that many sentences.
 QString counsellingPage(QRandomGenerator &g, int sentences);
+// A record as the editors save it, every text filled, under that number.
+QMap<QString, QVariant> fullRecord(QRandomGenerator &g, const QString &number);
 
 // What every database benchmark takes: [--records N] [--db FILE] [--runs R].
 // Without --db the file lives in a temporary folder removed at the end;

@@ -165,19 +165,7 @@ void saves(Connection &c, int runs)
     QList<qint64> made;
     QList<double> withIndex, without, updIndex, updWithout;
     const auto record = [&](int i, const char *mark) {
-        return Fields{
-            {QStringLiteral("I_BianBho"), QStringLiteral("2099%1%2").arg(QLatin1String(mark)).arg(i, 6, 10, QLatin1Char('0'))},
-            {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
-            {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
-            {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
-            {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
-            {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
-            {QStringLiteral("C_JianYaoXuShu"), bench::counsellingPage(g, 2)},
-            {QStringLiteral("C_ZiXunJiLu1"), bench::counsellingPage(g, 12)},
-            {QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12)},
-            {QStringLiteral("C_ZiXunJiLu3"), bench::counsellingPage(g, 12)},
-            {QStringLiteral("C_ZiXunJiLu4"), bench::counsellingPage(g, 12)},
-            {QStringLiteral("C_FuLu1"), bench::counsellingPage(g, 1)}};
+        return bench::fullRecord(g, QStringLiteral("2099%1%2").arg(QLatin1String(mark)).arg(i, 6, 10, QLatin1Char('0')));
     };
     const auto bareWrite = [&](const Fields &f, qint64 id) {
         Transaction tx(c);

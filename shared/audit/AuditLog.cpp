@@ -230,6 +230,21 @@ QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit)
     return entriesOf(AuditTable::page(c, conditionsOf(f), offset, limit));
 }
 
+QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit, qint64 total)
+{
+    return entriesOf(AuditTable::page(c, conditionsOf(f), offset, limit, total));
+}
+
+QList<Entry> olderThan(Connection &c, const Filter &f, qint64 seq, int limit)
+{
+    return entriesOf(AuditTable::olderThan(c, conditionsOf(f), seq, limit));
+}
+
+QList<Entry> newerThan(Connection &c, const Filter &f, qint64 seq, int limit)
+{
+    return entriesOf(AuditTable::newerThan(c, conditionsOf(f), seq, limit));
+}
+
 QList<Entry> forRecord(Connection &c, qint64 recordId, int limit)
 {
     return entriesOf(AuditTable::forRecord(c, recordId, limit));

@@ -21,6 +21,14 @@
 namespace velmo::audit
 {
 
+// Written by shared/tables in the transaction of the change (callers add
+// nothing): RecordCreated, RecordModified and RecordRenumbered
+// (RecordTable::insertNumbered / updateNumbered), RecordDeleted
+// (RecordTable::remove), Category* (DirTable), OperatorAdded and
+// OperatorChanged (OperatorTable), PasswordResetByPhrase (OperatorTable::update
+// with Change::PasswordReset), CompanyChanged (CompanyTable). Every other
+// event is recorded by the window or program where it happens.
+//
 // The codes are stored in the log: never renumber one, only add.
 enum class Event : int {
     LoginSucceeded = 1,
@@ -81,6 +89,7 @@ bool isEnabled();
 void append(Connection &c, Event e, const QString &recordNumber = {}, const QString &detail = {}, qint64 recordId = 0);
 // The same for an event that changes nothing (a login, a view, a print): a
 // short transaction of its own. Inside an open transaction it joins it.
+// Both throw DbError when the entry cannot be stored.
 void record(Connection &c, Event e, const QString &recordNumber = {}, const QString &detail = {}, qint64 recordId = 0);
 
 struct Entry {
@@ -109,6 +118,15 @@ struct Filter {
 qint64 count(Connection &c, const Filter &f);
 // Newest first: the entries from `offset` (0 = the newest) on, at most `limit`.
 QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit);
+// The same when the window has counted them (count()): a page in the older
+// half is then read from the oldest end, so the last page costs no more than
+// the first.
+QList<Entry> page(Connection &c, const Filter &f, qint64 offset, int limit, qint64 total);
+// The page next to one shown, newest first: the `limit` entries just older
+// than the entry `seq` ("下一页" from its last entry), or just newer ("上一页"
+// from its first). These cost no more than the first page wherever they are.
+QList<Entry> olderThan(Connection &c, const Filter &f, qint64 seq, int limit);
+QList<Entry> newerThan(Connection &c, const Filter &f, qint64 seq, int limit);
 // The newest entries of one record (by its ID), newest first.
 QList<Entry> forRecord(Connection &c, qint64 recordId, int limit);
 
@@ -119,7 +137,8 @@ struct Verification {
     bool cancelled = false;    // the walk was stopped before the end
     QString message;           // "日志完整", or which entry breaks the chain and how
 };
-// Walks the whole chain in order. `progress` (done, total) after each batch;
+// Walks the whole chain in order. Writes nothing: the caller records
+// Event::LogVerified with the message when a user asked for it. `progress` (done, total) after each batch;
 // returning false stops the walk (cancelled, and not intact).
 Verification verify(Connection &c, const std::function<bool(qint64 done, qint64 total)> &progress = {});
 

@@ -2,8 +2,30 @@
 
 #include "shared/Schema.h"
 
+#include <algorithm>
+
 namespace velmo::AuditTable
 {
+
+namespace
+{
+
+// Operator names compare without regard to letter case: on SQLite through
+// the column's NOCASE collation, which an index can carry without an
+// expression (and so can answer other conditions from it as well).
+QString operatorKey(Engine e)
+{
+    return e == Engine::PostgreSQL ? QStringLiteral("LOWER(%1)").arg(col::Operator)
+                                   : QStringLiteral("%1 COLLATE NOCASE").arg(col::Operator);
+}
+
+QString operatorEquals(Engine e)
+{
+    return e == Engine::PostgreSQL ? QStringLiteral("LOWER(%1) = LOWER(?)").arg(col::Operator)
+                                   : QStringLiteral("%1 = ? COLLATE NOCASE").arg(col::Operator);
+}
+
+} // namespace
 
 QStringList createStatements(Engine e)
 {
@@ -22,14 +44,17 @@ QStringList createStatements(Engine e)
             .arg(tbl::AuditLog, col::Seq, key, col::Time, textC, col::Operator, col::Host, col::OsUser, col::Event,
                  col::RecordNumber, col::RecordId, bigint, col::Detail, col::Hash, blob),
         // Each filter of the log window reads its newest entries first
-        // straight from its index; the first page of the whole log walks
-        // the key backwards.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditTime ON %1 (%2)").arg(tbl::AuditLog, col::Time),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditOperator ON %1 (LOWER(%2), %3)")
-            .arg(tbl::AuditLog, col::Operator, col::Seq),
+        // straight from its index (the first page of the whole log walks the
+        // key backwards). The other filters' columns ride along, so that two
+        // filters at once are checked in the index, without reading rows.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditOperator ON %1 (%2, %3, %4, %5)")
+            .arg(tbl::AuditLog, operatorKey(e), col::Seq, col::Event, col::Time),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditEvent ON %1 (%2, %3, %4, %5)")
+            .arg(tbl::AuditLog, col::Event, col::Seq, col::Operator, col::Time),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditTime ON %1 (%2, %3, %4, %5)")
+            .arg(tbl::AuditLog, col::Time, col::Event, col::Operator, col::Seq),
         QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditNumber ON %1 (%2, %3)")
             .arg(tbl::AuditLog, col::RecordNumber, col::Seq),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditEvent ON %1 (%2, %3)").arg(tbl::AuditLog, col::Event, col::Seq),
         QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditRecord ON %1 (%2, %3)").arg(tbl::AuditLog, col::RecordId, col::Seq),
     };
 }
@@ -44,7 +69,7 @@ QString selectAll()
              col::Detail, col::Hash, tbl::AuditLog);
 }
 
-QString whereOf(const Conditions &w, Params *p)
+QString whereOf(Engine e, const Conditions &w, Params *p)
 {
     QStringList parts;
     if (!w.fromTime.isEmpty()) {
@@ -56,7 +81,7 @@ QString whereOf(const Conditions &w, Params *p)
         *p << w.beforeTime;
     }
     if (!w.operatorName.isEmpty()) {
-        parts << QStringLiteral("LOWER(%1) = LOWER(?)").arg(col::Operator);
+        parts << operatorEquals(e);
         *p << w.operatorName;
     }
     if (!w.recordNumber.isEmpty()) {
@@ -93,16 +118,54 @@ void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash)
 qint64 count(Connection &c, const Conditions &w)
 {
     Params p;
-    const QString where = whereOf(w, &p);
+    const QString where = whereOf(c.engine(), w, &p);
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::AuditLog, where), p);
 }
 
-Rows page(Connection &c, const Conditions &w, qint64 offset, int limit)
+Rows page(Connection &c, const Conditions &w, qint64 offset, int limit, qint64 total)
 {
     Params p;
-    const QString where = whereOf(w, &p);
+    const QString where = whereOf(c.engine(), w, &p);
+    if (total >= 0 && offset > total / 2) {
+        // Counted from the oldest end, the walk to the page is the shorter.
+        const qint64 n = qBound(qint64(0), total - offset, qint64(limit));
+        p << n << qMax<qint64>(0, total - offset - n);
+        Rows rows = c.query(selectAll() + where + QStringLiteral(" ORDER BY %1 LIMIT ? OFFSET ?").arg(col::Seq), p);
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    }
     p << qint64(limit) << offset;
     return c.query(selectAll() + where + QStringLiteral(" ORDER BY %1 DESC LIMIT ? OFFSET ?").arg(col::Seq), p);
+}
+
+namespace
+{
+
+Rows beside(Connection &c, const Conditions &w, qint64 seq, int limit, bool older)
+{
+    Params p;
+    QString where = whereOf(c.engine(), w, &p);
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + col::Seq +
+             (older ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+    p << seq << qint64(limit);
+    Rows rows = c.query(selectAll() + where +
+                            QStringLiteral(" ORDER BY %1 %2 LIMIT ?").arg(col::Seq, older ? QStringLiteral("DESC") : QString()),
+                        p);
+    if (!older)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+Rows olderThan(Connection &c, const Conditions &w, qint64 seq, int limit)
+{
+    return beside(c, w, seq, limit, true);
+}
+
+Rows newerThan(Connection &c, const Conditions &w, qint64 seq, int limit)
+{
+    return beside(c, w, seq, limit, false);
 }
 
 Rows forRecord(Connection &c, qint64 recordId, int limit)

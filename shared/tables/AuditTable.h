@@ -56,8 +56,13 @@ struct Conditions {
     int event = 0;
 };
 qint64 count(Connection &c, const Conditions &w);
-// Newest first.
-Rows page(Connection &c, const Conditions &w, qint64 offset, int limit);
+// Newest first. With `total` (the count of the conditions, -1 when not
+// known) a page in the older half is read from the oldest end.
+Rows page(Connection &c, const Conditions &w, qint64 offset, int limit, qint64 total = -1);
+// Newest first: the `limit` entries just older (Seq below seq) or just newer
+// (Seq above seq) than an entry shown.
+Rows olderThan(Connection &c, const Conditions &w, qint64 seq, int limit);
+Rows newerThan(Connection &c, const Conditions &w, qint64 seq, int limit);
 Rows forRecord(Connection &c, qint64 recordId, int limit);
 // The entries with Seq above afterSeq, oldest first, at most `limit`.
 Rows after(Connection &c, qint64 afterSeq, int limit);

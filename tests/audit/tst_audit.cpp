@@ -14,11 +14,10 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QtTest>
-#include <latch>
-#include <thread>
 
 using namespace velmo;
 using velmo::test::TestDb;
+using velmo::test::together;
 namespace RT = RecordTable;
 using audit::Event;
 
@@ -191,27 +190,6 @@ QList<audit::Entry> entriesAfter(Connection &c, qint64 seq)
 qint64 lastSeq(Connection &c)
 {
     return AuditTable::last(c).seq;
-}
-
-// Runs `work(i)` on `n` threads that start together; returns what each threw.
-QStringList together(int n, const std::function<void(int)> &work)
-{
-    std::latch start(n);
-    QStringList errors(n);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            try {
-                work(i);
-            } catch (const DbError &e) {
-                errors[i] = e.message();
-            }
-        });
-    for (std::thread &t : threads)
-        t.join();
-    errors.removeAll(QString());
-    return errors;
 }
 
 } // namespace
@@ -435,6 +413,34 @@ void TstAudit::windowQueriesFilterNewestFirst()
     f.to = QDate(2026, 12, 1);
     QCOMPARE(seqs(f), (QList<qint64>{2}));
     QCOMPARE(audit::count(*c, f), 1);
+    // Every page read from either end, or next to the one shown, is the
+    // same as walked from the newest.
+    const auto seqsOf = [](const QList<audit::Entry> &entries) {
+        QList<qint64> out;
+        for (const audit::Entry &e : entries)
+            out << e.seq;
+        return out;
+    };
+    for (const audit::Filter &g : {audit::Filter{}, f}) {
+        const qint64 total = audit::count(*c, g);
+        for (qint64 offset = 0; offset <= total; ++offset) {
+            const QList<qint64> expected = seqs(g, offset, 3);
+            QCOMPARE(seqsOf(audit::page(*c, g, offset, 3, total)), expected);
+            if (expected.isEmpty())
+                continue;
+            QCOMPARE(seqsOf(audit::olderThan(*c, g, expected.last(), 3)), seqs(g, offset + expected.size(), 3));
+            QCOMPARE(seqsOf(audit::newerThan(*c, g, expected.first(), 3)),
+                     seqs(g, qMax<qint64>(0, offset - 3), qMin<qint64>(offset, 3)));
+        }
+    }
+    // Login names compare without regard to letter case, as at the login.
+    audit::setActor(QStringLiteral("Anna"));
+    audit::record(*c, Event::LoginSucceeded);
+    f = {};
+    f.operatorName = QStringLiteral("ANNA");
+    QCOMPARE(seqs(f), (QList<qint64>{8}));
+    f.event = Event::LoginSucceeded;
+    QCOMPARE(seqs(f), (QList<qint64>{8}));
 }
 
 void TstAudit::verificationFindsHandMadeChanges_data()

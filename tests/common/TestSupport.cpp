@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUuid>
+#include <latch>
+#include <thread>
 
 namespace velmo::test
 {
@@ -187,6 +189,26 @@ QStringList ScriptedResponder::texts() const
     for (const MsgCall &c : m_calls)
         t << c.text;
     return t;
+}
+
+QStringList together(int n, const std::function<void(int)> &work)
+{
+    std::latch start(n);
+    QStringList errors(n);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            try {
+                work(i);
+            } catch (const DbError &e) {
+                errors[i] = e.message();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    errors.removeAll(QString());
+    return errors;
 }
 
 } // namespace velmo::test

@@ -55,6 +55,10 @@ QStringList openedUrls();
 // Puts back the hooks every test starts with (recording, never launching).
 void resetShellHooks();
 
+// Runs `work(i)` for i = 0..n-1 on n threads that start together (desks
+// acting at the same moment); returns the messages of the DbErrors thrown.
+QStringList together(int n, const std::function<void(int)> &work);
+
 // The ID column of a result, in its order.
 QList<qint64> idsOf(const Rows &rows);
 

@@ -14,14 +14,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
-#include <latch>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace velmo;
 using velmo::test::TestDb;
+using velmo::test::together;
 
 class TstDatabase : public QObject
 {
@@ -61,27 +60,6 @@ Fields numbered(const QString &number, const QString &name = QStringLiteral("来
 qint64 holders(Connection &c, const QString &number)
 {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE I_BianBho = ?").arg(tbl::Record), {number});
-}
-
-// Runs `work(i)` on `n` threads that start together; returns what each threw.
-QStringList together(int n, const std::function<void(int)> &work)
-{
-    std::latch start(n);
-    QStringList errors(n);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < n; ++i)
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            try {
-                work(i);
-            } catch (const DbError &e) {
-                errors[i] = e.message();
-            }
-        });
-    for (std::thread &t : threads)
-        t.join();
-    errors.removeAll(QString());
-    return errors;
 }
 
 // Turns the database into one as the first version of the programs left it.
