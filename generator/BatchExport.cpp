@@ -2,11 +2,11 @@
 
 #include "RecordDocument.h"
 #include "shared/RecordNumber.h"
+#include "shared/SafeFile.h"
 #include "shared/tables/RecordTable.h"
 #include "word/DocxWriter.h"
 #include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
-#include "word/SafeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,7 +80,7 @@ QString fileNameIn(const QString &chosenName, const QString &recordNumber, const
     const QString folder = chosenName.left(slash + 1);
     const QString base = chosenName.mid(slash + 1);
     return folder +
-           fileNameFor(base, safeNumber(recordNumber), suffix, extension, maxBytes > 0 ? maxBytes : word::maxNameBytes(folder));
+           fileNameFor(base, safeNumber(recordNumber), suffix, extension, maxBytes > 0 ? maxBytes : velmo::maxNameBytes(folder));
 }
 
 // A number as a message shows it: on one line.
@@ -101,7 +101,7 @@ QString BatchFileName(const QString &chosenName, const QString &recordNumber, co
 }
 
 BatchNames::BatchNames(QString chosenName, QString extension)
-    : m_chosen(std::move(chosenName)), m_extension(std::move(extension)), m_maxBytes(word::maxNameBytes(folder()))
+    : m_chosen(std::move(chosenName)), m_extension(std::move(extension)), m_maxBytes(velmo::maxNameBytes(folder()))
 {
 }
 

@@ -1,6 +1,6 @@
 #include "PreviewFolder.h"
 
-#include "word/SafeFile.h"
+#include "shared/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -79,7 +79,7 @@ int RemoveOldPreviews(const QDateTime &now)
         QFile::remove(preview.absoluteFilePath()))
         ++removed;
     // And what an interrupted save left beside it.
-    return removed + word::removeStaleTemporaries(dir.path());
+    return removed + velmo::removeStaleTemporaries(dir.path());
 }
 
 } // namespace tessaro

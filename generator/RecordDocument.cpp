@@ -321,8 +321,8 @@ void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const
     Selection.TypeParagraph();
 }
 
-void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
-                        const std::function<void(word::TDocument &)> &use)
+void WithWordDocument(const std::function<void(word::TWordApplication &, word::TDocument &)> &build,
+                      const std::function<void(word::TDocument &)> &use)
 {
     auto WordApp = word::CreateWordApplication();
     TDocument WordDoc = WordApp->Documents.Add();
@@ -331,8 +331,16 @@ void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layo
         WordDoc.Close();
         WordApp->Quit();
     });
-    BuildRecordDocument(*WordApp, WordDoc, record, pagesText, layout);
+    build(*WordApp, WordDoc);
     use(WordDoc);
+}
+
+void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
+                        const std::function<void(word::TDocument &)> &use)
+{
+    WithWordDocument([&](word::TWordApplication &WordApp,
+                         TDocument &WordDoc) { BuildRecordDocument(WordApp, WordDoc, record, pagesText, layout); },
+                     use);
 }
 
 } // namespace tessaro

@@ -37,9 +37,12 @@ void BuildRecordDocument(word::TWordApplication &WordApp, word::TDocument &WordD
 // Job 007's document: the page, then C_ZiXunJiLu1 as plain text.
 void BuildPlainTextDocument(word::TWordApplication &WordApp, word::TDocument &WordDoc, const velmo::Row &record);
 
-// One Word instance and document for the record, built in the layout and
-// handed to use; then, however use ends, the guarded clean-up (Saved,
-// Close, Quit) before anything else.
+// One Word instance and document, made by build and handed to use; then,
+// however they end, the guarded clean-up (Saved, Close, Quit) before
+// anything else. Every job that makes a document goes through here.
+void WithWordDocument(const std::function<void(word::TWordApplication &, word::TDocument &)> &build,
+                      const std::function<void(word::TDocument &)> &use);
+// The same for the record's document, built in the layout.
 void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
                         const std::function<void(word::TDocument &)> &use);
 

@@ -6,10 +6,10 @@
 #include "YTdata.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
+#include "shared/SafeFile.h"
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
-#include "word/SafeFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -32,13 +32,11 @@ QString CaoZuoYuan;
 } // namespace YTessaro
 
 using namespace YTessaro;
-using tessaro::Finally;
 using tessaro::Layout;
 
 namespace
 {
 const QString kSection = QStringLiteral("CanShu");
-const QString kSaveTitle = QStringLiteral("请选择保存Word路径");
 const QString kSaveFilter = QStringLiteral("Microsoft Office Word文件(*.doc)");
 } // namespace
 
@@ -139,26 +137,18 @@ void THTessaro::Timer1Timer()
 {
     Timer1->stop();
     m_log.begin(GongNeng, GongNeng == QLatin1String("002") || GongNeng == QLatin1String("008") ? QString() : ShuJuID);
-    if (GongNeng == QLatin1String("001"))
-        N1->trigger();
-    else if (GongNeng == QLatin1String("002"))
-        N2->trigger();
-    else if (GongNeng == QLatin1String("003"))
-        N3->trigger();
-    else if (GongNeng == QLatin1String("004"))
-        N4->trigger();
-    else if (GongNeng == QLatin1String("005"))
-        N5->trigger();
-    else if (GongNeng == QLatin1String("006"))
-        N6->trigger();
-    else if (GongNeng == QLatin1String("007"))
-        N8->trigger();
-    else if (GongNeng == QLatin1String("008"))
-        N9->trigger();
-    else {
-        m_log.end(QStringLiteral("失败：无效的任务代码"));
-        close();
+    // The job code PeiZhi.ini names, and the item that runs it.
+    const QList<QPair<QLatin1String, QAction *>> jobs{
+        {QLatin1String("001"), N1}, {QLatin1String("002"), N2}, {QLatin1String("003"), N3}, {QLatin1String("004"), N4},
+        {QLatin1String("005"), N5}, {QLatin1String("006"), N6}, {QLatin1String("007"), N8}, {QLatin1String("008"), N9}};
+    for (const auto &[code, item] : jobs) {
+        if (GongNeng == code) {
+            item->trigger();
+            return;
+        }
     }
+    m_log.end(QStringLiteral("失败：无效的任务代码"));
+    close();
 }
 
 void THTessaro::FormClose()
@@ -249,15 +239,22 @@ QString THTessaro::PagesText(bool fromTempTable) const
                          : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
 }
 
+// The save dialog of every job that asks for a name: kind is "Word" or
+// "PDF"; a batch asks for a prefix, not a file, so it has no default extension.
+bool THTessaro::ChooseSaveName(const QString &kind, const QString &defaultExt)
+{
+    Status(QStringLiteral("请选择%1存放目录").arg(kind));
+    SaveDialog1.Title = QStringLiteral("请选择保存%1路径").arg(kind);
+    SaveDialog1.Filter = kind == QLatin1String("PDF") ? QStringLiteral("PDF文件(*.pdf)") : kSaveFilter;
+    SaveDialog1.DefaultExt = defaultExt;
+    return SaveDialog1.Execute(this);
+}
+
 // Jobs 001 and 005 -------------------------------------------------------
 
 void THTessaro::ExportToChosenFile(bool fromTempTable)
 {
-    Status(QStringLiteral("请选择Word存放目录"));
-    SaveDialog1.Title = kSaveTitle;
-    SaveDialog1.Filter = kSaveFilter;
-    SaveDialog1.DefaultExt = QStringLiteral(".doc");
-    if (!SaveDialog1.Execute(this)) {
+    if (!ChooseSaveName(QStringLiteral("Word"), QStringLiteral(".doc"))) {
         m_log.end(QStringLiteral("已取消"));
         Terminate();
         return;
@@ -322,18 +319,9 @@ void THTessaro::N6Click()
 
 // Job 002 ----------------------------------------------------------------
 
-bool THTessaro::ChooseBatchName(const QString &kind)
-{
-    Status(QStringLiteral("请选择%1存放目录").arg(kind));
-    SaveDialog1.Title = QStringLiteral("请选择保存%1路径").arg(kind);
-    SaveDialog1.Filter = kind == QLatin1String("PDF") ? QStringLiteral("PDF文件(*.pdf)") : kSaveFilter;
-    SaveDialog1.DefaultExt = QString(); // the chosen name is a prefix, not a file
-    return SaveDialog1.Execute(this);
-}
-
 std::optional<tessaro::BatchNames> THTessaro::BeginBatch(const QString &kind, const QString &extension, QStringList &list)
 {
-    if (!ChooseBatchName(kind)) {
+    if (!ChooseSaveName(kind, QString())) {
         m_log.end(QStringLiteral("已取消"));
         Terminate();
         return std::nullopt;
@@ -347,7 +335,7 @@ std::optional<tessaro::BatchNames> THTessaro::BeginBatch(const QString &kind, co
     }
     // Temporary files a killed batch left in this folder go first.
     tessaro::BatchNames names(SaveDialog1.FileName, extension);
-    word::removeStaleTemporaries(names.folder());
+    velmo::removeStaleTemporaries(names.folder());
     return names;
 }
 
@@ -423,11 +411,7 @@ void THTessaro::N3Click()
 
 void THTessaro::N8Click()
 {
-    Status(QStringLiteral("请选择Word存放目录"));
-    SaveDialog1.Title = kSaveTitle;
-    SaveDialog1.Filter = kSaveFilter;
-    SaveDialog1.DefaultExt = QStringLiteral(".doc");
-    if (!SaveDialog1.Execute(this)) {
+    if (!ChooseSaveName(QStringLiteral("Word"), QStringLiteral(".doc"))) {
         m_log.end(QStringLiteral("已取消"));
         Terminate();
         return;
@@ -442,17 +426,9 @@ void THTessaro::N8Click()
     }
     m_log.setNumber(first.text(QStringLiteral("I_BianBho")));
     TSQL.append(first);
-    auto WordApp = word::CreateWordApplication();
-    word::TDocument WordDoc = WordApp->Documents.Add();
-    {
-        Finally cleanUp([&] {
-            WordDoc.Saved = true;
-            WordDoc.Close();
-            WordApp->Quit();
-        });
-        tessaro::BuildPlainTextDocument(*WordApp, WordDoc, TSQL.first());
-        WordDoc.SaveAs(SaveDialog1.FileName);
-    }
+    tessaro::WithWordDocument([&](word::TWordApplication &WordApp,
+                                  word::TDocument &WordDoc) { tessaro::BuildPlainTextDocument(WordApp, WordDoc, TSQL.first()); },
+                              [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
     m_log.done(velmo::audit::Event::RecordExported, first.text(QStringLiteral("I_BianBho")),
                QDir::toNativeSeparators(SaveDialog1.FileName));
     OpenDocument(SaveDialog1.FileName);

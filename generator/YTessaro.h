@@ -81,7 +81,7 @@ class THTessaro : public QWidget
   private:
     void Status(const QString &text);
     // Jobs 002 and 008: the save dialog of a batch; false when cancelled.
-    bool ChooseBatchName(const QString &kind);
+    bool ChooseSaveName(const QString &kind, const QString &defaultExt);
     // Jobs 002 and 008: the dialog, the list and the batch's names (once the
     // leftovers of a killed batch are gone); none when the job ends there.
     std::optional<tessaro::BatchNames> BeginBatch(const QString &kind, const QString &extension, QStringList &list);

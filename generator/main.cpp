@@ -2,6 +2,7 @@
 #include "PreviewFolder.h"
 #include "YTdata.h"
 #include "YTessaro.h"
+#include "shared/MessageWindows.h"
 #include "shared/ProgramSetup.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     tessaro::KeepMemoryBetweenDocuments();
     QApplication app(argc, argv);
     velmo::setUpProgram(QStringLiteral("Tessaro"));
+    velmo::installMessageWindows();
     tessaro::RemoveOldPreviews();
     HTessaro = new THTessaro; // reads the job, or ends the program when PeiZhi.ini is missing
     if (HTessaro->Terminated()) {

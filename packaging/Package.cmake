@@ -41,19 +41,36 @@ endforeach()
 add_custom_target(velmo_package_files ALL
   DEPENDS ${VELMO_ICONS} ${VELMO_PKG}/PeiZhi.ini ${VELMO_PKG}/changelog.Debian.gz ${VELMO_PKG}/velmo.1.gz)
 
-install(TARGETS VelmoClien Tessaro RUNTIME DESTINATION ${VELMO_PROGRAM_DIR})
-install(FILES ${VELMO_PKG}/Installed.conf ${CMAKE_SOURCE_DIR}/docs/使用说明书.html DESTINATION ${VELMO_PROGRAM_DIR})
-install(FILES ${VELMO_PKG}/PeiZhi.ini DESTINATION ${VELMO_PROGRAM_DIR} RENAME PeiZhi.ini.default)
-install(PROGRAMS ${VELMO_PKG}/velmo DESTINATION bin)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/velmo.desktop DESTINATION share/applications)
+# Two ways to install, one set of rules each:
+# - a working copy in one folder, as build/out is (the default):
+#     cmake --install build --prefix /tmp/velmo
+#   gives the two programs, their empty Data folder, a PeiZhi.ini with every
+#   key empty, the manual and the launchers' picture, side by side; it runs
+#   from there like build/out, keeping everything beside itself;
+# - the package's layout (component "package", left out of a plain install):
+#   what cpack puts into the .deb, below.
+install(TARGETS VelmoClien Tessaro RUNTIME DESTINATION . COMPONENT folder)
+install(DIRECTORY DESTINATION Data COMPONENT folder)
+install(FILES ${VELMO_PKG}/PeiZhi.ini ${CMAKE_SOURCE_DIR}/docs/使用说明书.html DESTINATION . COMPONENT folder)
+install(FILES ${VELMO_PKG}/icons/256x256/apps/velmo.png DESTINATION . COMPONENT folder)
+
+install(TARGETS VelmoClien Tessaro RUNTIME DESTINATION ${VELMO_PROGRAM_DIR} COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${VELMO_PKG}/Installed.conf ${CMAKE_SOURCE_DIR}/docs/使用说明书.html DESTINATION ${VELMO_PROGRAM_DIR}
+  COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${VELMO_PKG}/PeiZhi.ini DESTINATION ${VELMO_PROGRAM_DIR} RENAME PeiZhi.ini.default COMPONENT package EXCLUDE_FROM_ALL)
+install(PROGRAMS ${VELMO_PKG}/velmo DESTINATION bin COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/velmo.desktop DESTINATION share/applications COMPONENT package EXCLUDE_FROM_ALL)
 foreach(size ${VELMO_ICON_SIZES})
-  install(FILES ${VELMO_PKG}/icons/${size}x${size}/apps/velmo.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
+  install(FILES ${VELMO_PKG}/icons/${size}x${size}/apps/velmo.png DESTINATION share/icons/hicolor/${size}x${size}/apps
+    COMPONENT package EXCLUDE_FROM_ALL)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/使用说明书.html ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
-  ${VELMO_PKG}/changelog.Debian.gz DESTINATION share/doc/velmo)
-install(FILES ${VELMO_PKG}/velmo.1.gz DESTINATION share/man/man1)
+  ${VELMO_PKG}/changelog.Debian.gz DESTINATION share/doc/velmo COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES ${VELMO_PKG}/velmo.1.gz DESTINATION share/man/man1 COMPONENT package EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
+# One package of the "package" component's files.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};package;/")
 set(CPACK_PACKAGE_NAME velmo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${VELMO_PREFIX})

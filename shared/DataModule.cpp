@@ -5,8 +5,6 @@
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
 
-#include <QApplication>
-#include <QProgressDialog>
 #include <memory>
 
 TTData *TData = nullptr;
@@ -25,7 +23,7 @@ TTData::~TTData()
 void TTData::DataModuleCreate()
 {
     const velmo::InstallSettings &settings = velmo::InstallSettings::current();
-    open(settings.connectionSpec());
+    open(settings.connectionSettings());
     // An unreadable settings file comes first: it is why the database fails.
     QString shown = settings.readError;
     if (!m_openError.isEmpty())
@@ -37,30 +35,18 @@ void TTData::DataModuleCreate()
         velmo::Msg::warn(nullptr, modes);
 }
 
-void TTData::open(const velmo::ConnectionSpec &dbSpec)
+void TTData::open(const velmo::ConnectionSettings &dbSettings)
 {
     close();
-    m_spec = dbSpec;
+    m_dbSettings = dbSettings;
     m_openError.clear();
     m_duplicateNumbers.clear();
     try {
-        auto conn = velmo::openConnection(dbSpec);
+        auto conn = velmo::openConnection(dbSettings);
         // Building the search indexes of a large older database takes a
         // while: a progress bar shows itself when it runs longer than a moment.
-        std::unique_ptr<QProgressDialog> bar;
-        const auto progress = [&bar](qint64 done, qint64 total) {
-            if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || total <= 0)
-                return;
-            if (!bar) {
-                bar = std::make_unique<QProgressDialog>(QStringLiteral("正在建立档案搜索索引，请稍候……"), QString(), 0, 1000);
-                bar->setObjectName(QStringLiteral("IndexProgress"));
-                bar->setWindowTitle(QStringLiteral("您好"));
-                bar->setWindowModality(Qt::ApplicationModal);
-                bar->setMinimumDuration(1500);
-                bar->setAutoClose(false);
-            }
-            bar->setValue(int(done * 1000 / total));
-        };
+        const velmo::Msg::Progress progress =
+            velmo::Msg::progress(QStringLiteral("正在建立档案搜索索引，请稍候……"), QStringLiteral("IndexProgress"));
         m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress).duplicateNumbers;
         m_conn = std::move(conn);
     } catch (const velmo::DbError &e) {
@@ -70,7 +56,7 @@ void TTData::open(const velmo::ConnectionSpec &dbSpec)
 
 std::unique_ptr<velmo::Connection> TTData::openAnother() const
 {
-    return velmo::openConnection(m_spec);
+    return velmo::openConnection(m_dbSettings);
 }
 
 void TTData::close()

@@ -20,11 +20,11 @@ class TTData : public QObject
     // on without a connection; later queries then report their own error.
     void DataModuleCreate();
     // Same, with an explicit connection (tests).
-    void open(const velmo::ConnectionSpec &dbSpec);
+    void open(const velmo::ConnectionSettings &dbSettings);
 
     bool isOpen() const { return bool(m_conn); }
     velmo::Connection *Adata() const { return m_conn.get(); }
-    const velmo::ConnectionSpec &dbSpec() const { return m_spec; }
+    const velmo::ConnectionSettings &dbSettings() const { return m_dbSettings; }
     QString openError() const { return m_openError; }
     // Record numbers that several stored records share, as found when the
     // database was opened; empty once the database keeps numbers unique.
@@ -34,7 +34,7 @@ class TTData : public QObject
     void close();
 
   private:
-    velmo::ConnectionSpec m_spec;
+    velmo::ConnectionSettings m_dbSettings;
     std::unique_ptr<velmo::Connection> m_conn;
     QString m_openError;
     QStringList m_duplicateNumbers;

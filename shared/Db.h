@@ -89,7 +89,7 @@ class Row
 };
 using Rows = QVector<Row>;
 
-struct ConnectionSpec {
+struct ConnectionSettings {
     Engine engine = Engine::SQLite;
     QString sqlitePath; // SQLite: the database file
     QString password;   // SQLite: the encryption key; PostgreSQL: the server password
@@ -130,7 +130,7 @@ QByteArray storableUtf8(const QString &text);
 QString textFromUtf8(const char *data, qsizetype size);
 
 // Opens (and for SQLite creates) the database; throws DbError with a readable text.
-std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec);
+std::unique_ptr<Connection> openConnection(const ConnectionSettings &dbSettings);
 
 // Begin on construction; roll back on destruction unless commit() ran.
 class Transaction

@@ -74,18 +74,18 @@ void InstallSettings::setCurrent(const InstallSettings &s)
     g_current = s;
 }
 
-ConnectionSpec InstallSettings::connectionSpec() const
+ConnectionSettings InstallSettings::connectionSettings() const
 {
-    ConnectionSpec dbSpec;
-    dbSpec.engine = engine;
-    dbSpec.password = databasePassword;
-    dbSpec.sqlitePath =
+    ConnectionSettings dbSettings;
+    dbSettings.engine = engine;
+    dbSettings.password = databasePassword;
+    dbSettings.sqlitePath =
         sqlitePath.isEmpty() ? QDir(Layout::current().dataFolder).filePath(QStringLiteral("Adata.db")) : sqlitePath;
-    dbSpec.host = pgHost;
-    dbSpec.port = pgPort;
-    dbSpec.database = pgDatabase;
-    dbSpec.user = pgUser;
-    return dbSpec;
+    dbSettings.host = pgHost;
+    dbSettings.port = pgPort;
+    dbSettings.database = pgDatabase;
+    dbSettings.user = pgUser;
+    return dbSettings;
 }
 
 QString InstallSettings::backupDirectory() const
@@ -96,7 +96,7 @@ QString InstallSettings::backupDirectory() const
     // database has no folder of ours, so its backups go where this copy keeps
     // its data.
     if (engine == Engine::SQLite)
-        return QFileInfo(connectionSpec().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
+        return QFileInfo(connectionSettings().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
     return QDir(Layout::current().dataFolder).filePath(QStringLiteral("Backup"));
 }
 

@@ -46,7 +46,7 @@ struct InstallSettings {
     static const InstallSettings &current();
     static void setCurrent(const InstallSettings &s);
 
-    ConnectionSpec connectionSpec() const;
+    ConnectionSettings connectionSettings() const;
     // The folder the backups go to, absolute.
     QString backupDirectory() const;
 };

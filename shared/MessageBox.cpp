@@ -2,10 +2,8 @@
 
 #include "shared/TestSwitches.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace velmo
 {
@@ -16,6 +14,12 @@ Msg::Responder &responder()
 {
     static Msg::Responder r;
     return r;
+}
+
+Msg::Display &display()
+{
+    static Msg::Display d;
+    return d;
 }
 
 // A second process started by an end-to-end test has no person in front of
@@ -43,51 +47,33 @@ MsgAnswer Msg::show(QWidget *parent, const QString &text, MsgIcon icon, bool yes
         return responder()(call);
     if (logToFile(call))
         return yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
-    QMessageBox box(parent);
-    box.setWindowTitle(caption);
-    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    switch (icon) {
-    case MsgIcon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case MsgIcon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MsgIcon::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MsgIcon::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MsgIcon::None:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-    if (yesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    }
-    const int r = box.exec();
-    if (!yesNo)
-        return MsgAnswer::Ok;
-    return r == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    if (display().box)
+        return display().box(parent, call);
+    qWarning("%s: %s", qPrintable(caption), qPrintable(text));
+    return yesNo ? MsgAnswer::No : MsgAnswer::Ok;
 }
 
 void Msg::error(QWidget *parent, const QString &text)
 {
-    const QString caption = QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                                             : QApplication::applicationDisplayName();
-    show(parent, text, MsgIcon::Error, false, caption);
+    // The programs set no display name: the caption is the program's name.
+    show(parent, text, MsgIcon::Error, false, QCoreApplication::applicationName());
 }
 
 void Msg::setResponder(Responder r)
 {
     responder() = std::move(r);
+}
+
+Msg::Progress Msg::progress(const QString &text, const QString &objectName)
+{
+    if (display().progress)
+        return display().progress(text, objectName);
+    return [](qint64, qint64) {};
+}
+
+void Msg::setDisplay(Display d)
+{
+    display() = std::move(d);
 }
 
 } // namespace velmo

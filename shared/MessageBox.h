@@ -1,8 +1,12 @@
 #pragma once
 // Every message the programs show goes through here: the "您好" boxes with
-// their icon and buttons, and the program's error box. Tests install a
-// responder that records each box and answers it.
+// their icon and buttons, the program's error box and the bar of a long
+// step. Tests install a responder that records each box and answers it.
+// The service itself needs no widgets, so the data layer and every rule can
+// report through it; the windows that show it on screen come from velmo_ui
+// (shared/MessageWindows.h), which each program installs at its start.
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class QWidget;
@@ -37,6 +41,20 @@ struct Msg {
     using Responder = std::function<MsgAnswer(const MsgCall &)>;
     // Replaces the real boxes; an empty responder restores them.
     static void setResponder(Responder r);
+
+    // Progress of a long step: called with (done, total); total <= 0 says nothing.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // A bar with text that shows itself when the step runs longer than a
+    // moment; objectName names it for tests. Does nothing without a screen.
+    static Progress progress(const QString &text, const QString &objectName);
+
+    // How boxes and bars reach the screen. Without a display (a program
+    // without widgets) a box goes to the log and gets its safe answer: OK, or No.
+    struct Display {
+        std::function<MsgAnswer(QWidget *parent, const MsgCall &)> box;
+        std::function<Progress(const QString &text, const QString &objectName)> progress;
+    };
+    static void setDisplay(Display d);
 };
 
 } // namespace velmo

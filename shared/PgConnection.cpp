@@ -8,7 +8,7 @@
 
 namespace velmo
 {
-std::unique_ptr<Connection> openSqlite(const ConnectionSpec &dbSpec);
+std::unique_ptr<Connection> openSqlite(const ConnectionSettings &dbSettings);
 
 namespace
 {
@@ -44,10 +44,10 @@ QByteArray toDollarPlaceholders(const QString &sql)
 class PgConnection final : public Connection
 {
   public:
-    explicit PgConnection(const ConnectionSpec &dbSpec)
+    explicit PgConnection(const ConnectionSettings &dbSettings)
     {
-        const QByteArray host = dbSpec.host.toUtf8(), port = QByteArray::number(dbSpec.port), db = dbSpec.database.toUtf8(),
-                         user = dbSpec.user.toUtf8(), pw = dbSpec.password.toUtf8();
+        const QByteArray host = dbSettings.host.toUtf8(), port = QByteArray::number(dbSettings.port),
+                         db = dbSettings.database.toUtf8(), user = dbSettings.user.toUtf8(), pw = dbSettings.password.toUtf8();
         const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
         const char *vals[] = {host.constData(), port.constData(), db.constData(), user.constData(), pw.constData(), "5",
                               "UTF8",           nullptr};
@@ -56,7 +56,7 @@ class PgConnection final : public Connection
             const QString msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
             PQfinish(m_conn);
             m_conn = nullptr;
-            throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2：%3").arg(dbSpec.host).arg(dbSpec.port).arg(msg));
+            throw DbError(QStringLiteral("无法连接数据库服务器 %1:%2：%3").arg(dbSettings.host).arg(dbSettings.port).arg(msg));
         }
         run("SET client_min_messages TO warning", {});
     }
@@ -195,11 +195,11 @@ class PgConnection final : public Connection
 
 } // namespace
 
-std::unique_ptr<Connection> openConnection(const ConnectionSpec &dbSpec)
+std::unique_ptr<Connection> openConnection(const ConnectionSettings &dbSettings)
 {
-    if (dbSpec.engine == Engine::PostgreSQL)
-        return std::make_unique<PgConnection>(dbSpec);
-    return openSqlite(dbSpec);
+    if (dbSettings.engine == Engine::PostgreSQL)
+        return std::make_unique<PgConnection>(dbSettings);
+    return openSqlite(dbSettings);
 }
 
 } // namespace velmo

@@ -1,8 +1,9 @@
 #include "shared/ProfileIni.h"
 
+#include "shared/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace velmo
@@ -116,11 +117,9 @@ bool ProfileIni::write(const QString &section, const QString &key, const QString
     } else {
         lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write((lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
-    return f.commit();
+    WholeFile how;
+    how.syncToDisk = true;
+    return writeFileAtomically(path, (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8(), nullptr, how);
 }
 
 } // namespace velmo

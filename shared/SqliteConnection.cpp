@@ -21,14 +21,14 @@ namespace
 class SqliteConnection final : public Connection
 {
   public:
-    explicit SqliteConnection(const ConnectionSpec &dbSpec)
+    explicit SqliteConnection(const ConnectionSettings &dbSettings)
     {
-        QFileInfo fi(dbSpec.sqlitePath);
+        QFileInfo fi(dbSettings.sqlitePath);
         QDir().mkpath(fi.absolutePath());
         // Copies starting at once on a file that is not there yet take turns:
         // the first writes the header (with the salt the key is derived
         // with); the others must read that header, not write one of their own.
-        QLockFile creating(dbSpec.sqlitePath + QStringLiteral(".lock"));
+        QLockFile creating(dbSettings.sqlitePath + QStringLiteral(".lock"));
         if (!fi.exists() || fi.size() == 0) {
             creating.tryLock(30000);
             fi.refresh();
@@ -38,20 +38,20 @@ class SqliteConnection final : public Connection
         const bool existed = fi.exists();
         if (!existed) {
             // Create the file ourselves so that it is private from its first byte.
-            QFile f(dbSpec.sqlitePath);
+            QFile f(dbSettings.sqlitePath);
             if (!f.open(QIODevice::WriteOnly))
-                throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSpec.sqlitePath, f.errorString()));
+                throw DbError(QStringLiteral("无法创建数据库文件 %1：%2").arg(dbSettings.sqlitePath, f.errorString()));
             f.setPermissions(Layout::newFilePermissions(fi.absolutePath()));
             f.close();
         }
-        removeOthersAccess(dbSpec.sqlitePath);
-        const QByteArray path = QFile::encodeName(dbSpec.sqlitePath);
+        removeOthersAccess(dbSettings.sqlitePath);
+        const QByteArray path = QFile::encodeName(dbSettings.sqlitePath);
         if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
             close();
-            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, msg));
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSettings.sqlitePath, msg));
         }
-        keySqlite(m_db, dbSpec.password);
+        keySqlite(m_db, dbSettings.password);
         sqlite3_busy_timeout(m_db, 10000);
         // The keyword index reads the record texts through this function
         // (see RecordIndex): every connection that writes records needs it.
@@ -64,20 +64,20 @@ class SqliteConnection final : public Connection
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
         } catch (const DbError &e) {
             close();
-            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSpec.sqlitePath, e.engineText()));
+            throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSettings.sqlitePath, e.engineText()));
         }
         // The journal files follow the database: whoever may open the one
         // must be able to open the others, and nobody else.
         const QFileDevice::Permissions dbPermissions =
-            QFile::permissions(dbSpec.sqlitePath) &
+            QFile::permissions(dbSettings.sqlitePath) &
             (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
         for (const char *suffix : {"-wal", "-shm"}) {
-            QFile side(dbSpec.sqlitePath + QLatin1String(suffix));
+            QFile side(dbSettings.sqlitePath + QLatin1String(suffix));
             if (side.exists())
                 side.setPermissions(dbPermissions);
         }
         // What could not be changed above is told once.
-        removeOthersAccess(dbSpec.sqlitePath);
+        removeOthersAccess(dbSettings.sqlitePath);
     }
     ~SqliteConnection() override { close(); }
 
@@ -231,9 +231,9 @@ class SqliteConnection final : public Connection
 
 } // namespace
 
-std::unique_ptr<Connection> openSqlite(const ConnectionSpec &dbSpec)
+std::unique_ptr<Connection> openSqlite(const ConnectionSettings &dbSettings)
 {
-    return std::make_unique<SqliteConnection>(dbSpec);
+    return std::make_unique<SqliteConnection>(dbSettings);
 }
 
 } // namespace velmo

@@ -1,6 +1,6 @@
 #include "shared/TestSwitches.h"
 
-// Built twice: plain inside velmo_shared, and with VELMO_TEST_SWITCHES in the
+// Built twice: plain inside velmo_core, and with VELMO_TEST_SWITCHES in the
 // small object library that only the test copies of the programs and the
 // test executables link (see shared/CMakeLists.txt). The plain build does not
 // even hold the variables' names.

@@ -63,8 +63,8 @@ int main(int argc, char **argv)
     bench::PracticeFile practice(app.arguments(), 3);
     const int runs = practice.runs;
     const qint64 records = practice.records;
-    const QString dbPath = practice.dbSpec.sqlitePath;
-    const ConnectionSpec &dbSpec = practice.dbSpec;
+    const QString dbPath = practice.dbSettings.sqlitePath;
+    const ConnectionSettings &dbSettings = practice.dbSettings;
     QTemporaryDir &tmp = practice.tmp;
     try {
         practice.open()->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -83,17 +83,17 @@ int main(int argc, char **argv)
                 plainCopy(dbPath, copyPath);
                 syncFile(copyPath);
             });
-            tBackup << secondsOf([&] { last = backup::makeBackup(dbSpec, settings, backup::Kind::Manual); });
+            tBackup << secondsOf([&] { last = backup::makeBackup(dbSettings, settings, backup::Kind::Manual); });
             // The check alone, as a restore runs it again before asking.
-            tCheck << secondsOf([&] { backup::inspect(dbSpec, last.path); });
+            tCheck << secondsOf([&] { backup::inspect(dbSettings, last.path); });
         }
         if (last.records != records)
             qFatal("the backup holds %lld records", last.records);
         // A restore saves the database as it stands first, then writes the
         // chosen backup into it: two backups' worth of work and a copy back.
         for (int i = 0; i < runs; ++i) {
-            const backup::Entry chosen = backup::inspect(dbSpec, last.path);
-            tRestore << secondsOf([&] { backup::restore(dbSpec, settings, chosen, false); });
+            const backup::Entry chosen = backup::inspect(dbSettings, last.path);
+            tRestore << secondsOf([&] { backup::restore(dbSettings, settings, chosen, false); });
         }
         QFile::remove(copyPath);
 

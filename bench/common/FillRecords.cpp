@@ -178,14 +178,14 @@ PracticeFile::PracticeFile(const QStringList &args, int defaultRuns) : runs(defa
         else if (args[i] == QLatin1String("--runs"))
             runs = args[i + 1].toInt();
     }
-    dbSpec.engine = Engine::SQLite;
-    dbSpec.sqlitePath = path.isEmpty() ? tmp.filePath(QStringLiteral("Data/Adata.db")) : path;
-    dbSpec.password = InstallSettings().databasePassword;
+    dbSettings.engine = Engine::SQLite;
+    dbSettings.sqlitePath = path.isEmpty() ? tmp.filePath(QStringLiteral("Data/Adata.db")) : path;
+    dbSettings.password = InstallSettings().databasePassword;
 }
 
 std::unique_ptr<Connection> PracticeFile::open(int schemaVersion)
 {
-    auto c = openConnection(dbSpec);
+    auto c = openConnection(dbSettings);
     ensureSchema(*c, qMin(schemaVersion, 2));
     const qint64 have = RecordTable::countAll(*c);
     if (have == records) {
@@ -193,12 +193,12 @@ std::unique_ptr<Connection> PracticeFile::open(int schemaVersion)
         return c;
     }
     if (have != 0)
-        throw DbError(QStringLiteral("%1 holds %2 records, not %3").arg(dbSpec.sqlitePath).arg(have).arg(records));
+        throw DbError(QStringLiteral("%1 holds %2 records, not %3").arg(dbSettings.sqlitePath).arg(have).arg(records));
     QElapsedTimer e;
     e.start();
     fillRecords(*c, records);
     std::printf("filled %lld records in %.1f s (one transaction, %s)\n", records, e.elapsed() / 1000.0,
-                qPrintable(dbSpec.sqlitePath));
+                qPrintable(dbSettings.sqlitePath));
     c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     ensureSchema(*c, schemaVersion);
     return c;

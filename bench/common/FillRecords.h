@@ -32,7 +32,7 @@ struct PracticeFile {
     PracticeFile(const QStringList &args, int defaultRuns);
     qint64 records = 1000000;
     int runs;
-    ConnectionSpec dbSpec; // the encrypted SQLite file, keyed as delivered
+    ConnectionSettings dbSettings; // the encrypted SQLite file, keyed as delivered
     QTemporaryDir tmp;
     // Opens the file, filling it first when it is empty, and brings it up to
     // schemaVersion; throws DbError when it holds another number of records.

@@ -45,7 +45,7 @@ class Scratch
             throw DbError(m_db->error());
         ensureSchema(*m_db->connect(), version);
     }
-    const ConnectionSpec &connectionSettings() const { return m_db->dbSpec(); }
+    const ConnectionSettings &connectionSettings() const { return m_db->dbSettings(); }
 
   private:
     std::unique_ptr<test::TestDb> m_db;

@@ -13,19 +13,19 @@
 // parent stays small.)
 #include "BatchExport.h"
 #include "RecordDocument.h"
+#include "shared/SafeFile.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/DocxWriter.h"
-#include "word/SafeFile.h"
 
 #include "shared/InstallSettings.h"
 #include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -52,13 +52,13 @@ QString text(const QString &unit, int chars)
     return t.left(chars);
 }
 
-velmo::ConnectionSpec specFor(const QString &dir)
+velmo::ConnectionSettings specFor(const QString &dir)
 {
-    velmo::ConnectionSpec dbSpec;
-    dbSpec.engine = velmo::Engine::SQLite;
-    dbSpec.sqlitePath = QDir(dir).filePath(QStringLiteral("Adata.db"));
-    dbSpec.password = QStringLiteral("bench");
-    return dbSpec;
+    velmo::ConnectionSettings dbSettings;
+    dbSettings.engine = velmo::Engine::SQLite;
+    dbSettings.sqlitePath = QDir(dir).filePath(QStringLiteral("Adata.db"));
+    dbSettings.password = QStringLiteral("bench");
+    return dbSettings;
 }
 
 // Records of a realistic size: four pages of counselling text, a summary and
@@ -263,7 +263,7 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "--pdf") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen"); // the PDF export lays text out with fonts
-        QApplication app(argc, argv);
+        QGuiApplication app(argc, argv);
         return exportPdf(app.arguments()[2]);
     }
     QCoreApplication app(argc, argv);

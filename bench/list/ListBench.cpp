@@ -216,8 +216,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     bench::PracticeFile practice(app.arguments(), 7);
     const int runs = practice.runs;
-    const QString dbPath = practice.dbSpec.sqlitePath;
-    const ConnectionSpec &dbSpec = practice.dbSpec;
+    const QString dbPath = practice.dbSettings.sqlitePath;
+    const ConnectionSettings &dbSettings = practice.dbSettings;
     try {
         // Filled as an older version of the programs would have; the
         // migration below then builds the search indexes.
@@ -251,7 +251,7 @@ int main(int argc, char **argv)
         }
         std::printf("file %.0f MB, %d runs per figure, median in ms\n\n", QFileInfo(dbPath).size() / 1048576.0, runs);
 
-        Bare bare(dbPath, dbSpec.password);
+        Bare bare(dbPath, dbSettings.password);
         const qint64 R = 30;
         const RT::Filter all = RT::Filter::all();
         const qint64 n = RT::count(*c, all);

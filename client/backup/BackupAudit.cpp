@@ -43,7 +43,7 @@ bool write(QWidget *parent, bool restore, const QString &detail, QString *why)
     if (TData && TData->isOpen())
         return clientaudit::note(parent, e, {}, detail);
     try {
-        auto c = velmo::openConnection(velmo::InstallSettings::current().connectionSpec());
+        auto c = velmo::openConnection(velmo::InstallSettings::current().connectionSettings());
         velmo::audit::record(*c, e, {}, detail);
         return true;
     } catch (const velmo::DbError &err) {

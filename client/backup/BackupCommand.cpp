@@ -25,7 +25,7 @@ int runBackupCommand()
 {
     const InstallSettings &s = InstallSettings::current();
     try {
-        const backup::Entry e = backup::makeBackup(s.connectionSpec(), backup::Settings::from(s), backup::Kind::Scheduled);
+        const backup::Entry e = backup::makeBackup(s.connectionSettings(), backup::Settings::from(s), backup::Kind::Scheduled);
         // The backup stands even when its entry cannot be written; the line says so.
         QString why;
         if (!backupaudit::write(nullptr, false, backupaudit::made(e), &why))

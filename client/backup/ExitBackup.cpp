@@ -25,7 +25,7 @@ bool ExitBackup::startIfDue()
     if (m_tried || !TData || !TData->isOpen())
         return false;
     m_tried = true;
-    const ConnectionSpec dbSettings = TData->dbSpec();
+    const ConnectionSettings dbSettings = TData->dbSettings();
     const Settings settings = Settings::from(InstallSettings::current());
     if (!Store(settings.folder, dbSettings.engine).automaticDue(settings.intervalHours, Clock::now()))
         return false;

@@ -43,7 +43,7 @@ THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
     setFixedSize(861, 520);
     setFont(art::uiFont(14));
     if (TData)
-        m_spec = TData->dbSpec();
+        m_dbSettings = TData->dbSettings();
     m_settings = Settings::from(InstallSettings::current());
 
     auto *outer = new QVBoxLayout(this);
@@ -116,7 +116,7 @@ bool THShuJuBeiFen::isBusy() const
 
 void THShuJuBeiFen::refreshList()
 {
-    m_entries = Store(m_settings.folder, m_spec.engine).list();
+    m_entries = Store(m_settings.folder, m_dbSettings.engine).list();
     ListView1->clear();
     for (const Entry &e : m_entries) {
         auto *item = new QTreeWidgetItem(ListView1);
@@ -172,7 +172,7 @@ void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &o
         }
         // A refused or failed restore leaves the old database: reopen it.
         if (TData && !TData->isOpen())
-            TData->open(m_spec);
+            TData->open(m_dbSettings);
         onFailure(error);
         const auto reason = BackupError::Reason(m_job->reason());
         if (reason == BackupError::Reason::Damaged && m_chosen.path.isEmpty()) {
@@ -199,7 +199,7 @@ void THShuJuBeiFen::LiJiBeiFenClick()
     m_chosen = Entry();
     run(
         QStringLiteral("正在备份，请稍候…"),
-        [this, dbSettings = m_spec, settings = m_settings](const Progress &p) {
+        [this, dbSettings = m_dbSettings, settings = m_settings](const Progress &p) {
             m_made = makeBackup(dbSettings, settings, Kind::Manual, p);
         },
         [this] {
@@ -224,7 +224,7 @@ void THShuJuBeiFen::HuiFuClick()
     // The backup is checked again first; only a sound one is offered.
     run(
         QStringLiteral("正在校验所选备份，请稍候…"),
-        [this, dbSettings = m_spec, path](const Progress &p) {
+        [this, dbSettings = m_dbSettings, path](const Progress &p) {
             if (p)
                 p(0, 0);
             m_chosen = inspect(dbSettings, path);
@@ -249,7 +249,7 @@ void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
         TData->close();
     run(
         QStringLiteral("正在恢复，请稍候…"),
-        [this, dbSettings = m_spec, settings = m_settings, chosen = m_chosen, currentMayBeDamaged](const Progress &p) {
+        [this, dbSettings = m_dbSettings, settings = m_settings, chosen = m_chosen, currentMayBeDamaged](const Progress &p) {
             m_restoredRecords = restore(dbSettings, settings, chosen, currentMayBeDamaged, p);
         },
         [this] {
@@ -257,7 +257,7 @@ void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
             const Entry from = m_chosen;
             m_chosen = Entry();
             if (TData)
-                TData->open(m_spec);
+                TData->open(m_dbSettings);
             // Into the log of the database now in use, so its chain goes on
             // from the backup's last entry and says where it came from.
             backupaudit::write(this, true, backupaudit::restored(from, m_restoredRecords));
@@ -272,7 +272,7 @@ void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
 void THShuJuBeiFen::DaKaiWenJianJiaClick()
 {
     try {
-        Store(m_settings.folder, m_spec.engine).ensureFolder();
+        Store(m_settings.folder, m_dbSettings.engine).ensureFolder();
     } catch (const DbError &e) {
         Msg::warn(this, e.message());
         return;

@@ -63,7 +63,7 @@ class THShuJuBeiFen : public QDialog
     void setBusy(bool busy, const QString &what = QString());
     void finishRestore(bool currentMayBeDamaged);
 
-    velmo::ConnectionSpec m_spec;
+    velmo::ConnectionSettings m_dbSettings;
     velmo::backup::Settings m_settings;
     QList<velmo::backup::Entry> m_entries;
     velmo::backup::BackupJob *m_job = nullptr;

@@ -67,8 +67,8 @@ TConnOpener dataModuleOpener()
 {
     if (!TData)
         return []() -> std::unique_ptr<velmo::Connection> { throw velmo::DbError(QStringLiteral("数据库未连接")); };
-    const velmo::ConnectionSpec dbSpec = TData->dbSpec();
-    return [dbSpec] { return velmo::openConnection(dbSpec); };
+    const velmo::ConnectionSettings dbSettings = TData->dbSettings();
+    return [dbSettings] { return velmo::openConnection(dbSettings); };
 }
 
 TTreeImages TTreeImages::fromList(const QList<QIcon> &list)

@@ -15,6 +15,7 @@
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
 #include "shell/YVelmoClien.h"
+#include "shell/art/Art.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -79,16 +80,6 @@ class GridDelegate : public QStyledItemDelegate
         p->restore();
     }
 };
-
-QIcon swatch(const QColor &c)
-{
-    QPixmap pm(14, 14);
-    pm.fill(c);
-    QPainter p(&pm);
-    p.setPen(Qt::gray);
-    p.drawRect(0, 0, 13, 13);
-    return QIcon(pm);
-}
 
 QLineEdit *digitsOnly(QLineEdit *e)
 {
@@ -453,7 +444,7 @@ QWidget *THDangAnGuanLi::buildPager()
         {"白色", QColor(255, 255, 255)},
     };
     for (const auto &c : colors)
-        ColorBox2->addItem(swatch(c.color), QString::fromUtf8(c.name), c.color);
+        ColorBox2->addItem(velmo::art::swatch(c.color, QSize(14, 14)), QString::fromUtf8(c.name), c.color);
     connect(ColorBox2, &QComboBox::currentIndexChanged, this, [this](int i) {
         QPalette pal = ListView1->palette();
         pal.setColor(QPalette::Text, ColorBox2->itemData(i).value<QColor>());

@@ -2,14 +2,15 @@
 
 #include "shared/InstallSettings.h"
 #include "shared/Layout.h"
+#include "shared/SafeFile.h"
 #include "shell/art/Art.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
 #include <unistd.h>
@@ -61,13 +62,10 @@ void writeLauncher(const QString &path, const QString &exec, const QString &work
     if (!icon.isEmpty())
         text += QStringLiteral("Icon=%1\n").arg(oneLine(icon));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(text.toUtf8());
-    if (f.commit())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    WholeFile how;
+    how.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                      QFileDevice::ReadOther;
+    writeFileAtomically(path, text.toUtf8(), nullptr, how);
 }
 
 } // namespace
@@ -127,8 +125,10 @@ void refreshLaunchers()
     const QString exe = QCoreApplication::applicationFilePath();
     const QString iconFile = launcherIconPath();
     QDir().mkpath(QFileInfo(iconFile).absolutePath());
-    QSaveFile f(iconFile);
-    const bool iconSaved = f.open(QIODevice::WriteOnly) && art::iconAt(art::Icon::App, 256).save(&f, "PNG") && f.commit();
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool iconSaved = buffer.open(QIODevice::WriteOnly) && art::iconAt(art::Icon::App, 256).save(&buffer, "PNG") &&
+                           writeFileAtomically(iconFile, png);
     for (const QString &path : {desktopLauncherPath(), menuLauncherPath()})
         writeLauncher(path, exe, QFileInfo(exe).absolutePath(), iconSaved ? iconFile : QString());
 }

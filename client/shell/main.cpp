@@ -4,6 +4,7 @@
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YGongXiXinXi.h"
 #include "shared/DataModule.h"
+#include "shared/MessageWindows.h"
 #include "shared/ProgramSetup.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     velmo::setUpProgram(QStringLiteral("VelmoClien"));
+    velmo::installMessageWindows();
     QApplication::setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
     // Chinese text in Simplified Chinese glyphs wherever the default font has
     // none, whatever the machine's language settings.

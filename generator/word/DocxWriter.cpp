@@ -1,6 +1,6 @@
 #include "word/DocxWriter.h"
 
-#include "word/SafeFile.h"
+#include "shared/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>

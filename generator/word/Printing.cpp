@@ -1,10 +1,10 @@
 #include "word/Printing.h"
 
 #include "shared/InstallSettings.h"
+#include "shared/SafeFile.h"
 #include "word/DocxWriter.h"
 #include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
-#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -91,6 +91,13 @@ void printDocument(const Document &doc)
     printer.setDocName(doc.title.isEmpty() ? QStringLiteral("Tessaro") : doc.title);
     printer.setFullPage(true);
     renderDocument(doc, printer, printer.resolution());
+}
+
+// The automation object's print call lives with the printing, so that the
+// document code without it (velmo_documents) needs no widgets.
+void TDocument::PrintOut()
+{
+    printDocument(model());
 }
 
 } // namespace word

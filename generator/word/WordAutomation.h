@@ -39,6 +39,11 @@ class AutomationError : public std::runtime_error
     QString m_message;
 };
 
+// Writes a file whole through velmo::writeFileAtomically (shared/SafeFile.h):
+// the name only ever holds a whole file. Throws AutomationError with the
+// reason when that fails; the name is then as it was.
+void writeFileAtomically(const QString &fileName, const QByteArray &data);
+
 // A currency-typed number: four decimal places, as automation passes 1.15.
 struct Currency {
     explicit Currency(double v) : scaled(qRound64(v * 10000.0)) {}
@@ -322,6 +327,7 @@ class TDocument
     void Close();
     // Prints on the system's default printer, or into the PDF file the
     // installation settings name.
+    // Defined in word/Printing.cpp (velmo_generator): printing needs Qt Print Support.
     void PrintOut();
     // The model as built so far (for the writers and for tests).
     const Document &model() const;

@@ -19,12 +19,12 @@ namespace
 // How long a second desk waits for a running backup before giving up.
 constexpr int kLockWaitMs = 3000;
 
-Contents copyOut(const ConnectionSpec &db, const QString &target, const Progress &progress)
+Contents copyOut(const ConnectionSettings &db, const QString &target, const Progress &progress)
 {
     return db.engine == Engine::PostgreSQL ? pg::dump(db, target, progress) : sqlite::copy(db, target, progress);
 }
 
-Contents check(const ConnectionSpec &db, const QString &path)
+Contents check(const ConnectionSettings &db, const QString &path)
 {
     return db.engine == Engine::PostgreSQL ? pg::verify(db, path) : sqlite::verify(path, db.password);
 }
@@ -39,7 +39,7 @@ template <class F> auto locked(const Store &store, F &&work)
     return work();
 }
 
-Entry backupLocked(const Store &store, const ConnectionSpec &db, const Settings &s, Kind kind, const Progress &progress,
+Entry backupLocked(const Store &store, const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress,
                    bool rotate = true)
 {
     Entry e;
@@ -83,13 +83,13 @@ Settings Settings::from(const InstallSettings &s)
     return b;
 }
 
-Entry makeBackup(const ConnectionSpec &db, const Settings &s, Kind kind, const Progress &progress)
+Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress)
 {
     const Store store(s.folder, db.engine);
     return locked(store, [&] { return backupLocked(store, db, s, kind, progress); });
 }
 
-Entry inspect(const ConnectionSpec &db, const QString &path)
+Entry inspect(const ConnectionSettings &db, const QString &path)
 {
     const Store store(QFileInfo(path).absolutePath(), db.engine);
     Entry e;
@@ -115,7 +115,7 @@ Entry inspect(const ConnectionSpec &db, const QString &path)
     return e;
 }
 
-qint64 restore(const ConnectionSpec &db, const Settings &s, const Entry &chosen, bool currentMayBeDamaged,
+qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &chosen, bool currentMayBeDamaged,
                const Progress &progress)
 {
     if (chosen.schemaVersion > kSchemaVersion)

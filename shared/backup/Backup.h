@@ -38,18 +38,18 @@ class BackupError : public DbError
 // database's own count of that moment), renames it, and only then lets the
 // oldest good backups beyond Settings::keep go. A damaged database or a
 // failed check leaves every earlier backup in place.
-Entry makeBackup(const ConnectionSpec &db, const Settings &s, Kind kind, const Progress &progress = {});
+Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress = {});
 
 // Checks a backup again before a restore and tells what it holds; refuses
 // one that is damaged, keyed differently or made by a newer program.
-Entry inspect(const ConnectionSpec &db, const QString &path);
+Entry inspect(const ConnectionSettings &db, const QString &path);
 
 // Saves the current database as a backup of its own ("恢复前自动备份"), then
 // replaces it by `chosen` as one step. When the current database is damaged
 // its files are set aside instead, but only if `currentMayBeDamaged`;
 // otherwise BackupError(Damaged) is thrown before anything changes.
 // Returns the records now in the database.
-qint64 restore(const ConnectionSpec &db, const Settings &s, const Entry &chosen, bool currentMayBeDamaged,
+qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &chosen, bool currentMayBeDamaged,
                const Progress &progress = {});
 
 } // namespace velmo::backup

@@ -1,5 +1,6 @@
 #include "shared/backup/BackupStore.h"
 #include "shared/Layout.h"
+#include "shared/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace velmo::backup
@@ -122,13 +122,12 @@ void Store::recordVerified(const Entry &e) const
     o.insert(QStringLiteral("kind"), kindKey(e.kind));
     o.insert(QStringLiteral("size"), QFileInfo(e.path).size());
     o.insert(QStringLiteral("verified"), true);
-    QSaveFile note(e.path + kNoteSuffix);
-    if (!note.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("无法写入备份记录 %1：%2").arg(note.fileName(), note.errorString()));
-    note.setPermissions(Layout::newFilePermissions(m_folder));
-    note.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-    if (!note.commit())
-        throw DbError(QStringLiteral("无法写入备份记录 %1：%2").arg(note.fileName(), note.errorString()));
+    WholeFile how;
+    how.permissions = Layout::newFilePermissions(m_folder);
+    how.syncToDisk = true;
+    QString error;
+    if (!writeFileAtomically(e.path + kNoteSuffix, QJsonDocument(o).toJson(QJsonDocument::Indented), &error, how))
+        throw DbError(QStringLiteral("无法写入备份记录 %1：%2").arg(e.path + kNoteSuffix, error));
 }
 
 QList<Entry> Store::list() const
@@ -187,11 +186,9 @@ void Store::recordFailed(const QString &path)
     QJsonObject o = QJsonDocument::fromJson(note.readAll()).object();
     note.close();
     o.insert(QStringLiteral("verified"), false);
-    QSaveFile out(path + kNoteSuffix);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-        out.commit();
-    }
+    WholeFile how;
+    how.syncToDisk = true;
+    writeFileAtomically(path + kNoteSuffix, QJsonDocument(o).toJson(QJsonDocument::Indented), nullptr, how);
 }
 
 void Store::remove(const QString &path)

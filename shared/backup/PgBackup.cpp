@@ -1,5 +1,6 @@
 #include "shared/backup/PgBackup.h"
 #include "shared/Layout.h"
+#include "shared/SafeFile.h"
 
 #include "shared/backup/BackupTexts.h"
 
@@ -23,7 +24,7 @@ const QByteArray kVersionTable = "velmoschema";
 class Tool
 {
   public:
-    Tool(const QString &name, const ConnectionSpec &db) : m_name(name)
+    Tool(const QString &name, const ConnectionSettings &db) : m_name(name)
     {
         m_program = QStandardPaths::findExecutable(name);
         if (m_program.isEmpty())
@@ -33,14 +34,13 @@ class Tool
         // The password file lives in a private temporary folder for the
         // length of the run; the tools read it instead of asking.
         const QString passFile = m_dir.filePath(QStringLiteral("pgpass"));
-        QFile f(passFile);
-        if (!f.open(QIODevice::WriteOnly))
-            throw DbError(texts::cannotWrite(passFile, f.errorString()));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QString pw = db.password;
         pw.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
-        f.write(QStringLiteral("*:*:*:*:%1\n").arg(pw).toUtf8());
-        f.close();
+        WholeFile privateFile;
+        privateFile.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QString error;
+        if (!writeFileAtomically(passFile, QStringLiteral("*:*:*:*:%1\n").arg(pw).toUtf8(), &error, privateFile))
+            throw DbError(texts::cannotWrite(passFile, error));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("PGPASSWORD"));
@@ -104,7 +104,7 @@ class Tool
 
 } // namespace
 
-Contents dump(const ConnectionSpec &db, const QString &target, const Progress &progress)
+Contents dump(const ConnectionSettings &db, const QString &target, const Progress &progress)
 {
     // A snapshot of our own, exported to pg_dump: the count taken here is
     // the count of exactly the rows the dump holds.
@@ -130,7 +130,7 @@ Contents dump(const ConnectionSpec &db, const QString &target, const Progress &p
     return at;
 }
 
-Contents verify(const ConnectionSpec &db, const QString &path)
+Contents verify(const ConnectionSettings &db, const QString &path)
 {
     if (!QFile::exists(path))
         throw DbError(texts::missingFile(path));
@@ -149,36 +149,36 @@ Contents verify(const ConnectionSpec &db, const QString &path)
     if (!hasRecords)
         throw DbError(texts::cannotOpenBackup(QStringLiteral("no %1").arg(QString::fromLatin1(kRecordTable))));
 
-    // The rows come out as COPY text, one line a row; counting them reads
-    // every compressed block of the table back.
+    // The rows come out as COPY text, one line a row. Every table's data is
+    // read back, not just the records': a damaged block of any table (the
+    // search indexes fill most of an archive) must fail the check, or a
+    // backup that cannot be restored would be listed as verified.
     Contents c;
     Tool data(QStringLiteral("pg_restore"), db);
-    enum { None, Records, Version } in = None;
+    enum { None, Records, Version, Other } in = None;
     try {
-        data.run({QStringLiteral("--data-only"), QStringLiteral("--table=") + QString::fromLatin1(kRecordTable),
-                  QStringLiteral("--table=") + QString::fromLatin1(kVersionTable), QStringLiteral("--file=-"), path},
-                 [&](const QByteArray &l) {
-                     if (in == None) {
-                         if (l.startsWith("COPY "))
-                             in = l.contains(kRecordTable) ? Records : (l.contains(kVersionTable) ? Version : None);
-                         return;
-                     }
-                     if (l == "\\.") {
-                         in = None;
-                         return;
-                     }
-                     if (in == Records)
-                         ++c.records;
-                     else
-                         c.schemaVersion = qMax(c.schemaVersion, l.trimmed().toInt());
-                 });
+        data.run({QStringLiteral("--data-only"), QStringLiteral("--file=-"), path}, [&](const QByteArray &l) {
+            if (in == None) {
+                if (l.startsWith("COPY "))
+                    in = l.contains(kRecordTable) ? Records : (l.contains(kVersionTable) ? Version : Other);
+                return;
+            }
+            if (l == "\\.") {
+                in = None;
+                return;
+            }
+            if (in == Records)
+                ++c.records;
+            else if (in == Version)
+                c.schemaVersion = qMax(c.schemaVersion, l.trimmed().toInt());
+        });
     } catch (const DbError &e) {
         throw DbError(texts::cannotOpenBackup(e.message()));
     }
     return c;
 }
 
-void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &progress)
+void restoreInto(const ConnectionSettings &db, const QString &from, const Progress &progress)
 {
     if (progress)
         progress(0, 0);

@@ -10,11 +10,11 @@ namespace velmo::backup::pg
 
 // Dumps the database into `target` from one snapshot and returns what the
 // database held in that snapshot.
-Contents dump(const ConnectionSpec &db, const QString &target, const Progress &progress);
+Contents dump(const ConnectionSettings &db, const QString &target, const Progress &progress);
 // Reads the archive's table of contents and the rows of the records and
 // version tables back out of it.
-Contents verify(const ConnectionSpec &db, const QString &path);
+Contents verify(const ConnectionSettings &db, const QString &path);
 // Replaces the database's tables by the archive's in one transaction.
-void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &progress);
+void restoreInto(const ConnectionSettings &db, const QString &from, const Progress &progress);
 
 } // namespace velmo::backup::pg

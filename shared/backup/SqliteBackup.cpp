@@ -160,7 +160,7 @@ void createPrivate(const QString &path)
 
 } // namespace
 
-Contents copy(const ConnectionSpec &db, const QString &target, const Progress &progress)
+Contents copy(const ConnectionSettings &db, const QString &target, const Progress &progress)
 {
     Handle source(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
     // A wrong key fails here, before any page of the tables is read.
@@ -218,7 +218,7 @@ Contents verify(const QString &path, const QString &password)
     }
 }
 
-void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &progress)
+void restoreInto(const ConnectionSettings &db, const QString &from, const Progress &progress)
 {
     Handle source(from, db.password, SQLITE_OPEN_READONLY);
     Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
@@ -228,7 +228,7 @@ void restoreInto(const ConnectionSpec &db, const QString &from, const Progress &
     pump(live, source, progress);
 }
 
-void swapIn(const ConnectionSpec &db, const QString &from, const QString &keepAside, const Progress &progress)
+void swapIn(const ConnectionSettings &db, const QString &from, const QString &keepAside, const Progress &progress)
 {
     const QString next = db.sqlitePath + QStringLiteral(".restoring");
     QFile::remove(next);
@@ -270,7 +270,7 @@ void swapIn(const ConnectionSpec &db, const QString &from, const QString &keepAs
     QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
 }
 
-void keepDamagedCopy(const ConnectionSpec &db, const QString &target)
+void keepDamagedCopy(const ConnectionSettings &db, const QString &target)
 {
     // The write-ahead log holds the newest pages; it travels with the file.
     for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {

@@ -71,7 +71,7 @@ void TstBackup::backupWhileAnotherDeskWrites()
     QString writerError;
     std::thread writer([&] {
         try {
-            auto c = openConnection(db.dbSpec());
+            auto c = openConnection(db.dbSettings());
             for (int i = 0; !stop; ++i) {
                 Transaction tx(*c);
                 velmo::test::addRecord(*c, 5000 + i);
@@ -90,7 +90,7 @@ void TstBackup::backupWhileAnotherDeskWrites()
     Entry e;
     QString error;
     try {
-        e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+        e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
     } catch (const DbError &err) {
         error = err.message();
     }
@@ -103,7 +103,7 @@ void TstBackup::backupWhileAnotherDeskWrites()
     QVERIFY(e.verified);
     QVERIFY(QFileInfo(e.path).isFile());
     QVERIFY(!QFileInfo::exists(Store::partPath(e.path)));
-    if (db.dbSpec().engine == Engine::SQLite) {
+    if (db.dbSettings().engine == Engine::SQLite) {
         // Nothing for group or others, on the file and on its folder.
         QCOMPARE(QFileInfo(e.path).permissions() & 0x00FF, QFileDevice::Permissions());
         QVERIFY(QFileInfo(e.path).permissions() & QFileDevice::ReadOwner);
@@ -114,9 +114,9 @@ void TstBackup::backupWhileAnotherDeskWrites()
     TestDb other(QStringLiteral("backup_copy"));
     VELMO_REQUIRE_DB(other);
     QTemporaryDir otherDir;
-    const Entry checked = inspect(other.dbSpec(), e.path);
+    const Entry checked = inspect(other.dbSettings(), e.path);
     QCOMPARE(checked.records, e.records);
-    restore(other.dbSpec(), settingsIn(otherDir), checked, false);
+    restore(other.dbSettings(), settingsIn(otherDir), checked, false);
     auto c = other.connect();
     const qint64 records = RecordTable::countAll(*c);
     QCOMPARE(records, e.records);
@@ -138,7 +138,7 @@ void TstBackup::backupsInGroupSharedFolderAreTheGroups()
     }
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 02770) == 0);
-    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    const Entry e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
     QVERIFY(e.verified);
     struct stat folder, file;
     QVERIFY(::stat(QFile::encodeName(dir.filePath(QStringLiteral("Backup"))).constData(), &folder) == 0);
@@ -155,7 +155,7 @@ void TstBackup::restoreBringsBackEveryRow()
     auto c = db.connect();
     velmo::test::fillPractice(*c, 30);
     const QStringList before = velmo::test::everyRow(*c);
-    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    const Entry e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
     QCOMPARE(e.records, 30);
 
     // Work goes on: rows change, go and come.
@@ -171,10 +171,10 @@ void TstBackup::restoreBringsBackEveryRow()
     const QStringList changed = velmo::test::everyRow(*c);
     QVERIFY(changed != before);
 
-    const Entry chosen = inspect(db.dbSpec(), e.path);
+    const Entry chosen = inspect(db.dbSettings(), e.path);
     QCOMPARE(chosen.records, 30);
     QCOMPARE(chosen.created, e.created);
-    QCOMPARE(restore(db.dbSpec(), settingsIn(dir), chosen, false), 30);
+    QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false), 30);
 
     // The connection that was open all along reads the restored rows.
     QCOMPARE(velmo::test::everyRow(*c), before);
@@ -185,7 +185,7 @@ void TstBackup::restoreBringsBackEveryRow()
     QCOMPARE(RecordTable::maxId(*fresh), 31);
 
     // The database as it was before the restore was saved first.
-    const QList<Entry> all = Store(settingsIn(dir).folder, db.dbSpec().engine).list();
+    const QList<Entry> all = Store(settingsIn(dir).folder, db.dbSettings().engine).list();
     QCOMPARE(all.size(), 2);
     QCOMPARE(all.first().kind, Kind::PreRestore);
     QVERIFY(all.first().verified);
@@ -206,12 +206,12 @@ void TstBackup::brokenBackupIsRefused()
     QFETCH(QString, damage);
     TestDb db;
     VELMO_REQUIRE_DB(db);
-    if (damage == QLatin1String("password") && db.dbSpec().engine == Engine::PostgreSQL)
+    if (damage == QLatin1String("password") && db.dbSettings().engine == Engine::PostgreSQL)
         QSKIP("a server archive is not encrypted with the password");
     QTemporaryDir dir;
     auto c = db.connect();
     velmo::test::fillPractice(*c, 400);
-    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    const Entry e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
     velmo::test::addRecord(*c, 500);
     const QStringList live = velmo::test::everyRow(*c);
 
@@ -232,7 +232,7 @@ void TstBackup::brokenBackupIsRefused()
         f.write("这不是备份文件\n");
     }
     f.close();
-    ConnectionSpec dbSettings = db.dbSpec();
+    ConnectionSettings dbSettings = db.dbSettings();
     if (damage == QLatin1String("password"))
         dbSettings.password = QStringLiteral("another password");
 
@@ -259,10 +259,10 @@ void TstBackup::backupFromNewerProgramIsRefused()
     auto c = db.connect();
     velmo::test::fillPractice(*c, 5);
     c->exec(QStringLiteral("UPDATE VelmoSchema SET Version = %1").arg(kSchemaVersion + 1));
-    const Entry e = makeBackup(db.dbSpec(), settingsIn(dir), Kind::Manual);
+    const Entry e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
     c->exec(QStringLiteral("UPDATE VelmoSchema SET Version = %1").arg(kSchemaVersion));
     try {
-        inspect(db.dbSpec(), e.path);
+        inspect(db.dbSettings(), e.path);
         QFAIL("a backup of a newer program was accepted");
     } catch (const BackupError &err) {
         QCOMPARE(err.reason(), BackupError::Reason::NewerSchema);
@@ -278,11 +278,11 @@ void TstBackup::rotationKeepsNewestGood()
     const Settings s = settingsIn(dir, 3);
     auto c = db.connect();
     velmo::test::fillPractice(*c, 3);
-    const Store store(s.folder, db.dbSpec().engine);
+    const Store store(s.folder, db.dbSettings().engine);
     store.ensureFolder();
     // A file nobody verified is for a person to judge, not for rotation.
-    const QString stray = QDir(s.folder).filePath(db.dbSpec().engine == Engine::PostgreSQL ? "Velmo-20000101-000000.dump"
-                                                                                           : "Velmo-20000101-000000.db");
+    const QString stray = QDir(s.folder).filePath(db.dbSettings().engine == Engine::PostgreSQL ? "Velmo-20000101-000000.dump"
+                                                                                               : "Velmo-20000101-000000.db");
     QFile(stray).open(QIODevice::WriteOnly);
     // What a backup cut short a day ago left goes; one being written stays.
     const QString oldPart = QDir(s.folder).filePath(QStringLiteral("Velmo-20000101-000000.db.part"));
@@ -302,7 +302,7 @@ void TstBackup::rotationKeepsNewestGood()
     const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
     for (int i = 0; i < 5; ++i) {
         Clock::setFixed(start.addSecs(i * 3600));
-        made << makeBackup(db.dbSpec(), s, Kind::Manual).path;
+        made << makeBackup(db.dbSettings(), s, Kind::Manual).path;
         velmo::test::addRecord(*c, 10 + i);
     }
     QStringList good, kept;
@@ -344,9 +344,9 @@ void TstBackup::automaticBackupIsDue()
     const QDateTime now(QDate(2026, 3, 2), QTime(18, 0));
     if (ageHours >= 0) {
         Clock::setFixed(now.addSecs(-ageHours * 3600));
-        makeBackup(db.dbSpec(), s, Kind::Automatic);
+        makeBackup(db.dbSettings(), s, Kind::Automatic);
     }
-    QCOMPARE(Store(s.folder, db.dbSpec().engine).automaticDue(interval, now), due);
+    QCOMPARE(Store(s.folder, db.dbSettings().engine).automaticDue(interval, now), due);
 }
 
 // A damaged live file is reported as such and leaves every backup in place.
@@ -354,7 +354,7 @@ void TstBackup::damagedDatabaseKeepsEveryBackup()
 {
     TestDb db;
     VELMO_REQUIRE_DB(db);
-    if (db.dbSpec().engine == Engine::PostgreSQL)
+    if (db.dbSettings().engine == Engine::PostgreSQL)
         QSKIP("the server guards its own files");
     QTemporaryDir dir;
     const Settings s = settingsIn(dir, 1);
@@ -363,14 +363,14 @@ void TstBackup::damagedDatabaseKeepsEveryBackup()
         velmo::test::fillPractice(*c, 600);
         c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    const Entry good = makeBackup(db.dbSpec(), s, Kind::Manual);
-    QFile f(db.dbSpec().sqlitePath);
+    const Entry good = makeBackup(db.dbSettings(), s, Kind::Manual);
+    QFile f(db.dbSettings().sqlitePath);
     QVERIFY(f.open(QIODevice::ReadWrite));
     f.seek(f.size() / 2);
     f.write(QByteArray(4096, 'x'));
     f.close();
     try {
-        makeBackup(db.dbSpec(), s, Kind::Manual);
+        makeBackup(db.dbSettings(), s, Kind::Manual);
         QFAIL("a damaged database was backed up");
     } catch (const BackupError &err) {
         QCOMPARE(err.reason(), BackupError::Reason::Damaged);
@@ -382,9 +382,9 @@ void TstBackup::damagedDatabaseKeepsEveryBackup()
     QVERIFY(left.first().verified);
 
     // A restore may still go ahead once the user agrees; the damaged file is set aside.
-    const Entry chosen = inspect(db.dbSpec(), good.path);
+    const Entry chosen = inspect(db.dbSettings(), good.path);
     try {
-        restore(db.dbSpec(), s, chosen, false);
+        restore(db.dbSettings(), s, chosen, false);
         QFAIL("the restore went ahead without asking");
     } catch (const BackupError &err) {
         QCOMPARE(err.reason(), BackupError::Reason::Damaged);
@@ -393,13 +393,13 @@ void TstBackup::damagedDatabaseKeepsEveryBackup()
         // Replacing the file is refused while another desk has it open.
         auto otherDesk = db.connect();
         try {
-            restore(db.dbSpec(), s, chosen, true);
+            restore(db.dbSettings(), s, chosen, true);
             QFAIL("the file was replaced under another desk");
         } catch (const BackupError &err) {
             QVERIFY2(err.message().contains(texts::inUse()), qPrintable(err.message()));
         }
     }
-    QCOMPARE(restore(db.dbSpec(), s, chosen, true), 600);
+    QCOMPARE(restore(db.dbSettings(), s, chosen, true), 600);
     QCOMPARE(QDir(s.folder).entryList({QStringLiteral("Damaged-*.db")}).size(), 1);
     auto c = db.connect();
     QCOMPARE(c->first(QStringLiteral("PRAGMA quick_check")).at(0).toString(), QStringLiteral("ok"));

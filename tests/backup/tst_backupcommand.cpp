@@ -41,7 +41,7 @@ void TstBackupCommand::exitCodes()
         velmo::test::fillPractice(*c, 12);
     }
     QTemporaryDir dir;
-    const ConnectionSpec &dbSettings = db.dbSpec();
+    const ConnectionSettings &dbSettings = db.dbSettings();
     const QString conf = dir.filePath(QStringLiteral("Velmo.conf"));
     QString folder = dir.filePath(QStringLiteral("Backup"));
     if (fault == QLatin1String("folder")) {

@@ -69,7 +69,7 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     useFolder(dir);
     db.installDataModule();
     velmo::test::fillPractice(*TData->Adata(), 3);
-    backup::makeBackup(db.dbSpec(), backup::Settings::from(InstallSettings::current()), backup::Kind::Manual);
+    backup::makeBackup(db.dbSettings(), backup::Settings::from(InstallSettings::current()), backup::Kind::Manual);
     velmo::test::addRecord(*TData->Adata(), 9);
     ScriptedResponder responder;
 
@@ -188,7 +188,7 @@ void TstBackupWindow::exitScreenBacksUpFirst()
     QCOMPARE(ends, 0);
     QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 60000);
     QCOMPARE(d.BeiFenTiShi->text(), QStringLiteral("自动备份已完成，共 8 条咨询档案。"));
-    const QList<backup::Entry> made = backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSpec().engine).list();
+    const QList<backup::Entry> made = backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSettings().engine).list();
     QCOMPARE(made.size(), 1);
     QCOMPARE(made.first().kind, backup::Kind::Automatic);
     QCOMPARE(audit::page(*TData->Adata(), {}, 0, 1).first().event, audit::Event::BackupMade);
@@ -200,7 +200,7 @@ void TstBackupWindow::exitScreenBacksUpFirst()
     again.startCountdown();
     again.ZhiJieTuiChuClick();
     QCOMPARE(ends, 2);
-    QCOMPARE(backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSpec().engine).list().size(), 1);
+    QCOMPARE(backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSettings().engine).list().size(), 1);
 }
 
 QTEST_MAIN(TstBackupWindow)

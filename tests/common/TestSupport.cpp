@@ -17,9 +17,9 @@ namespace velmo::test
 namespace
 {
 
-ConnectionSpec pgServerSpec(const QString &database)
+ConnectionSettings pgServerSettings(const QString &database)
 {
-    ConnectionSpec s;
+    ConnectionSettings s;
     s.engine = Engine::PostgreSQL;
     s.host = qEnvironmentVariable("VELMO_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
     s.port = qEnvironmentVariable("VELMO_TEST_PG_PORT", QStringLiteral("5432")).toInt();
@@ -101,17 +101,18 @@ TestDb::TestDb(const QString &name, bool withSchema)
             QString base = (name.isEmpty() ? QCoreApplication::applicationName() : name).toLower();
             base.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
             m_pgName = QStringLiteral("t_%1_%2").arg(base.left(30)).arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-            auto admin = openConnection(pgServerSpec(qEnvironmentVariable("VELMO_TEST_PG_ADMIN_DB", QStringLiteral("postgres"))));
+            auto admin =
+                openConnection(pgServerSettings(qEnvironmentVariable("VELMO_TEST_PG_ADMIN_DB", QStringLiteral("postgres"))));
             admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgName));
-            m_spec = pgServerSpec(m_pgName);
+            m_dbSettings = pgServerSettings(m_pgName);
         } else {
             m_dir = std::make_unique<QTemporaryDir>();
-            m_spec.engine = Engine::SQLite;
-            m_spec.sqlitePath = m_dir->filePath(QStringLiteral("Data/Adata.db"));
-            m_spec.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
+            m_dbSettings.engine = Engine::SQLite;
+            m_dbSettings.sqlitePath = m_dir->filePath(QStringLiteral("Data/Adata.db"));
+            m_dbSettings.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
         }
         if (withSchema) {
-            auto c = openConnection(m_spec);
+            auto c = openConnection(m_dbSettings);
             ensureSchema(*c);
         }
         m_ok = true;
@@ -122,11 +123,13 @@ TestDb::TestDb(const QString &name, bool withSchema)
 
 TestDb::~TestDb()
 {
-    if (TData && TData->dbSpec().database == m_spec.database && TData->dbSpec().sqlitePath == m_spec.sqlitePath)
+    if (TData && TData->dbSettings().database == m_dbSettings.database &&
+        TData->dbSettings().sqlitePath == m_dbSettings.sqlitePath)
         TData->close();
     if (!m_pgName.isEmpty()) {
         try {
-            auto admin = openConnection(pgServerSpec(qEnvironmentVariable("VELMO_TEST_PG_ADMIN_DB", QStringLiteral("postgres"))));
+            auto admin =
+                openConnection(pgServerSettings(qEnvironmentVariable("VELMO_TEST_PG_ADMIN_DB", QStringLiteral("postgres"))));
             admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
         } catch (const DbError &) {
         }
@@ -135,22 +138,22 @@ TestDb::~TestDb()
 
 std::unique_ptr<Connection> TestDb::connect() const
 {
-    return openConnection(m_spec);
+    return openConnection(m_dbSettings);
 }
 
 QString TestDb::writeInstallSettings(const QString &path, const QString &pdfFile) const
 {
     QSettings s(path, QSettings::IniFormat);
-    if (m_spec.engine == Engine::SQLite) {
+    if (m_dbSettings.engine == Engine::SQLite) {
         s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("sqlite"));
-        s.setValue(QStringLiteral("Database/SqlitePath"), m_spec.sqlitePath);
-        s.setValue(QStringLiteral("Database/Password"), m_spec.password);
+        s.setValue(QStringLiteral("Database/SqlitePath"), m_dbSettings.sqlitePath);
+        s.setValue(QStringLiteral("Database/Password"), m_dbSettings.password);
     } else {
         s.setValue(QStringLiteral("Database/Engine"), QStringLiteral("postgresql"));
-        s.setValue(QStringLiteral("Database/Host"), m_spec.host);
-        s.setValue(QStringLiteral("Database/Port"), m_spec.port);
-        s.setValue(QStringLiteral("Database/Name"), m_spec.database);
-        s.setValue(QStringLiteral("Database/User"), m_spec.user);
+        s.setValue(QStringLiteral("Database/Host"), m_dbSettings.host);
+        s.setValue(QStringLiteral("Database/Port"), m_dbSettings.port);
+        s.setValue(QStringLiteral("Database/Name"), m_dbSettings.database);
+        s.setValue(QStringLiteral("Database/User"), m_dbSettings.user);
         s.setValue(QStringLiteral("Database/Password"), QString());
     }
     if (!pdfFile.isEmpty())
@@ -163,7 +166,7 @@ void TestDb::installDataModule()
 {
     if (!TData)
         TData = new TTData(QCoreApplication::instance());
-    TData->open(m_spec);
+    TData->open(m_dbSettings);
 }
 
 ScriptedResponder::ScriptedResponder()

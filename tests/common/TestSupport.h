@@ -27,7 +27,7 @@ class TestDb
     // PostgreSQL: an empty database), for tests of its creation.
     explicit TestDb(const QString &name = QString(), bool withSchema = true);
     ~TestDb();
-    const ConnectionSpec &dbSpec() const { return m_spec; }
+    const ConnectionSettings &dbSettings() const { return m_dbSettings; }
     // A new connection of its own (the schema is already there).
     std::unique_ptr<Connection> connect() const;
     // Opens the global data module TData on this database.
@@ -40,7 +40,7 @@ class TestDb
     QString error() const { return m_error; }
 
   private:
-    ConnectionSpec m_spec;
+    ConnectionSettings m_dbSettings;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_pgName;
     bool m_ok = false;

@@ -63,20 +63,11 @@ class TstDesks : public QObject
     {
         std::vector<std::unique_ptr<QProcess>> running;
         for (Desk *d : {m_a.get(), m_b.get()}) {
-            auto p = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("VELMO_CONF"), m_db->writeInstallSettings(d->out.filePath(QStringLiteral("Velmo.conf"))));
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d->run.path());
-            env.insert(QStringLiteral("VELMO_TEST_OPEN_LOG"), d->out.filePath(QStringLiteral("open.log")));
-            env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), d->out.filePath(QStringLiteral("msg.log")));
-            env.insert(QStringLiteral("VELMO_TEST_SAVE_NAME"), d->out.filePath(saveAs));
-            if (m_db->dbSpec().engine == velmo::Engine::PostgreSQL)
-                env.insert(QStringLiteral("PGPASSWORD"), m_db->dbSpec().password);
-            p->setProcessEnvironment(env);
-            p->setWorkingDirectory(d->work.path());
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(d->exe(), {});
+            auto p = gentest::generatorProcess({d->exe(), d->work.path(),
+                                                m_db->writeInstallSettings(d->out.filePath(QStringLiteral("Velmo.conf"))),
+                                                m_db->dbSettings(), d->run.path(), d->out.filePath(QStringLiteral("open.log")),
+                                                d->out.filePath(QStringLiteral("msg.log")), d->out.filePath(saveAs)});
+            p->start();
             running.push_back(std::move(p));
         }
         for (auto &p : running) {
@@ -114,7 +105,7 @@ class TstDesks : public QObject
         m_a = std::make_unique<Desk>();
         m_b = std::make_unique<Desk>();
         for (Desk *d : {m_a.get(), m_b.get()}) {
-            d->data->open(m_db->dbSpec());
+            d->data->open(m_db->dbSettings());
             QVERIFY2(d->data->isOpen(), qPrintable(d->data->openError()));
             QVERIFY(QFile::copy(QStringLiteral(VELMO_TESSARO_EXE), d->exe()));
             QFile ini(d->ini());
@@ -238,19 +229,11 @@ class TstDesks : public QObject
             velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QString(),
                                      work->filePath(QStringLiteral("PeiZhi.ini")));
             works << work;
-            auto p = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("VELMO_CONF"), conf);
-            env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), out.filePath(QStringLiteral("msg%1.log").arg(i)));
-            env.insert(QStringLiteral("PGPASSWORD"), fresh.dbSpec().password);
-            p->setProcessEnvironment(env);
-            p->setWorkingDirectory(work->path());
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            running.push_back(std::move(p));
+            running.push_back(gentest::generatorProcess({m_a->exe(), work->path(), conf, fresh.dbSettings(), QString(), QString(),
+                                                         out.filePath(QStringLiteral("msg%1.log").arg(i)), QString()}));
         }
         for (auto &p : running)
-            p->start(m_a->exe(), {});
+            p->start();
         for (auto &p : running) {
             QVERIFY(p->waitForFinished(60000));
             QCOMPARE(p->exitCode(), 0);

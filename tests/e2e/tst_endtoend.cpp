@@ -118,8 +118,8 @@ void TstEndToEnd::init()
     QFile::remove(conf);
     m_db->writeInstallSettings(conf);
     // The generators this test starts get the server password as the client's desk would.
-    if (m_db->dbSpec().engine == velmo::Engine::PostgreSQL)
-        qputenv("PGPASSWORD", m_db->dbSpec().password.toUtf8());
+    if (m_db->dbSettings().engine == velmo::Engine::PostgreSQL)
+        qputenv("PGPASSWORD", m_db->dbSettings().password.toUtf8());
     qputenv("VELMO_CONF", conf.toLocal8Bit());
     qputenv("VELMO_TEST_OPEN_LOG", m_out.filePath(QStringLiteral("open.log")).toLocal8Bit());
     qputenv("VELMO_TEST_MSG_LOG", m_out.filePath(QStringLiteral("msg.log")).toLocal8Bit());

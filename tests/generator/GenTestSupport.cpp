@@ -113,4 +113,26 @@ QList<int> rowSpans(const QJsonObject &doc, int row)
     return s;
 }
 
+std::unique_ptr<QProcess> generatorProcess(const GeneratorRun &run)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELMO_CONF"), run.conf);
+    const QList<QPair<QString, QString>> optional{{QStringLiteral("XDG_RUNTIME_DIR"), run.runtimeDir},
+                                                  {QStringLiteral("VELMO_TEST_OPEN_LOG"), run.openLog},
+                                                  {QStringLiteral("VELMO_TEST_MSG_LOG"), run.msgLog},
+                                                  {QStringLiteral("VELMO_TEST_SAVE_NAME"), run.saveName}};
+    for (const auto &[name, value] : optional)
+        if (!value.isEmpty())
+            env.insert(name, value);
+    if (run.db.engine == velmo::Engine::PostgreSQL)
+        env.insert(QStringLiteral("PGPASSWORD"), run.db.password);
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(run.workDir);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProgram(run.exe);
+    return p;
+}
+
 } // namespace gentest

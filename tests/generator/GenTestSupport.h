@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QString>
+#include <memory>
 
 namespace gentest
 {
@@ -30,5 +32,21 @@ velmo::Fields fieldsOf(const QMap<QString, QString> &fields);
 QJsonObject cell(const QJsonObject &doc, int row, int cellInRow);
 QStringList rowTexts(const QJsonObject &doc, int row);
 QList<int> rowSpans(const QJsonObject &doc, int row);
+
+// The generator's test copy as the client starts it: offscreen, reading the
+// installation settings conf, in workDir (where its PeiZhi.ini is). The
+// test switches are set where given; the server password where db is on
+// PostgreSQL. The process is prepared, not started.
+struct GeneratorRun {
+    QString exe;
+    QString workDir;
+    QString conf;
+    velmo::ConnectionSettings db;
+    QString runtimeDir; // XDG_RUNTIME_DIR
+    QString openLog;    // VELMO_TEST_OPEN_LOG
+    QString msgLog;     // VELMO_TEST_MSG_LOG
+    QString saveName;   // VELMO_TEST_SAVE_NAME
+};
+std::unique_ptr<QProcess> generatorProcess(const GeneratorRun &run);
 
 } // namespace gentest

@@ -9,11 +9,11 @@
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/ProfileIni.h"
+#include "shared/SafeFile.h"
 #include "shared/Seams.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/OfficeConverter.h"
-#include "word/SafeFile.h"
 
 #include <QAction>
 #include <QLabel>
@@ -405,7 +405,7 @@ class TstTessaro : public QObject
         QVERIFY(gone.waitForStarted());
         const qint64 gonePid = gone.processId();
         QVERIFY(gone.waitForFinished());
-        QString stale = QFileInfo(word::temporaryNameIn(folder)).fileName();
+        QString stale = QFileInfo(velmo::temporaryNameIn(folder)).fileName();
         stale.replace(QRegularExpression(QStringLiteral("-[0-9]+-")), QStringLiteral("-%1-").arg(gonePid));
         QFile st(folder + QLatin1Char('/') + stale);
         QVERIFY(st.open(QIODevice::WriteOnly));
@@ -741,7 +741,7 @@ class TstTessaro : public QObject
         QFETCH(bool, removed);
         QCOMPARE(tessaro::RemoveOldPreviews(), 0); // no folder yet
         QVERIFY(QDir().mkpath(tessaro::PreviewFolder()));
-        QFile f(name == QLatin1String("temporary") ? word::temporaryNameIn(tessaro::PreviewFolder())
+        QFile f(name == QLatin1String("temporary") ? velmo::temporaryNameIn(tessaro::PreviewFolder())
                                                    : QDir(tessaro::PreviewFolder()).filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");

@@ -6,10 +6,10 @@
 #include "GenTestSupport.h"
 #include "common/TestSupport.h"
 #include "shared/ProfileIni.h"
+#include "shared/SafeFile.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
-#include "word/SafeFile.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,27 +59,15 @@ class TstTessaroE2E : public QObject
     // Runs the program to its end; false when it did not end by itself.
     bool runTessaro(const QString &saveName = QString(), const QString &pdf = QString())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VELMO_CONF"), writeConf(pdf));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_run->path());
-        env.insert(QStringLiteral("VELMO_TEST_OPEN_LOG"), openLog());
-        env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), msgLog());
-        if (!saveName.isEmpty())
-            env.insert(QStringLiteral("VELMO_TEST_SAVE_NAME"), saveName);
-        if (m_db->dbSpec().engine == velmo::Engine::PostgreSQL)
-            env.insert(QStringLiteral("PGPASSWORD"), m_db->dbSpec().password);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_work->path());
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(m_exe, {});
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
+        const auto p = gentest::generatorProcess(
+            {m_exe, m_work->path(), writeConf(pdf), m_db->dbSettings(), m_run->path(), openLog(), msgLog(), saveName});
+        p->start();
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
             return false;
         }
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
     }
 
   private slots:
@@ -108,7 +96,7 @@ class TstTessaroE2E : public QObject
         writeJob(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
         // What an interrupted save left two days ago goes when the generator starts.
         QVERIFY(QDir().mkpath(QFileInfo(preview()).absolutePath()));
-        QFile piece(word::temporaryNameIn(QFileInfo(preview()).absolutePath()));
+        QFile piece(velmo::temporaryNameIn(QFileInfo(preview()).absolutePath()));
         QVERIFY(piece.open(QIODevice::WriteOnly));
         QVERIFY(piece.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
         piece.close();

@@ -6,10 +6,10 @@
 #include "RecordDocument.h"
 #include "shared/InstallSettings.h"
 #include "shared/RecordNumber.h"
+#include "shared/SafeFile.h"
 #include "word/DocxWriter.h"
 #include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
-#include "word/SafeFile.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -248,24 +248,24 @@ class TstWordLayer : public QObject
         const qint64 gonePid = gone.processId();
         QVERIFY(gone.waitForFinished());
         const qint64 deadPid = gonePid;
-        const QString mine = QFileInfo(word::temporaryNameIn(dir)).fileName(); // this process: alive
-        QVERIFY(word::isTemporaryName(mine));
+        const QString mine = QFileInfo(velmo::temporaryNameIn(dir)).fileName(); // this process: alive
+        QVERIFY(velmo::isTemporaryName(mine));
         QString dead = mine;
         dead.replace(QRegularExpression(QStringLiteral("-[0-9]+-")), QStringLiteral("-%1-").arg(deadPid));
-        QVERIFY(word::isTemporaryName(dead));
+        QVERIFY(velmo::isTemporaryName(dead));
         const QStringList others{QStringLiteral("档案1.doc"), QStringLiteral(".档案1.doc.x1y2"),
                                  QStringLiteral(".tessaro-notours")};
         for (const QString &n : QStringList{mine, dead} + others) {
             QFile f(QDir(dir).filePath(n));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QCOMPARE(word::removeStaleTemporaries(dir), 1);
+        QCOMPARE(velmo::removeStaleTemporaries(dir), 1);
         QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
         QStringList expected = QStringList{mine} + others;
         left.sort();
         expected.sort();
         QCOMPARE(left, expected);
-        QVERIFY(QFileInfo(word::temporaryNameIn(dir)).fileName().toUtf8().size() < 48);
+        QVERIFY(QFileInfo(velmo::temporaryNameIn(dir)).fileName().toUtf8().size() < 48);
     }
 
     // A line break in a one-line value must not start a paragraph of its own:

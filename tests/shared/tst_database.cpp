@@ -110,7 +110,7 @@ void TstDatabase::schemaIsCreatedOnceAndKept()
     QCOMPARE(DirTable::byId(*c, 1, &found).text(QStringLiteral("caption")), QStringLiteral("个体咨询"));
     QVERIFY(found);
     if (c->engine() == Engine::SQLite) {
-        const auto perms = QFile::permissions(db.dbSpec().sqlitePath);
+        const auto perms = QFile::permissions(db.dbSettings().sqlitePath);
         QVERIFY(perms & QFileDevice::ReadOwner);
         QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
     }
@@ -126,20 +126,20 @@ void TstDatabase::sqliteFileIsUnreadableWithoutKey()
         auto c = db.connect();
         RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("张秘密")}});
     }
-    QFile f(db.dbSpec().sqlitePath);
+    QFile f(db.dbSettings().sqlitePath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QVERIFY(!bytes.startsWith("SQLite format 3"));
     QVERIFY(!bytes.contains(QStringLiteral("张秘密").toUtf8()));
 
-    ConnectionSpec wrong = db.dbSpec();
+    ConnectionSettings wrong = db.dbSettings();
     wrong.password = QStringLiteral("not the key");
     QVERIFY_THROWS_EXCEPTION(DbError, openConnection(wrong));
 
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (!sqlite3.isEmpty()) {
         QProcess p;
-        p.start(sqlite3, {db.dbSpec().sqlitePath, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
+        p.start(sqlite3, {db.dbSettings().sqlitePath, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
         QVERIFY(p.waitForFinished());
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("not a database")));
     }
@@ -205,7 +205,7 @@ void TstDatabase::othersLoseAccessToTheFiles()
     QFETCH(QList<int>, after);
     TestDb db;
     VELMO_REQUIRE_DB(db);
-    const QString path = db.dbSpec().sqlitePath;
+    const QString path = db.dbSettings().sqlitePath;
     const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
     auto other = db.connect();
     DirTable::insert(*other, 1, 0, QStringLiteral("个体咨询"));
@@ -231,7 +231,7 @@ void TstDatabase::unchangeableModeIsToldOnce()
         QSKIP("needs to run as root to act as another user");
     QTemporaryDir dir;
     QVERIFY(setMode(dir.path(), 0777));
-    ConnectionSpec dbSettings;
+    ConnectionSettings dbSettings;
     dbSettings.sqlitePath = dir.filePath(QStringLiteral("Adata.db"));
     dbSettings.password = QStringLiteral("!*^5tqRwZe(+mPaV~=");
     {
@@ -611,7 +611,7 @@ void TstDatabase::severalCopiesCreateANewDatabaseAtOnce()
         TestDb db(QString(), false);
         VELMO_REQUIRE_DB(db);
         const QStringList errors = together(kCopies, [&](int) {
-            auto c = openConnection(db.dbSpec());
+            auto c = openConnection(db.dbSettings());
             ensureSchema(*c);
             RecordTable::countAll(*c);
         });

@@ -125,12 +125,12 @@ void TstSettings::installSettingsDefaultsAndFile()
     const InstallSettings s = InstallSettings::load(path);
     QVERIFY(s.readError.isEmpty());
     QCOMPARE(s.engine, Engine::PostgreSQL);
-    const ConnectionSpec dbSpec = s.connectionSpec();
-    QCOMPARE(dbSpec.host, QStringLiteral("db.local"));
-    QCOMPARE(dbSpec.port, 6543);
-    QCOMPARE(dbSpec.database, QStringLiteral("records"));
-    QCOMPARE(dbSpec.user, QStringLiteral("clinic"));
-    QCOMPARE(dbSpec.password, QStringLiteral("s3cret"));
+    const ConnectionSettings dbSettings = s.connectionSettings();
+    QCOMPARE(dbSettings.host, QStringLiteral("db.local"));
+    QCOMPARE(dbSettings.port, 6543);
+    QCOMPARE(dbSettings.database, QStringLiteral("records"));
+    QCOMPARE(dbSettings.user, QStringLiteral("clinic"));
+    QCOMPARE(dbSettings.password, QStringLiteral("s3cret"));
     QCOMPARE(s.xorKey, QByteArray::fromHex("0102030405060708"));
     QCOMPARE(s.printPdfFile, QStringLiteral("/tmp/out.pdf"));
     // A file that is there but cannot be read says so (root reads any file,
@@ -140,7 +140,7 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(InstallSettings::load(unreadable).readError,
              QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(unreadable));
     // The SQLite file sits beside the executable, not in the working directory.
-    QCOMPARE(QFileInfo(defaults.connectionSpec().sqlitePath).absolutePath(),
+    QCOMPARE(QFileInfo(defaults.connectionSettings().sqlitePath).absolutePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data")));
 }
 

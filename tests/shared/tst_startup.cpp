@@ -210,7 +210,7 @@ void TstStartup::installedCopyKeepsItsSettingsAndDataWhereItsLayoutSays()
     QCOMPARE(QFile::permissions(db) & 0x7077,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     // It was made with the key of the layout's settings file.
-    velmo::ConnectionSpec dbSettings;
+    velmo::ConnectionSettings dbSettings;
     dbSettings.sqlitePath = db;
     dbSettings.password = QStringLiteral("layoutkey");
     try {

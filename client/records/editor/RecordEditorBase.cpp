@@ -7,6 +7,7 @@
 #include "shared/MessageBox.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
+#include "shell/art/Art.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -31,16 +32,6 @@ namespace
 constexpr int kSheetTop = 10;
 constexpr int kSheetBottom = 20;
 constexpr int kWideLeft = 20;
-
-QIcon swatch(const QColor &c)
-{
-    QPixmap pm(16, 12);
-    pm.fill(c);
-    QPainter p(&pm);
-    p.setPen(Qt::gray);
-    p.drawRect(0, 0, 15, 11);
-    return QIcon(pm);
-}
 
 // Height a panel needs so its box shows the whole text.
 int neededPanelHeight(QTextEdit *box)
@@ -116,7 +107,7 @@ TRecordEditorBase::TRecordEditorBase(RecordsHost *host, const PaperNames &paperN
         {QStringLiteral("蓝色"), Qt::blue},
     };
     for (const auto &c : colours)
-        m_colour->addItem(swatch(c.second), c.first, c.second);
+        m_colour->addItem(velmo::art::swatch(c.second, QSize(16, 12)), c.first, c.second);
     m_colour->setCurrentIndex(0);
 
     m_unify = barButton(toolNames.unify, QStringLiteral("统一格式"));

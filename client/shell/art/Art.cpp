@@ -353,6 +353,16 @@ void text(QPainter &p, const QRectF &box, const QString &s, const QFont &f, cons
 
 } // namespace
 
+QIcon swatch(const QColor &colour, const QSize &size)
+{
+    QPixmap pm(size);
+    pm.fill(colour);
+    QPainter p(&pm);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    return QIcon(pm);
+}
+
 QFont uiFont(int pixelSize, bool bold)
 {
     QFont f;

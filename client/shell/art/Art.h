@@ -28,6 +28,9 @@ inline constexpr unsigned DateRed = 0xc0392b; // the date line
 // every screen.
 QFont uiFont(int pixelSize, bool bold = false);
 
+// A colour sample of the given size with a grey frame, for colour choices.
+QIcon swatch(const QColor &colour, const QSize &size);
+
 enum class Icon {
     Records,    // 咨询档案系统
     Categories, // 档案类别管理

@@ -1,5 +1,7 @@
 #include "shell/loginart/LoginArt.h"
 
+#include "shell/art/Art.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -70,16 +72,6 @@ void paintEmblem(QPainter &p, const QPointF &centre, qreal size)
     p.restore();
 }
 
-QFont titleFont(int pixelSize, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                   QStringLiteral("sans-serif")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 QPixmap newCanvas()
 {
     QPixmap pm(kWindowSize);
@@ -104,10 +96,10 @@ QPixmap splashPicture()
     paintEmblem(p, QPointF(r.width() / 2.0, 150), 110);
 
     p.setPen(kInk);
-    p.setFont(titleFont(34, true));
+    p.setFont(art::uiFont(34, true));
     p.drawText(QRect(0, 225, r.width(), 50), Qt::AlignCenter, kTitle);
     p.setPen(kInkSoft);
-    p.setFont(titleFont(16, false));
+    p.setFont(art::uiFont(16, false));
     p.drawText(QRect(0, 280, r.width(), 30), Qt::AlignCenter, QStringLiteral("用心记录每一次倾听"));
     p.setPen(QPen(QColor(0x9F, 0xBC, 0xC6), 1));
     p.drawLine(QPointF(r.width() / 2.0 - 60, 322), QPointF(r.width() / 2.0 + 60, 322));
@@ -124,10 +116,10 @@ QPixmap loginPicture()
     paintEmblem(p, QPointF(150, 170), 96);
 
     p.setPen(kInk);
-    p.setFont(titleFont(30, true));
+    p.setFont(art::uiFont(30, true));
     p.drawText(QRect(70, 236, 480, 46), Qt::AlignLeft | Qt::AlignVCenter, kTitle);
     p.setPen(kInkSoft);
-    p.setFont(titleFont(15, false));
+    p.setFont(art::uiFont(15, false));
     p.drawText(QRect(72, 288, 460, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("心理咨询档案 · 安全保管 · 随时查阅"));
 
     // The card: a faint shadow, then white.
@@ -141,7 +133,7 @@ QPixmap loginPicture()
     p.drawRoundedRect(card, 16, 16);
 
     p.setPen(kInk);
-    p.setFont(titleFont(22, true));
+    p.setFont(art::uiFont(22, true));
     p.drawText(QRect(card.left(), card.top() + 26, card.width(), 40), Qt::AlignCenter, QStringLiteral("用户登陆"));
     p.setPen(QPen(QColor(0xD5, 0xE2, 0xE7), 1));
     p.drawLine(card.left() + 30, card.top() + 80, card.right() - 30, card.top() + 80);

@@ -1,6 +1,4 @@
-#include "word/SafeFile.h"
-
-#include "word/WordAutomation.h"
+#include "shared/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,13 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace word
+namespace velmo
 {
 
 namespace
 {
 
-const QString kPrefix = QStringLiteral(".tessaro-");
+const QString kPrefix = QStringLiteral(".velmo-");
 const QString kSuffix = QStringLiteral(".tmp");
 
 // Four hex digits of the host name: a process id means something only on
@@ -36,7 +34,8 @@ QString hostTag()
 
 const QRegularExpression &temporaryPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^\\.tessaro-([0-9a-f]{4})-([0-9]+)-[0-9a-z]+\\.tmp$"));
+    // Older generators named theirs .tessaro-…; those are ours as well.
+    static const QRegularExpression re(QStringLiteral("^\\.(?:velmo|tessaro)-([0-9a-f]{4})-([0-9]+)-[0-9a-z]+\\.tmp$"));
     return re;
 }
 
@@ -64,7 +63,8 @@ int removeStaleTemporaries(const QString &folder)
     int removed = 0;
     const QDir dir(folder);
     const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
-    const QStringList names = dir.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList({kPrefix + QLatin1Char('*') + kSuffix, QStringLiteral(".tessaro-*") + kSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QRegularExpressionMatch m = temporaryPattern().match(name);
         if (!m.hasMatch())
@@ -86,11 +86,13 @@ int maxNameBytes(const QString &folder)
     return n > 0 && n < 4096 ? int(n) : 255;
 }
 
-void writeFileAtomically(const QString &fileName, const QByteArray &data)
+bool writeFileAtomically(const QString &fileName, const QByteArray &data, QString *error, const WholeFile &how)
 {
-    // There is no flush to disk per file: that costs more than writing the
-    // document itself, and a batch writes a thousand of them.
-    auto fail = [&](const QString &why) { throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, why)); };
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
     const QByteArray finalName = QFile::encodeName(path);
     // The name itself, never what a link there points to: the rename below
@@ -98,7 +100,7 @@ void writeFileAtomically(const QString &fileName, const QByteArray &data)
     struct stat st;
     const bool exists = ::lstat(finalName.constData(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
-        fail(QStringLiteral("这是一个文件夹。"));
+        return fail(QStringLiteral("这是一个文件夹。"));
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     QByteArray tmpName;
     int fd = -1;
@@ -106,7 +108,20 @@ void writeFileAtomically(const QString &fileName, const QByteArray &data)
         tmpName = QFile::encodeName(temporaryNameIn(folder));
         fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 100))
-            fail(qt_error_string(errno));
+            return fail(qt_error_string(errno));
+    }
+    const auto abandon = [&](int err) {
+        ::unlink(tmpName.constData());
+        return fail(qt_error_string(err));
+    };
+    // The permissions come before the data: a private file is never readable by others.
+    if (how.permissions) {
+        if (!QFile::setPermissions(QFile::decodeName(tmpName), *how.permissions)) {
+            ::close(fd);
+            return abandon(EPERM);
+        }
+    } else if (exists && S_ISREG(st.st_mode)) {
+        ::fchmod(fd, st.st_mode & 07777);
     }
     const char *p = data.constData();
     qsizetype left = data.size();
@@ -117,25 +132,23 @@ void writeFileAtomically(const QString &fileName, const QByteArray &data)
         if (n <= 0) {
             const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            ::unlink(tmpName.constData());
-            fail(qt_error_string(err));
+            return abandon(err);
         }
         p += n;
         left -= n;
     }
-    // A file that is replaced keeps its permissions; a new one gets the user's defaults.
-    if (exists && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    if (::close(fd) != 0) {
+    // Per file there is no flush to disk unless asked for: that costs more
+    // than writing a document itself, and a batch writes a thousand of them.
+    if (how.syncToDisk && ::fsync(fd) != 0) {
         const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(qt_error_string(err));
+        ::close(fd);
+        return abandon(err);
     }
-    if (::rename(tmpName.constData(), finalName.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(qt_error_string(err));
-    }
+    if (::close(fd) != 0)
+        return abandon(errno);
+    if (::rename(tmpName.constData(), finalName.constData()) != 0)
+        return abandon(errno);
+    return true;
 }
 
-} // namespace word
+} // namespace velmo

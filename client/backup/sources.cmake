@@ -1,4 +1,0 @@
-#Every source of this area.
-file(GLOB_RECURSE _area_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/client/backup/*.cpp ${CMAKE_SOURCE_DIR}/client/backup/*.h)
-list(APPEND VELMO_CLIENT_SOURCES ${_area_sources})

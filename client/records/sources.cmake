@@ -1,5 +1,0 @@
-# Every source of this area; main.cpp is the client's entry, built on its own.
-file(GLOB_RECURSE _area_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/client/records/*.cpp ${CMAKE_SOURCE_DIR}/client/records/*.h ${CMAKE_SOURCE_DIR}/client/records/*.qrc)
-list(FILTER _area_sources EXCLUDE REGEX "/client/shell/main\\.cpp$")
-list(APPEND VELMO_CLIENT_SOURCES ${_area_sources})
