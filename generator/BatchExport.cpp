@@ -4,6 +4,7 @@
 #include "shared/RecordNumber.h"
 #include "shared/SafeFile.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/TempRecordTable.h"
 #include "word/DocxWriter.h"
 #include "word/OfficeConverter.h"
 #include "word/PageRenderer.h"
@@ -212,7 +213,7 @@ void PdfBatch::add(const QString &listNumber)
     const QString reason = FailureOf([&] {
         withBatchDocument(m_db, number, [&](const velmo::Row &record, word::TDocument &WordDoc) {
             WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Title")).Value =
-                OneLine(record.text(QStringLiteral("C_MingCheng")));
+                OneLine(record.text(velmo::TempRecordTable::col::C_MingCheng));
             WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Author")).Value = m_author;
             const QString target = m_names.take(number);
             if (m_office.isEmpty()) {

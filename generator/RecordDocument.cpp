@@ -1,6 +1,7 @@
 #include "RecordDocument.h"
 
 #include "shared/RecordNumber.h"
+#include "shared/tables/TempRecordTable.h"
 
 namespace tessaro
 {
@@ -86,8 +87,8 @@ QString OneLine(const QString &text)
 
 QString JoinedPages(const velmo::Row &record)
 {
-    return record.text(QStringLiteral("C_ZiXunJiLu1")) + record.text(QStringLiteral("C_ZiXunJiLu2")) +
-           record.text(QStringLiteral("C_ZiXunJiLu3")) + record.text(QStringLiteral("C_ZiXunJiLu4"));
+    return record.text(velmo::TempRecordTable::col::C_ZiXunJiLu1) + record.text(velmo::TempRecordTable::col::C_ZiXunJiLu2) +
+           record.text(velmo::TempRecordTable::col::C_ZiXunJiLu3) + record.text(velmo::TempRecordTable::col::C_ZiXunJiLu4);
 }
 
 void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, const QString &pagesText,
@@ -99,16 +100,16 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     auto &Selection = WordApp.Selection;
     // Every value but the three free texts stands on one line of its own:
     // a line break in it would start paragraphs that shift the table's place.
-    auto field = [&record](const char *name) { return OneLine(record.text(QString::fromLatin1(name))); };
+    auto field = [&record](const QString &name) { return OneLine(record.text(name)); };
 
-    // D1. Page.
+    // The page: margins and size.
     WordDoc.PageSetup.LeftMargin = print ? 68 : 71;
     WordDoc.PageSetup.RightMargin = print ? 68 : 71;
     WordDoc.PageSetup.TopMargin = 72;
     WordDoc.PageSetup.BottomMargin = 72;
     WordDoc.PageSetup.PaperSize = 7;
 
-    // D2. Footer page numbers: 第 PAGE 页/共 NUMPAGES 页, centred (not on the printout).
+    // Page numbers in the footer: 第 PAGE 页/共 NUMPAGES 页, centred (not on the printout).
     if (!print) {
         WordApp.ActiveWindow.ActivePane.View.SeekView = 10;
         Selection.Move(5, 1);
@@ -123,39 +124,40 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
         WordApp.ActiveWindow.ActivePane.View.SeekView = 0;
     }
 
-    // D3. Title.
+    // The title: the record's name, large and centred.
     Selection.Font.Name = QStringLiteral("黑体");
     Selection.Font.Size = 22;
     Selection.Font.Bold = true;
     Selection.Font.Color = 255;
     Selection.ParagraphFormat.Alignment = 1;
     Selection.ParagraphFormat.LineSpacingRule = 0;
-    Selection.TypeText(field("C_MingCheng"));
+    Selection.TypeText(field(velmo::TempRecordTable::col::C_MingCheng));
     Selection.TypeParagraph();
 
-    // D4. Number and date (the font name stays 黑体).
+    // The line with the record number and the visit date (the font name stays 黑体).
     Selection.Font.Size = 12;
     Selection.Font.Bold = false;
     Selection.Font.Color = 0;
     Selection.ParagraphFormat.Alignment = 0;
     Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
     const int numberGap = (layout == Layout::Cell || preview) ? 41 : 40;
-    Selection.TypeText(QStringLiteral("编号：") + field("I_BianBho") + Blanks(numberGap) + QStringLiteral("来访时间：") +
-                       field("D_RiQi") + QStringLiteral("  "));
+    Selection.TypeText(QStringLiteral("编号：") + field(velmo::TempRecordTable::col::I_BianBho) + Blanks(numberGap) +
+                       QStringLiteral("来访时间：") + field(velmo::TempRecordTable::col::D_RiQi) + QStringLiteral("  "));
     Selection.TypeParagraph();
 
-    // D5. Category line.
+    // The line with the category and the counsellor.
     Selection.Font.Size = 12;
     Selection.Font.Bold = false;
     Selection.Font.Color = 0;
     Selection.ParagraphFormat.Alignment = 0;
     Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
-    const QString category = field("C_LieBie");
+    const QString category = field(velmo::TempRecordTable::col::C_LieBie);
     Selection.TypeText(QStringLiteral("种类：") + category + Blanks(CategoryPadding(layout, int(category.size()))) +
-                       (print ? QStringLiteral("咨询师：") : QStringLiteral("咨 询 师：")) + field("C_ZiXunShi"));
+                       (print ? QStringLiteral("咨询师：") : QStringLiteral("咨 询 师：")) +
+                       field(velmo::TempRecordTable::col::C_ZiXunShi));
     Selection.TypeParagraph();
 
-    // D6. The table in place of paragraph 4, the empty one after the category line.
+    // The table of the record, in place of paragraph 4, the empty one after the category line.
     TTable table = WordApp.ActiveDocument().Tables.Add(WordApp.ActiveDocument().Paragraphs.Item(4).Range, 5, 7);
     table.Range.Text = QStringLiteral("题目");
     table.Range.Font.Name = QStringLiteral("宋体");
@@ -166,7 +168,7 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     for (int i : {-2, -4, -1, -3, -5, -6})
         table.Borders.Item(quint32(i)).LineStyle = 1;
 
-    // D7. Row 1, the labels, column by column.
+    // Its first row: the labels of the personal details, column by column.
     struct Label {
         int column;
         QString text;
@@ -203,11 +205,12 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     }
     table.Cell(1, 1).Merge(table.Cell(1, 2)); // the name label spans the first two columns
 
-    // D8. Row 2, the values.
+    // Its second row: the personal details themselves.
     if (selection) {
         Selection.MoveRight(12, 6);
-        const QStringList values{field("C_XingMing"), field("C_XingBie"), field("I_NianLing"),
-                                 field("C_XueLi"),    field("C_ZhiYe"),   field("C_DianHua")};
+        const QStringList values{field(velmo::TempRecordTable::col::C_XingMing), field(velmo::TempRecordTable::col::C_XingBie),
+                                 field(velmo::TempRecordTable::col::I_NianLing), field(velmo::TempRecordTable::col::C_XueLi),
+                                 field(velmo::TempRecordTable::col::C_ZhiYe),    field(velmo::TempRecordTable::col::C_DianHua)};
         for (int i = 0; i < values.size(); ++i) {
             if (i > 0) {
                 // Twice between the name and the sex: cell (2,2) is skipped.
@@ -223,15 +226,15 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
             Selection.TypeText(values[i]);
         }
     } else {
-        const QString phone = field("C_DianHua");
+        const QString phone = field(velmo::TempRecordTable::col::C_DianHua);
         const QString texts[8] = {
             QString(),
-            Blanks(2) + field("C_XingMing"),
+            Blanks(2) + field(velmo::TempRecordTable::col::C_XingMing),
             QString(), // cell (2,2): no text
-            (print ? Blanks(3) : Blanks(2)) + field("C_XingBie"),
-            (print ? Blanks(3) : Blanks(2)) + field("I_NianLing"),
-            (print ? Blanks(2) : Blanks(1)) + field("C_XueLi"),
-            (print ? Blanks(2) : Blanks(1)) + field("C_ZhiYe"),
+            (print ? Blanks(3) : Blanks(2)) + field(velmo::TempRecordTable::col::C_XingBie),
+            (print ? Blanks(3) : Blanks(2)) + field(velmo::TempRecordTable::col::I_NianLing),
+            (print ? Blanks(2) : Blanks(1)) + field(velmo::TempRecordTable::col::C_XueLi),
+            (print ? Blanks(2) : Blanks(1)) + field(velmo::TempRecordTable::col::C_ZhiYe),
             (print ? QString() : Blanks(PhonePadding(int(phone.size())))) + phone,
         };
         for (int c = 1; c <= 7; ++c) {
@@ -249,9 +252,10 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     }
     table.Cell(2, 2).Merge(table.Cell(2, 1)); // the name value spans the first two columns
 
-    // D9. Rows 3 to 5: a title cell and a content cell spanning columns 2 to 7.
-    auto freeText = [&record](const char *name) { return record.text(QString::fromLatin1(name)); };
-    const QString summary = freeText("C_JianYaoXuShu");
+    // Its last three rows, the summary, the counselling pages and the appendix: a title cell and a content cell spanning columns
+    // 2 to 7.
+    auto freeText = [&record](const QString &name) { return record.text(name); };
+    const QString summary = freeText(velmo::TempRecordTable::col::C_JianYaoXuShu);
     struct TextBlock {
         int row;
         QString title;
@@ -263,9 +267,9 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
         {3, QStringLiteral("来访者情况简要叙述"), QStringLiteral("宋体"), 12,
          (summary.isEmpty() && !print) ? Blanks(177) : summary},
         {4, QStringLiteral("咨询记录"), QStringLiteral("宋体"), 12,
-         (freeText("C_ZiXunJiLu1").isEmpty() && !print) ? Blanks(133) : pagesText},
+         (freeText(velmo::TempRecordTable::col::C_ZiXunJiLu1).isEmpty() && !print) ? Blanks(133) : pagesText},
         {5, QStringLiteral("附录"), print ? QStringLiteral("宋体") : QStringLiteral("新宋体"), print ? 10 : 9,
-         freeText("C_FuLu1")},
+         freeText(velmo::TempRecordTable::col::C_FuLu1)},
     };
     for (const TextBlock &b : blocks) {
         table.Cell(b.row, 2).Merge(table.Cell(b.row, 7));
@@ -317,7 +321,7 @@ void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const
     Selection.Font.Color = 0;
     Selection.ParagraphFormat.Alignment = 0;
     Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
-    Selection.TypeText(record.text(QStringLiteral("C_ZiXunJiLu1")));
+    Selection.TypeText(record.text(velmo::TempRecordTable::col::C_ZiXunJiLu1));
     Selection.TypeParagraph();
 }
 

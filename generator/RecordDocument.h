@@ -1,8 +1,9 @@
 #pragma once
 // The document a counselling record becomes, built through the automation
-// layer step by step (D1 page, D2 footer page numbers, D3 title, D4 number and
-// date, D5 category line, D6 table, D7 labels, D8 values, D9 the three text
-// blocks), in the layouts the jobs use, and the plain text of "Word编辑".
+// layer step by step (the page, page numbers in the footer, the title, the
+// number and date line, the category line, then a table of labels, values
+// and the three text blocks), in the layouts the jobs use, and the plain text
+// of "Word编辑".
 #include "shared/Db.h"
 #include "word/WordAutomation.h"
 

@@ -235,7 +235,7 @@ bool THTessaro::ReadRecord(bool fromTempTable)
 
 QString THTessaro::PagesText(bool fromTempTable) const
 {
-    return fromTempTable ? ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1"))
+    return fromTempTable ? ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1)
                          : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
 }
 
@@ -398,7 +398,7 @@ void THTessaro::N3Click()
         Terminate();
         return;
     }
-    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(QStringLiteral("C_ZiXunJiLu1")),
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1),
                                 Layout::Print, [&](word::TDocument &WordDoc) {
                                     Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
                                     WordDoc.PrintOut();

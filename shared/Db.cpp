@@ -1,6 +1,10 @@
 #include "shared/Db.h"
 
+#include "shared/TestSwitches.h"
+
 #include <QStringDecoder>
+#include <QStringList>
+#include <QtDebug>
 
 namespace velmo
 {
@@ -21,6 +25,24 @@ int Row::position(const QString &column) const
     if (it == m_columns->constEnd())
         it = m_columns->constFind(column.toLower());
     return it == m_columns->constEnd() ? -1 : *it;
+}
+
+QVariant Row::value(const QString &column) const
+{
+    const int p = position(column);
+    if (p >= 0)
+        return m_values.at(p);
+#ifdef NDEBUG
+    const bool strict = testswitch::strictColumns();
+#else
+    const bool strict = true;
+#endif
+    const QString names = m_columns ? QStringList(m_columns->keys()).join(QLatin1String(", ")) : QString();
+    const QString fault = QStringLiteral("column \"%1\" is not in the result (%2)").arg(column, names);
+    if (strict)
+        throw std::logic_error(fault.toStdString());
+    qWarning().noquote() << fault;
+    return QVariant();
 }
 
 bool Row::isNull(const QString &column) const

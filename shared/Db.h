@@ -70,17 +70,18 @@ class Row
     // The value of the n-th column of the result, from 0.
     QVariant at(int n) const { return m_values.value(n); }
     int size() const { return int(m_values.size()); }
+    // Whether the result has the column: the one way to ask without a fault.
     bool has(const QString &column) const { return position(column) >= 0; }
+    // Reading a column the result does not have is a programming error (a
+    // misspelt name, a column the statement never selected): test and debug
+    // builds throw std::logic_error; the programs users run log it and read a
+    // null value, so "" and 0.
     bool isNull(const QString &column) const;
-    // Every value read through its text form; null and missing read as "".
+    // Every value read through its text form; null reads as "".
     QString text(const QString &column) const;
     qint64 integer(const QString &column) const;
     QByteArray blob(const QString &column) const;
-    QVariant value(const QString &column) const
-    {
-        const int p = position(column);
-        return p < 0 ? QVariant() : m_values.at(p);
-    }
+    QVariant value(const QString &column) const;
 
   private:
     int position(const QString &column) const;

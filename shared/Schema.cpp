@@ -3,6 +3,7 @@
 #include "shared/TextFormat.h"
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/RecordIndex.h"
+#include "shared/tables/RecordTable.h"
 
 #include <QStringList>
 
@@ -133,7 +134,7 @@ QStringList duplicateNumbers(Connection &c)
                                              " GROUP BY I_BianBho HAVING COUNT(*) > 1 ORDER BY I_BianBho")
                                   .arg(tbl::Record));
     for (const Row &r : rows)
-        out << r.text(QStringLiteral("I_BianBho"));
+        out << r.text(RecordTable::col::I_BianBho);
     return out;
 }
 

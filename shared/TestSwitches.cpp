@@ -29,6 +29,10 @@ QString saveName()
 {
     return variable("VELMO_TEST_SAVE_NAME");
 }
+bool strictColumns()
+{
+    return true;
+}
 } // namespace velmo::testswitch
 
 #else
@@ -46,6 +50,10 @@ QString openLog()
 QString saveName()
 {
     return QString();
+}
+bool strictColumns()
+{
+    return false;
 }
 } // namespace velmo::testswitch
 

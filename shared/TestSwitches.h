@@ -15,5 +15,10 @@ QString messageLog();
 QString openLog();
 // VELMO_TEST_SAVE_NAME: the answer of every save dialog.
 QString saveName();
+// Whether reading a column a result does not have is a programming error
+// that throws (std::logic_error) instead of reading as empty. On in test
+// builds whatever the environment holds; debug builds check as well
+// (shared/Db.cpp).
+bool strictColumns();
 
 } // namespace velmo::testswitch

@@ -5,13 +5,16 @@
 // - the log window's count and first page, unfiltered and under each of its
 //   filters, beside the record list's count and first page;
 // - pages deep in the log (jumped to, and next to one shown), and the
-//   verification of the whole chain.
+//   verification of the whole chain;
+// - with VELMO_TEST_PG_PORT (and _HOST, _USER, _PASSWORD) naming a server,
+//   the saves once more on PostgreSQL.
 //
 //   audit_bench [--records N] [--entries M] [--db FILE] [--runs R]
 //
 // Without --db the file lives in a temporary folder and is removed at the
 // end; with --db a file holding N records (and M entries) is reused.
 #include "common/FillRecords.h"
+#include "common/TestSupport.h"
 #include "common/Timing.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
@@ -88,23 +91,25 @@ void saves(Connection &c, int runs)
         made << id;
         audit::setEnabled(true);
     };
-    const int r = qMax(runs, 15);
-    const auto [newOn, newOff] = timedPair(
+    // A save's time is mostly the flush of its commit, which comes in steps
+    // of the disk's own: many runs, and the mean beside the median.
+    const int r = qMax(runs, 101);
+    const auto [newOn, newOff] = bench::timedRuns(
         r, [&] { create(true); }, [&] { create(false); });
     // Modified: a page rewritten, the rest saved as it was, as the editor does.
     const qint64 onId = made.at(0), offId = made.at(1);
     bool found = false;
-    Fields on = bench::fullRecord(g, RT::byId(c, onId, &found).text(QStringLiteral("I_BianBho")));
+    Fields on = bench::fullRecord(g, RT::byId(c, onId, &found).text(RT::col::I_BianBho));
     Fields off = on;
-    off.insert(QStringLiteral("I_BianBho"), RT::byId(c, offId, &found).text(QStringLiteral("I_BianBho")));
+    off.insert(RT::col::I_BianBho, RT::byId(c, offId, &found).text(RT::col::I_BianBho));
     const auto modify = [&](bool logged, qint64 id, Fields &f) {
-        f.insert(QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12));
-        f.insert(QStringLiteral("T_XiuGaiShiJian"), formatDateTime(Clock::now()));
+        f.insert(RT::col::C_ZiXunJiLu2, bench::counsellingPage(g, 12));
+        f.insert(RT::col::T_XiuGaiShiJian, formatDateTime(Clock::now()));
         audit::setEnabled(logged);
         RT::updateNumbered(c, id, f);
         audit::setEnabled(true);
     };
-    const auto [modOn, modOff] = timedPair(
+    const auto [modOn, modOff] = bench::timedRuns(
         r, [&] { modify(true, onId, on); }, [&] { modify(false, offId, off); });
     audit::setEnabled(false); // the benchmark's own records go without a trace
     for (qint64 id : made)
@@ -121,9 +126,14 @@ void saves(Connection &c, int runs)
         const double each = msSince(e) / kAlone; // rolled back: the log keeps none of them
         std::printf("one log entry alone (in a save's transaction): %.3f ms\n", each);
     }
-    std::printf("record save (median ms of %d)            with entry   without   ratio\n", r);
-    std::printf("  new record, full texts                 %10.3f %9.3f %7.2fx\n", newOn, newOff, newOn / newOff);
-    std::printf("  modified (a page rewritten)            %10.3f %9.3f %7.2fx\n", modOn, modOff, modOn / modOff);
+    std::printf("record save, %d runs, ms       median: with entry  without  ratio   mean: with entry  without  ratio\n", r);
+    const auto line = [](const char *what, const QList<double> &on, const QList<double> &off) {
+        std::printf("  %-30s %10.3f %9.3f %6.2fx %16.3f %8.3f %6.2fx\n", what, bench::median(on), bench::median(off),
+                    bench::median(on) / bench::median(off), bench::mean(on), bench::mean(off),
+                    bench::mean(on) / bench::mean(off));
+    };
+    line("new record, full texts", newOn, newOff);
+    line("modified (a page rewritten)", modOn, modOff);
     std::fflush(stdout);
 }
 
@@ -150,7 +160,8 @@ int main(int argc, char **argv)
             c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         std::printf("file %.0f MB: %lld records, %lld log entries; median of %d runs, ms\n\n",
-                    QFileInfo(practice.dbSpec.sqlitePath).size() / 1048576.0, RT::countAll(*c), AuditTable::countAll(*c), runs);
+                    QFileInfo(practice.dbSettings.sqlitePath).size() / 1048576.0, RT::countAll(*c), AuditTable::countAll(*c),
+                    runs);
 
         saves(*c, runs);
 
@@ -229,6 +240,17 @@ int main(int argc, char **argv)
         const audit::Verification v = audit::verify(*c, [&](qint64, qint64) { return ++steps > 0; });
         std::printf("verification of %lld entries: %.1f s, %lld progress steps: %s\n", v.checked, e.elapsed() / 1000.0, steps,
                     qPrintable(v.message));
+        if (!qEnvironmentVariableIsEmpty("VELMO_TEST_PG_PORT")) {
+            // The same saves on the PostgreSQL server the tests use, in a
+            // scratch database of its own.
+            qputenv("VELMO_TEST_ENGINE", "postgresql");
+            test::TestDb pg(QStringLiteral("audit_bench"));
+            if (!pg.ok())
+                throw DbError(pg.error());
+            auto p = pg.connect();
+            std::printf("\nPostgreSQL, %s:\n", qPrintable(pg.dbSettings().host));
+            saves(*p, runs);
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

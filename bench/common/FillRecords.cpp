@@ -2,6 +2,7 @@
 
 #include "shared/InstallSettings.h"
 #include "shared/Schema.h"
+#include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QDate>
@@ -101,18 +102,18 @@ QString counsellingPage(QRandomGenerator &g, int sentences)
 
 QMap<QString, QVariant> fullRecord(QRandomGenerator &g, const QString &number)
 {
-    return {{QStringLiteral("I_BianBho"), number},
-            {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：999999")},
-            {QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明")},
-            {QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
-            {QStringLiteral("C_LieBie"), QStringLiteral("情绪困扰")},
-            {QStringLiteral("C_DianHua"), QStringLiteral("13912345678")},
-            {QStringLiteral("C_JianYaoXuShu"), counsellingPage(g, 2)},
-            {QStringLiteral("C_ZiXunJiLu1"), counsellingPage(g, 12)},
-            {QStringLiteral("C_ZiXunJiLu2"), counsellingPage(g, 12)},
-            {QStringLiteral("C_ZiXunJiLu3"), counsellingPage(g, 12)},
-            {QStringLiteral("C_ZiXunJiLu4"), counsellingPage(g, 12)},
-            {QStringLiteral("C_FuLu1"), counsellingPage(g, 1)}};
+    return {{RecordTable::col::I_BianBho, number},
+            {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：999999")},
+            {RecordTable::col::C_XingMing, QStringLiteral("欧阳晓明")},
+            {RecordTable::col::C_ZiXunShi, QStringLiteral("王文静")},
+            {RecordTable::col::C_LieBie, QStringLiteral("情绪困扰")},
+            {RecordTable::col::C_DianHua, QStringLiteral("13912345678")},
+            {RecordTable::col::C_JianYaoXuShu, counsellingPage(g, 2)},
+            {RecordTable::col::C_ZiXunJiLu1, counsellingPage(g, 12)},
+            {RecordTable::col::C_ZiXunJiLu2, counsellingPage(g, 12)},
+            {RecordTable::col::C_ZiXunJiLu3, counsellingPage(g, 12)},
+            {RecordTable::col::C_ZiXunJiLu4, counsellingPage(g, 12)},
+            {RecordTable::col::C_FuLu1, counsellingPage(g, 1)}};
 }
 
 void fillRecords(Connection &c, qint64 records)
@@ -120,11 +121,16 @@ void fillRecords(Connection &c, qint64 records)
     QRandomGenerator g(20240611);
     Transaction tx(c);
     for (int i = 0; i < int(sizeof(kCategories) / sizeof(kCategories[0])); ++i)
-        c.exec(QStringLiteral("INSERT INTO Dir (ID, PID, Caption) VALUES (?, 0, ?)"), {i + 1, QString::fromUtf8(kCategories[i])});
-    const QStringList cols{"I_BianBho",    "C_MingCheng",    "I_LeibieID",   "C_LieBie",     "C_ZiXunShi",
-                           "C_XingMing",   "C_XingBie",      "I_NianLing",   "C_XueLi",      "C_ZhiYe",
-                           "C_DianHua",    "C_JianYaoXuShu", "C_ZiXunJiLu1", "C_ZiXunJiLu2", "C_ZiXunJiLu3",
-                           "C_ZiXunJiLu4", "C_FuLu1",        "D_RiQi",       "T_ShiJian"};
+        c.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, 0, ?)")
+                   .arg(tbl::Dir, DirTable::col::ID, DirTable::col::PID, DirTable::col::Caption),
+               {i + 1, QString::fromUtf8(kCategories[i])});
+    const QStringList cols{RecordTable::col::I_BianBho,    RecordTable::col::C_MingCheng,  RecordTable::col::I_LeibieID,
+                           RecordTable::col::C_LieBie,     RecordTable::col::C_ZiXunShi,   RecordTable::col::C_XingMing,
+                           RecordTable::col::C_XingBie,    RecordTable::col::I_NianLing,   RecordTable::col::C_XueLi,
+                           RecordTable::col::C_ZhiYe,      RecordTable::col::C_DianHua,    RecordTable::col::C_JianYaoXuShu,
+                           RecordTable::col::C_ZiXunJiLu1, RecordTable::col::C_ZiXunJiLu2, RecordTable::col::C_ZiXunJiLu3,
+                           RecordTable::col::C_ZiXunJiLu4, RecordTable::col::C_FuLu1,      RecordTable::col::D_RiQi,
+                           RecordTable::col::T_ShiJian};
     QList<Params> batch;
     QDate day(1980, 1, 1);
     int seq = 0, perDay = 40;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <numeric>
 
 namespace velmo::bench
 {
@@ -11,7 +12,7 @@ double msSince(const QElapsedTimer &e)
     return e.nsecsElapsed() / 1e6;
 }
 
-std::pair<double, double> timedPair(int runs, const std::function<void()> &a, const std::function<void()> &b)
+std::pair<QList<double>, QList<double>> timedRuns(int runs, const std::function<void()> &a, const std::function<void()> &b)
 {
     a();
     b();
@@ -27,7 +28,23 @@ std::pair<double, double> timedPair(int runs, const std::function<void()> &a, co
     }
     std::sort(ta.begin(), ta.end());
     std::sort(tb.begin(), tb.end());
-    return {ta.at(ta.size() / 2), tb.at(tb.size() / 2)};
+    return {ta, tb};
+}
+
+std::pair<double, double> timedPair(int runs, const std::function<void()> &a, const std::function<void()> &b)
+{
+    const auto [ta, tb] = timedRuns(runs, a, b);
+    return {median(ta), median(tb)};
+}
+
+double median(const QList<double> &sorted)
+{
+    return sorted.at(sorted.size() / 2);
+}
+
+double mean(const QList<double> &times)
+{
+    return std::accumulate(times.begin(), times.end(), 0.0) / times.size();
 }
 
 } // namespace velmo::bench

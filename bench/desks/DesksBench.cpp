@@ -64,7 +64,8 @@ int duplicatesStored(Engine engine, int version, int rounds, const Save &save)
             const QString number = QStringLiteral("2017%1").arg(r, 6, 10, QLatin1Char('0'));
             together.arrive_and_wait();
             try {
-                save(*c, {{QStringLiteral("I_BianBho"), number}, {QStringLiteral("C_XingMing"), QString::number(which)}});
+                save(*c, {{velmo::RecordTable::col::I_BianBho, number},
+                          {velmo::RecordTable::col::C_XingMing, QString::number(which)}});
             } catch (const DbError &e) {
                 std::fprintf(stderr, "desk %d: %s\n", which, qPrintable(e.message()));
             }
@@ -82,7 +83,7 @@ int duplicatesStored(Engine engine, int version, int rounds, const Save &save)
 void numbers(Engine engine, const char *name, int rounds)
 {
     const Save before = [](Connection &c, const Fields &f) {
-        if (RT::numberExists(c, f.value(QStringLiteral("I_BianBho")).toString()))
+        if (RT::numberExists(c, f.value(velmo::RecordTable::col::I_BianBho).toString()))
             return;
         Transaction tx(c);
         RT::insert(c, f);
@@ -107,17 +108,17 @@ void jobs(Engine engine, const char *name)
     // Without keys: each desk empties the table and writes its list; the
     // generators read every row.
     TT::clear(*a);
-    TT::append(*a, {{QStringLiteral("I_BianBho"), QStringLiteral("A1")}});
+    TT::append(*a, {{velmo::RecordTable::col::I_BianBho, QStringLiteral("A1")}});
     TT::clear(*b);
-    TT::append(*b, {{QStringLiteral("I_BianBho"), QStringLiteral("B1")}});
-    TT::append(*b, {{QStringLiteral("I_BianBho"), QStringLiteral("B2")}});
+    TT::append(*b, {{velmo::RecordTable::col::I_BianBho, QStringLiteral("B1")}});
+    TT::append(*b, {{velmo::RecordTable::col::I_BianBho, QStringLiteral("B2")}});
     const QString was = TT::numbers(*a, QString()).join(QLatin1Char(' '));
     TT::clear(*a);
     // With keys: each job reads its own rows.
     const QString keyA = TT::newJobKey(), keyB = TT::newJobKey();
-    TT::append(*a, {{QStringLiteral("I_BianBho"), QStringLiteral("A1")}}, keyA);
-    TT::append(*b, {{QStringLiteral("I_BianBho"), QStringLiteral("B1")}}, keyB);
-    TT::append(*b, {{QStringLiteral("I_BianBho"), QStringLiteral("B2")}}, keyB);
+    TT::append(*a, {{velmo::RecordTable::col::I_BianBho, QStringLiteral("A1")}}, keyA);
+    TT::append(*b, {{velmo::RecordTable::col::I_BianBho, QStringLiteral("B1")}}, keyB);
+    TT::append(*b, {{velmo::RecordTable::col::I_BianBho, QStringLiteral("B2")}}, keyB);
     std::printf("%-10s desk A's batch (A1) after desk B queued B1 B2: A read [%s] before, [%s] now; B reads [%s]\n", name,
                 qPrintable(was), qPrintable(TT::numbers(*a, keyA).join(QLatin1Char(' '))),
                 qPrintable(TT::numbers(*b, keyB).join(QLatin1Char(' '))));

@@ -72,25 +72,26 @@ void fill(const QString &dir, int count)
     velmo::Transaction t(*db);
     for (int i = 0; i < count; ++i) {
         const QString number = QStringLiteral("2024%1").arg(i, 6, 10, QLatin1Char('0'));
-        velmo::Fields f{{QStringLiteral("I_BianBho"), number},
-                        {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：%1").arg(i + 1, 6, 10, QLatin1Char('0'))},
-                        {QStringLiteral("C_LieBie"), QStringLiteral("焦虑与睡眠")},
-                        {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                        {QStringLiteral("C_XingMing"), QStringLiteral("来访者%1").arg(i)},
-                        {QStringLiteral("C_XingBie"), i % 2 ? QStringLiteral("男") : QStringLiteral("女")},
-                        {QStringLiteral("I_NianLing"), QString::number(20 + i % 50)},
-                        {QStringLiteral("C_XueLi"), QStringLiteral("本科")},
-                        {QStringLiteral("C_ZhiYe"), QStringLiteral("教师")},
-                        {QStringLiteral("C_DianHua"), QStringLiteral("13800138000")},
-                        {QStringLiteral("C_JianYaoXuShu"), i % 10 ? text(para, 300) : QString()},
-                        {QStringLiteral("C_ZiXunJiLu1"), text(para, 900)},
-                        {QStringLiteral("C_ZiXunJiLu2"), text(para, 900)},
-                        {QStringLiteral("C_ZiXunJiLu3"), i % 3 ? text(para, 600) : QString()},
-                        {QStringLiteral("C_ZiXunJiLu4"), QString()},
-                        {QStringLiteral("C_FuLu1"), text(QStringLiteral("SCL-90 总分 152，焦虑因子 2.6。"), 120)},
-                        {QStringLiteral("D_RiQi"), QStringLiteral("2024-03-15")}};
+        velmo::Fields f{
+            {velmo::TempRecordTable::col::I_BianBho, number},
+            {velmo::TempRecordTable::col::C_MingCheng, QStringLiteral("咨询记录：%1").arg(i + 1, 6, 10, QLatin1Char('0'))},
+            {velmo::TempRecordTable::col::C_LieBie, QStringLiteral("焦虑与睡眠")},
+            {velmo::TempRecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
+            {velmo::TempRecordTable::col::C_XingMing, QStringLiteral("来访者%1").arg(i)},
+            {velmo::TempRecordTable::col::C_XingBie, i % 2 ? QStringLiteral("男") : QStringLiteral("女")},
+            {velmo::TempRecordTable::col::I_NianLing, QString::number(20 + i % 50)},
+            {velmo::TempRecordTable::col::C_XueLi, QStringLiteral("本科")},
+            {velmo::TempRecordTable::col::C_ZhiYe, QStringLiteral("教师")},
+            {velmo::TempRecordTable::col::C_DianHua, QStringLiteral("13800138000")},
+            {velmo::TempRecordTable::col::C_JianYaoXuShu, i % 10 ? text(para, 300) : QString()},
+            {velmo::TempRecordTable::col::C_ZiXunJiLu1, text(para, 900)},
+            {velmo::TempRecordTable::col::C_ZiXunJiLu2, text(para, 900)},
+            {velmo::TempRecordTable::col::C_ZiXunJiLu3, i % 3 ? text(para, 600) : QString()},
+            {velmo::TempRecordTable::col::C_ZiXunJiLu4, QString()},
+            {velmo::TempRecordTable::col::C_FuLu1, text(QStringLiteral("SCL-90 总分 152，焦虑因子 2.6。"), 120)},
+            {velmo::TempRecordTable::col::D_RiQi, QStringLiteral("2024-03-15")}};
         velmo::RecordTable::insert(*db, f);
-        velmo::TempRecordTable::append(*db, {{QStringLiteral("I_BianBho"), number}});
+        velmo::TempRecordTable::append(*db, {{velmo::TempRecordTable::col::I_BianBho, number}});
     }
     t.commit();
 }
@@ -245,7 +246,7 @@ int exportPdf(const QString &dir)
         auto WordApp = word::CreateWordApplication();
         word::TDocument WordDoc = WordApp->Documents.Add();
         velmo::Row record;
-        record.set(QStringLiteral("C_ZiXunJiLu1"), pages);
+        record.set(velmo::TempRecordTable::col::C_ZiXunJiLu1, pages);
         tessaro::BuildRecordDocument(*WordApp, WordDoc, record, pages, tessaro::Layout::Print);
         timer.restart();
         int pageCount = 0;

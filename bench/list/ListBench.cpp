@@ -106,14 +106,14 @@ void searches(Connection &c, int runs)
         QString text;
     };
     const QList<Search> list{
-        {"name contains 建国 (2 chars)", QStringLiteral("C_XingMing"), QStringLiteral("建国")},
-        {"name contains 张 (1 char)", QStringLiteral("C_XingMing"), QStringLiteral("张")},
-        {"name contains 晓明 (2 chars)", QStringLiteral("C_XingMing"), QStringLiteral("晓明")},
-        {"name contains ann (3 Latin)", QStringLiteral("C_XingMing"), QStringLiteral("ann")},
-        {"counsellor contains 文静", QStringLiteral("C_ZiXunShi"), QStringLiteral("文静")},
-        {"counsellor contains 王文静", QStringLiteral("C_ZiXunShi"), QStringLiteral("王文静")},
-        {"phone contains 8888", QStringLiteral("C_DianHua"), QStringLiteral("8888")},
-        {"number contains 19950612", QStringLiteral("I_BianBho"), QStringLiteral("19950612")},
+        {"name contains 建国 (2 chars)", velmo::RecordTable::col::C_XingMing, QStringLiteral("建国")},
+        {"name contains 张 (1 char)", velmo::RecordTable::col::C_XingMing, QStringLiteral("张")},
+        {"name contains 晓明 (2 chars)", velmo::RecordTable::col::C_XingMing, QStringLiteral("晓明")},
+        {"name contains ann (3 Latin)", velmo::RecordTable::col::C_XingMing, QStringLiteral("ann")},
+        {"counsellor contains 文静", velmo::RecordTable::col::C_ZiXunShi, QStringLiteral("文静")},
+        {"counsellor contains 王文静", velmo::RecordTable::col::C_ZiXunShi, QStringLiteral("王文静")},
+        {"phone contains 8888", velmo::RecordTable::col::C_DianHua, QStringLiteral("8888")},
+        {"number contains 19950612", velmo::RecordTable::col::I_BianBho, QStringLiteral("19950612")},
         {"keyword 轻生 (rare)", QString(), QStringLiteral("轻生")},
         {"keyword 抑郁自评 (common)", QString(), QStringLiteral("抑郁自评")},
     };
@@ -170,11 +170,11 @@ void saves(Connection &c, int runs)
     const auto bareWrite = [&](const Fields &f, qint64 id) {
         Transaction tx(c);
         c.query(QStringLiteral("SELECT ID FROM %1 WHERE I_BianBho = ? AND ID <> ? LIMIT 1").arg(tbl::Record),
-                {f.value(QStringLiteral("I_BianBho")), id});
+                {f.value(velmo::RecordTable::col::I_BianBho), id});
         if (id == 0)
-            made << insertFields(c, tbl::Record, f, RT::columns(), QStringLiteral("ID"));
+            made << insertFields(c, tbl::Record, f, RT::columns(), velmo::RecordTable::col::ID);
         else
-            updateFields(c, tbl::Record, f, RT::columns(), QStringLiteral("ID"), id);
+            updateFields(c, tbl::Record, f, RT::columns(), velmo::RecordTable::col::ID, id);
         tx.commit();
     };
     for (int i = 0; i < qMax(runs, 9); ++i) {
@@ -189,11 +189,11 @@ void saves(Connection &c, int runs)
         without << msSince(e);
         const qint64 bareId = made.last();
         Fields changed = record(i, "1");
-        changed.insert(QStringLiteral("C_ZiXunJiLu2"), bench::counsellingPage(g, 12));
+        changed.insert(velmo::RecordTable::col::C_ZiXunJiLu2, bench::counsellingPage(g, 12));
         e.start();
         RT::updateNumbered(c, id, changed);
         updIndex << msSince(e);
-        changed.insert(QStringLiteral("I_BianBho"), record(i, "2").value(QStringLiteral("I_BianBho")));
+        changed.insert(velmo::RecordTable::col::I_BianBho, record(i, "2").value(velmo::RecordTable::col::I_BianBho));
         e.start();
         bareWrite(changed, bareId);
         updWithout << msSince(e);
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
             RT::pageStatement(*c, all, n, high(n, pages), R));
 
         RT::Filter byName;
-        byName.contains(QStringLiteral("C_XingMing"), QStringLiteral("建国"));
+        byName.contains(velmo::RecordTable::col::C_XingMing, QStringLiteral("建国"));
         const qint64 nn = RT::count(*c, byName);
         const QByteArray nameLabel = QStringLiteral("name contains 建国: count (%1)").arg(nn).toUtf8();
         row(

@@ -1,8 +1,8 @@
 #include "categories/DirTreeBuilder.h"
 
+#include "categories/TreeIcons.h"
 #include "shared/DataModule.h"
 #include "shared/tables/DirTable.h"
-#include "shell/YVelmoClien.h"
 
 #include <QApplication>
 #include <QHash>
@@ -17,8 +17,8 @@ namespace
 
 QIcon iconFor(int index)
 {
-    if (HVelmoClient && index >= 0 && index < HVelmoClient->Imag_ShuXing.size())
-        return HVelmoClient->Imag_ShuXing.at(index);
+    if (index >= 0 && index < treeIcons().size())
+        return treeIcons().at(index);
     QStyle *s = QApplication::style();
     switch (index) {
     case 0:
@@ -61,8 +61,8 @@ int IconIndex(const QTreeWidgetItem *node)
 QTreeWidgetItem *AddNode(QTreeWidget *view, QTreeWidgetItem *parent, const velmo::Row &row)
 {
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(view);
-    node->setText(0, row.text(QStringLiteral("Caption")));
-    node->setData(0, IdRole, row.text(QStringLiteral("ID")));
+    node->setText(0, row.text(velmo::DirTable::col::Caption));
+    node->setData(0, IdRole, row.text(velmo::DirTable::col::ID));
     refreshIcon(node);
     refreshIcon(parent);
     return node;
@@ -93,7 +93,7 @@ void BuildDirTree(QTreeWidget *view)
     QHash<QString, QTreeWidgetItem *> made;
     made.reserve(rows.size());
     for (const velmo::Row &row : rows) {
-        const QString pid = row.text(QStringLiteral("PID"));
+        const QString pid = row.text(velmo::DirTable::col::PID);
         QTreeWidgetItem *node = nullptr;
         if (pid == QLatin1String("0")) {
             node = AddNode(view, nullptr, row);

@@ -104,11 +104,8 @@ TTreeImages TTreeImages::standard()
 
 // ---------------------------------------------------------------- TTreeFill
 
-TTreeFill::TTreeFill(QTreeWidget *ATreeView, TConnOpener AConn, const QString &ATable, const QString &ARootText,
-                     const QString &AFieldIndex, const QString &AFieldPID, const QString &AFieldCaption,
-                     const TTreeImages &AImages)
-    : Conn(std::move(AConn)), TableName(ATable), FieldIndex(AFieldIndex), FieldPID(AFieldPID), FieldCaption(AFieldCaption),
-      RootText(ARootText), Root{0, ARootText}, Generation(++g_lastGeneration)
+TTreeFill::TTreeFill(QTreeWidget *ATreeView, TConnOpener AConn, const QString &ARootText, const TTreeImages &AImages)
+    : Conn(std::move(AConn)), Root{0, ARootText}, Generation(++g_lastGeneration)
 {
     ++g_running;
     {
@@ -208,11 +205,11 @@ void TTreeFill::Execute(velmo::Connection &conn, TFillNodes &nodes) const
         }
         const velmo::Row &row = level.rows.at(level.next++);
         const int parent = level.parent;
-        const qint64 id = row.integer(FieldIndex);
+        const qint64 id = row.integer(velmo::DirTable::col::ID);
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        nodes.append({id, row.text(FieldCaption), parent});
+        nodes.append({id, row.text(velmo::DirTable::col::Caption), parent});
         const int position = int(nodes.size()) - 1;
         velmo::Rows children = velmo::DirTable::childrenById(conn, id);
         stack.push_back({std::move(children), 0, position});
@@ -244,10 +241,8 @@ void TTreeFill::apply(QTreeWidget *view, quint64 generation, const TNodeData &ro
 
 // ---------------------------------------------------------------- TTreeUtils
 
-TTreeUtils::TTreeUtils(QTreeWidget *ATree, velmo::Connection *AConn, const QString &ATableName, const QString &AFieldIndex,
-                       const QString &AFieldPID, const QString &AFieldCaption, const QString &ARootText)
-    : TreeView(ATree), Conn(AConn), TableName(ATableName), FieldIndex(AFieldIndex), FieldPID(AFieldPID),
-      FieldCaption(AFieldCaption), RootText(ARootText)
+TTreeUtils::TTreeUtils(QTreeWidget *ATree, velmo::Connection *AConn, const QString &ARootText)
+    : TreeView(ATree), Conn(AConn), RootText(ARootText)
 {
 }
 
@@ -260,8 +255,7 @@ velmo::Connection &TTreeUtils::connection() const
 
 void TTreeUtils::FillTree()
 {
-    new TTreeFill(TreeView, FillConn ? FillConn : dataModuleOpener(), TableName, RootText, FieldIndex, FieldPID, FieldCaption,
-                  Images);
+    new TTreeFill(TreeView, FillConn ? FillConn : dataModuleOpener(), RootText, Images);
 }
 
 QTreeWidgetItem *TTreeUtils::selectedNode() const
@@ -400,7 +394,7 @@ bool TTreeUtils::DeleteTree(QTreeWidgetItem *Node)
             for (int i = -1; i < int(below.size()); ++i) {
                 const qint64 parent = i < 0 ? index : below.at(i);
                 for (const velmo::Row &row : velmo::DirTable::childrenById(c, parent)) {
-                    const qint64 id = row.integer(FieldIndex);
+                    const qint64 id = row.integer(velmo::DirTable::col::ID);
                     if (!seen.contains(id)) {
                         seen.insert(id);
                         below.append(id);

@@ -73,8 +73,7 @@ class TTreeFill : public QThread
 {
     Q_OBJECT
   public:
-    TTreeFill(QTreeWidget *ATreeView, TConnOpener AConn, const QString &ATable, const QString &ARootText,
-              const QString &AFieldIndex, const QString &AFieldPID, const QString &AFieldCaption,
+    TTreeFill(QTreeWidget *ATreeView, TConnOpener AConn, const QString &ARootText,
               const TTreeImages &AImages = TTreeImages::standard());
     ~TTreeFill() override;
 
@@ -98,20 +97,17 @@ class TTreeFill : public QThread
                       const TFillNodes &nodes);
 
     const TConnOpener Conn;
-    const QString TableName, FieldIndex, FieldPID, FieldCaption, RootText;
     const TNodeData Root;
     const quint64 Generation;
 };
 
-// Bound to one view and one table; starts fills and inserts and deletes
-// categories in the table and the view together.
+// Bound to one view; starts fills and inserts and deletes categories in the
+// table Dir and the view together.
 class TTreeUtils
 {
   public:
     // AConn null: the data module's connection at the time of each statement.
-    explicit TTreeUtils(QTreeWidget *ATree, velmo::Connection *AConn = nullptr, const QString &ATableName = QStringLiteral("Dir"),
-                        const QString &AFieldIndex = QStringLiteral("ID"), const QString &AFieldPID = QStringLiteral("PID"),
-                        const QString &AFieldCaption = QStringLiteral("Caption"),
+    explicit TTreeUtils(QTreeWidget *ATree, velmo::Connection *AConn = nullptr,
                         const QString &ARootText = QStringLiteral("目录"));
     ~TTreeUtils();
     TTreeUtils(const TTreeUtils &) = delete;
@@ -148,6 +144,6 @@ class TTreeUtils
     velmo::Connection &connection() const;
     TTreeNode *makeNode(QTreeWidgetItem *parent, const TNodeData &data) const;
 
-    QString TableName, FieldIndex, FieldPID, FieldCaption, RootText;
+    QString RootText;
     QString errStr;
 };

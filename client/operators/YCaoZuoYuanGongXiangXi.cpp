@@ -251,13 +251,13 @@ void THCaoZuoYuanGongXiangXi::chaXun()
 
 void THCaoZuoYuanGongXiangXi::xianShi()
 {
-    YongHuMing->setText(m_row.text(QStringLiteral("C_XingMing")));
-    JianMa->setText(m_row.text(QStringLiteral("C_JianMa")));
-    LianXiFangShi->setPlainText(m_row.text(QStringLiteral("C_LianXiFangShi")));
-    XingBie->setEditText(m_row.text(QStringLiteral("C_XingBie")));
-    ShenFenZheng->setEditText(m_row.text(QStringLiteral("C_ShenFenZheng")));
-    DiZhi->setEditText(m_row.text(QStringLiteral("C_Dizhi")));
-    BeiZhu->setPlainText(m_row.text(QStringLiteral("C_BeiZhu")));
+    YongHuMing->setText(m_row.text(velmo::OperatorTable::col::C_XingMing));
+    JianMa->setText(m_row.text(velmo::OperatorTable::col::C_JianMa));
+    LianXiFangShi->setPlainText(m_row.text(velmo::OperatorTable::col::C_LianXiFangShi));
+    XingBie->setEditText(m_row.text(velmo::OperatorTable::col::C_XingBie));
+    ShenFenZheng->setEditText(m_row.text(velmo::OperatorTable::col::C_ShenFenZheng));
+    DiZhi->setEditText(m_row.text(velmo::OperatorTable::col::C_Dizhi));
+    BeiZhu->setPlainText(m_row.text(velmo::OperatorTable::col::C_BeiZhu));
     // The password and the recovery phrase are stored as hashes: neither can
     // be shown, so both boxes stay empty and an empty box keeps what is stored.
     GuanLiMiMa->clear();
@@ -265,13 +265,14 @@ void THCaoZuoYuanGongXiangXi::xianShi()
     if (hasStoredPhrase())
         ZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
     GuanLiMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
-    const QString date = m_row.text(QStringLiteral("D_RiQi"));
+    const QString date = m_row.text(velmo::OperatorTable::col::D_RiQi);
     if (!date.isEmpty()) {
         const QDate d = parseDate(date);
         if (d.isValid())
             ChuangJianRiQi->setDate(d);
     }
-    setPhoto(m_row.isNull(QStringLiteral("V_XiangPian")) ? QByteArray() : m_row.blob(QStringLiteral("V_XiangPian")));
+    setPhoto(m_row.isNull(velmo::OperatorTable::col::V_XiangPian) ? QByteArray()
+                                                                  : m_row.blob(velmo::OperatorTable::col::V_XiangPian));
 }
 
 void THCaoZuoYuanGongXiangXi::qingKong()
@@ -291,7 +292,7 @@ void THCaoZuoYuanGongXiangXi::qingKong()
 
 bool THCaoZuoYuanGongXiangXi::hasStoredPhrase() const
 {
-    return m_found && !m_row.text(QStringLiteral("C_WeiXin")).isEmpty();
+    return m_found && !m_row.text(velmo::OperatorTable::col::C_WeiXin).isEmpty();
 }
 
 void THCaoZuoYuanGongXiangXi::setPhoto(const QByteArray &jpeg)
@@ -356,16 +357,16 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         return;
 
     Fields f;
-    f.insert(QStringLiteral("I_YuanGongID"), YongHuBianHao->text().trimmed());
-    f.insert(QStringLiteral("C_XingMing"), YongHuMing->text().trimmed());
-    f.insert(QStringLiteral("C_JianMa"), JianMa->text().trimmed());
-    f.insert(QStringLiteral("C_XingBie"), XingBie->currentText().trimmed());
-    f.insert(QStringLiteral("C_LianXiFangShi"), LianXiFangShi->toPlainText().trimmed());
-    f.insert(QStringLiteral("C_ShenFenZheng"), ShenFenZheng->currentText().trimmed());
-    f.insert(QStringLiteral("C_Dizhi"), DiZhi->currentText().trimmed());
-    f.insert(QStringLiteral("C_BeiZhu"), BeiZhu->toPlainText());
-    f.insert(QStringLiteral("D_RiQi"), formatDate(ChuangJianRiQi->date()));
-    f.insert(QStringLiteral("V_XiangPian"), m_photo.isEmpty() ? QVariant() : QVariant(m_photo));
+    f.insert(velmo::OperatorTable::col::I_YuanGongID, YongHuBianHao->text().trimmed());
+    f.insert(velmo::OperatorTable::col::C_XingMing, YongHuMing->text().trimmed());
+    f.insert(velmo::OperatorTable::col::C_JianMa, JianMa->text().trimmed());
+    f.insert(velmo::OperatorTable::col::C_XingBie, XingBie->currentText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_LianXiFangShi, LianXiFangShi->toPlainText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_ShenFenZheng, ShenFenZheng->currentText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_Dizhi, DiZhi->currentText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_BeiZhu, BeiZhu->toPlainText());
+    f.insert(velmo::OperatorTable::col::D_RiQi, formatDate(ChuangJianRiQi->date()));
+    f.insert(velmo::OperatorTable::col::V_XiangPian, m_photo.isEmpty() ? QVariant() : QVariant(m_photo));
 
     if (!modify) {
         if (GuanLiMiMa->text().isEmpty()) {
@@ -381,8 +382,8 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
             return;
         try {
             // Hashing is slow on purpose: it is done before the transaction opens.
-            f.insert(QStringLiteral("C_MiMa"), Passwords::hash(GuanLiMiMa->text()));
-            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(ZhaoHui->text().trimmed()));
+            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(GuanLiMiMa->text()));
+            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ZhaoHui->text().trimmed()));
             Connection &c = db();
             Transaction tx(c);
             OperatorTable::insert(c, f);
@@ -402,16 +403,16 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         return;
     try {
         if (!GuanLiMiMa->text().isEmpty())
-            f.insert(QStringLiteral("C_MiMa"), Passwords::hash(GuanLiMiMa->text()));
-        const QString storedPhrase = m_row.text(QStringLiteral("C_WeiXin"));
+            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(GuanLiMiMa->text()));
+        const QString storedPhrase = m_row.text(velmo::OperatorTable::col::C_WeiXin);
         if (!ZhaoHui->text().trimmed().isEmpty())
-            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(ZhaoHui->text().trimmed()));
+            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ZhaoHui->text().trimmed()));
         else if (!Passwords::isHash(storedPhrase))
             // A phrase kept as plain text by the old program is hashed now.
-            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(storedPhrase.trimmed()));
+            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(storedPhrase.trimmed()));
         Connection &c = db();
         Transaction tx(c);
-        OperatorTable::update(c, m_row.integer(QStringLiteral("RowKey")), f);
+        OperatorTable::update(c, m_row.integer(velmo::OperatorTable::col::RowKey), f);
         tx.commit();
     } catch (const std::exception &) {
         Msg::info(this, QStringLiteral("操作员工修改失败"));

@@ -1,9 +1,9 @@
 #include "operators/YGongXiXinXi.h"
 
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/tables/CompanyTable.h"
-#include "shell/YVelmoClien.h"
 #include "shell/art/Art.h"
 
 #include <QComboBox>
@@ -70,15 +70,15 @@ THGongXiXinXi::THGongXiXinXi(QWidget *parent)
     };
 
     C_MingCheng = new QLineEdit(body);
-    C_MingCheng->setObjectName(QStringLiteral("C_MingCheng"));
-    C_JianCheng = addCombo(QStringLiteral("C_JianCheng"));
-    I_DianHua = addCombo(QStringLiteral("I_DianHua"));
-    I_ChuanZhen = addCombo(QStringLiteral("I_ChuanZhen"));
-    C_QQ = addCombo(QStringLiteral("C_QQ"));
-    C_Email = addCombo(QStringLiteral("C_Email"));
-    C_DiZhi = addCombo(QStringLiteral("C_DiZhi"));
+    C_MingCheng->setObjectName(velmo::CompanyTable::col::C_MingCheng);
+    C_JianCheng = addCombo(velmo::CompanyTable::col::C_JianCheng);
+    I_DianHua = addCombo(velmo::CompanyTable::col::I_DianHua);
+    I_ChuanZhen = addCombo(velmo::CompanyTable::col::I_ChuanZhen);
+    C_QQ = addCombo(velmo::CompanyTable::col::C_QQ);
+    C_Email = addCombo(velmo::CompanyTable::col::C_Email);
+    C_DiZhi = addCombo(velmo::CompanyTable::col::C_DiZhi);
     C_JianJie = new QPlainTextEdit(body);
-    C_JianJie->setObjectName(QStringLiteral("C_JianJie"));
+    C_JianJie->setObjectName(velmo::CompanyTable::col::C_JianJie);
     C_JianJie->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     C_JianJie->setTabChangesFocus(true);
     for (QWidget *w : std::initializer_list<QWidget *>{C_JianCheng, I_DianHua, I_ChuanZhen, C_QQ, C_Email, C_DiZhi})
@@ -180,13 +180,14 @@ void THGongXiXinXi::FormShow()
         velmo::Msg::error(this, e.message());
         found = false;
     }
-    C_MingCheng->setText(found ? row.text(QStringLiteral("C_MingCheng")) : QString());
-    const std::pair<QComboBox *, const char *> combos[] = {{C_JianCheng, "C_JianCheng"}, {I_DianHua, "I_DianHua"},
-                                                           {I_ChuanZhen, "I_ChuanZhen"}, {C_QQ, "C_QQ"},
-                                                           {C_Email, "C_Email"},         {C_DiZhi, "C_DiZhi"}};
+    C_MingCheng->setText(found ? row.text(velmo::CompanyTable::col::C_MingCheng) : QString());
+    const std::pair<QComboBox *, QString> combos[] = {
+        {C_JianCheng, velmo::CompanyTable::col::C_JianCheng}, {I_DianHua, velmo::CompanyTable::col::I_DianHua},
+        {I_ChuanZhen, velmo::CompanyTable::col::I_ChuanZhen}, {C_QQ, velmo::CompanyTable::col::C_QQ},
+        {C_Email, velmo::CompanyTable::col::C_Email},         {C_DiZhi, velmo::CompanyTable::col::C_DiZhi}};
     for (const auto &[box, column] : combos)
-        box->setEditText(found ? row.text(QLatin1String(column)) : QString());
-    C_JianJie->setPlainText(found ? row.text(QStringLiteral("C_JianJie")) : QString());
+        box->setEditText(found ? row.text(column) : QString());
+    C_JianJie->setPlainText(found ? row.text(velmo::CompanyTable::col::C_JianJie) : QString());
     C_MingCheng->setFocus();
 }
 
@@ -203,14 +204,14 @@ void THGongXiXinXi::Button1Click()
         return;
     }
     // Every value exactly as typed, blanks included.
-    velmo::Fields f{{QStringLiteral("C_MingCheng"), C_MingCheng->text()},
-                    {QStringLiteral("C_JianCheng"), text(C_JianCheng)},
-                    {QStringLiteral("I_DianHua"), text(I_DianHua)},
-                    {QStringLiteral("I_ChuanZhen"), text(I_ChuanZhen)},
-                    {QStringLiteral("C_QQ"), text(C_QQ)},
-                    {QStringLiteral("C_Email"), text(C_Email)},
-                    {QStringLiteral("C_DiZhi"), text(C_DiZhi)},
-                    {QStringLiteral("C_JianJie"), C_JianJie->toPlainText()}};
+    velmo::Fields f{{velmo::CompanyTable::col::C_MingCheng, C_MingCheng->text()},
+                    {velmo::CompanyTable::col::C_JianCheng, text(C_JianCheng)},
+                    {velmo::CompanyTable::col::I_DianHua, text(I_DianHua)},
+                    {velmo::CompanyTable::col::I_ChuanZhen, text(I_ChuanZhen)},
+                    {velmo::CompanyTable::col::C_QQ, text(C_QQ)},
+                    {velmo::CompanyTable::col::C_Email, text(C_Email)},
+                    {velmo::CompanyTable::col::C_DiZhi, text(C_DiZhi)},
+                    {velmo::CompanyTable::col::C_JianJie, C_JianJie->toPlainText()}};
     try {
         velmo::Connection &c = velmo::db();
         bool found = false;
@@ -220,7 +221,7 @@ void THGongXiXinXi::Button1Click()
                 return;
             try {
                 velmo::Transaction t(c);
-                velmo::CompanyTable::update(c, row.integer(QStringLiteral("RowKey")), f);
+                velmo::CompanyTable::update(c, row.integer(velmo::CompanyTable::col::RowKey), f);
                 t.commit();
             } catch (const velmo::DbError &) {
                 velmo::Msg::info(this, QStringLiteral("公司信息修改失败"));
@@ -237,9 +238,9 @@ void THGongXiXinXi::Button1Click()
                 bool added = false;
                 const velmo::Row now = velmo::CompanyTable::first(c, &added);
                 if (added) {
-                    velmo::CompanyTable::update(c, now.integer(QStringLiteral("RowKey")), f);
+                    velmo::CompanyTable::update(c, now.integer(velmo::CompanyTable::col::RowKey), f);
                 } else {
-                    f.insert(QStringLiteral("I_GongSiID"), QStringLiteral("001"));
+                    f.insert(velmo::CompanyTable::col::I_GongSiID, QStringLiteral("001"));
                     velmo::CompanyTable::insert(c, f);
                 }
                 t.commit();
@@ -253,8 +254,7 @@ void THGongXiXinXi::Button1Click()
         velmo::Msg::error(this, e.message());
         return;
     }
-    if (HVelmoClient)
-        HVelmoClient->C_MingCheng = C_MingCheng->text();
+    velmo::loginIdentity().C_MingCheng = C_MingCheng->text();
     accept();
 }
 

@@ -5,7 +5,17 @@
 
 namespace YDangAnGuanLi
 {
-extern QString ID;         // record link: ID of the stored row the open editor writes to; "" when unstored
+// The record link: the ID of the stored row the open editor writes to, ""
+// while its record is not stored. Read it here; it changes only through
+// RecordLink below, so RecordsUnit.cpp holds every change of it.
+extern const QString &ID;
+namespace RecordLink
+{
+void clear();           // a new record begins: nothing stored yet
+void linkTo(qint64 id); // the editor stored its record as this row, or opened this row
+void forget(qint64 id); // the row was deleted: a draft linked to it must not write to it again
+} // namespace RecordLink
+
 extern QString GongNeng;   // "新建咨询档案草稿" while a new-record draft is kept, else ""
 extern QString C_BuMenID;  // category id chosen in the new-record editor's picker
 extern QString C_BuMenID1; // category id chosen in the detail editor's picker

@@ -2,6 +2,7 @@
 
 #include "categories/DirTreeBuilder.h"
 #include "records/ElidedLabel.h"
+#include "records/RecordsPanels.h"
 #include "records/RecordsUnit.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
@@ -10,10 +11,12 @@
 #include "records/list/SearchConditions.h"
 #include "records/list/TextOrder.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
+#include "shared/tables/RecordTable.h"
 #include "shell/YVelmoClien.h"
 #include "shell/art/Art.h"
 
@@ -26,8 +29,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,7 +37,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
@@ -44,7 +44,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 #include <algorithm>
 
 static void initRecordsArt()
@@ -53,6 +52,7 @@ static void initRecordsArt()
 }
 
 using namespace YDangAnGuanLi;
+using recordspanels::pushButton;
 
 namespace
 {
@@ -80,29 +80,6 @@ class GridDelegate : public QStyledItemDelegate
         p->restore();
     }
 };
-
-QLineEdit *digitsOnly(QLineEdit *e)
-{
-    // Typed and pasted text alike: nothing but the digits 0 to 9. Nine digits
-    // keep every value within range of the paging arithmetic.
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), e));
-    return e;
-}
-
-QLineEdit *lineEdit(const QString &name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QPushButton *pushButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -207,99 +184,24 @@ void THDangAnGuanLi::buildLeft(QWidget *panel)
 
 QWidget *THDangAnGuanLi::buildSearchPanel()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel7"));
-    auto *outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto *group = new QGroupBox(QStringLiteral("档案搜索查询"), panel);
-    auto *g = new QGridLayout(group);
-    g->setHorizontalSpacing(4);
-
-    Edit1 = lineEdit(QStringLiteral("Edit1"), group);
-    Edit2 = lineEdit(QStringLiteral("Edit2"), group);
-    Edit19 = lineEdit(QStringLiteral("Edit19"), group);
-    ComboBox1 = new QComboBox(group);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    ComboBox2 = new QComboBox(group);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(true);
-    for (int age = 3; age <= 80; ++age)
-        ComboBox2->addItem(QString::number(age));
-    for (QComboBox *c : {ComboBox1, ComboBox2}) {
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCurrentIndex(-1);
-        c->setEditText(QString());
-    }
-    Edit3 = lineEdit(QStringLiteral("Edit3"), group);
-    SpeedButton17 = new QToolButton(group);
-    SpeedButton17->setObjectName(QStringLiteral("SpeedButton17"));
-    SpeedButton17->setText(QStringLiteral("…"));
+    auto *panel = new TRecordsSearchPanel;
+    Edit1 = panel->Edit1;
+    Edit2 = panel->Edit2;
+    Edit19 = panel->Edit19;
+    Edit3 = panel->Edit3;
+    Edit18 = panel->Edit18;
+    EditGuanJianZi = panel->EditGuanJianZi;
+    ComboBox1 = panel->ComboBox1;
+    ComboBox2 = panel->ComboBox2;
+    SpeedButton17 = panel->SpeedButton17;
+    CalendarPicker1 = panel->CalendarPicker1;
+    CalendarPicker1Calendar = panel->CalendarPicker1Calendar;
+    BtnChaXun = panel->BtnChaXun;
+    BtnChongZhi = panel->BtnChongZhi;
     connect(SpeedButton17, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton17Click(); }); });
-    Edit18 = lineEdit(QStringLiteral("Edit18"), group);
-    EditGuanJianZi = lineEdit(QStringLiteral("EditGuanJianZi"), group);
-    EditGuanJianZi->setToolTip(QStringLiteral("在简要叙述、四页咨询记录和附录中查找"));
-    CalendarPicker1 = new QToolButton(group);
-    CalendarPicker1->setObjectName(QStringLiteral("CalendarPicker1"));
-    CalendarPicker1->setArrowType(Qt::DownArrow);
-    CalendarPicker1->setPopupMode(QToolButton::InstantPopup);
-    auto *dropDown = new QMenu(CalendarPicker1);
-    CalendarPicker1Calendar = new QCalendarWidget(dropDown);
-    CalendarPicker1Calendar->setObjectName(QStringLiteral("CalendarPicker1Calendar"));
-    CalendarPicker1Calendar->setSelectedDate(velmo::Clock::today());
-    auto *holder = new QWidgetAction(dropDown);
-    holder->setDefaultWidget(CalendarPicker1Calendar);
-    dropDown->addAction(holder);
-    CalendarPicker1->setMenu(dropDown);
-    const auto pickDate = [this, dropDown](QDate d) {
-        if (d.isValid())
-            Edit18->setText(velmo::formatDate(d));
-        dropDown->close();
-    };
-    connect(CalendarPicker1Calendar, &QCalendarWidget::clicked, this, pickDate);
-    connect(CalendarPicker1Calendar, &QCalendarWidget::activated, this, pickDate);
-
-    struct Field {
-        const char *label;
-        QWidget *w;
-        QWidget *extra;
-    };
-    const Field fields[] = {
-        {"姓    名", Edit1, nullptr},          {"编    号", Edit2, nullptr},
-        {"咨询师", Edit19, nullptr},           {"性     别", ComboBox1, nullptr},
-        {"年    龄", ComboBox2, nullptr},      {"种    类", Edit3, SpeedButton17},
-        {"时    间", Edit18, CalendarPicker1}, {"内容关键字", EditGuanJianZi, nullptr},
-    };
-    int row = 0;
-    for (const Field &f : fields) {
-        g->addWidget(new QLabel(QString::fromUtf8(f.label), group), row, 0);
-        if (f.extra) {
-            g->addWidget(f.w, row, 1);
-            g->addWidget(f.extra, row, 2);
-        } else {
-            g->addWidget(f.w, row, 1, 1, 2);
-        }
-        ++row;
-    }
-    outer->addWidget(group);
-
-    auto *buttons = new QHBoxLayout;
-    BtnChaXun = pushButton(QStringLiteral("BtnChaXun"), QStringLiteral("查询"), panel);
-    BtnChaXun->setToolTip(QStringLiteral("档案查询"));
-    BtnChongZhi = pushButton(QStringLiteral("BtnChongZhi"), QStringLiteral("重置"), panel);
-    BtnChongZhi->setToolTip(QStringLiteral("查询重置"));
-    buttons->addWidget(BtnChaXun);
-    buttons->addWidget(BtnChongZhi);
-    outer->addLayout(buttons);
-    outer->addStretch(1);
     connect(BtnChaXun, &QPushButton::clicked, this, &THDangAnGuanLi::ChaXunClick);
     connect(BtnChongZhi, &QPushButton::clicked, this, &THDangAnGuanLi::ChongZhiClick);
-
-    for (QLineEdit *e : {Edit1, Edit2, Edit19, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18, EditGuanJianZi})
-        e->setMaxLength(recordlist::SearchTextMaxLength);
-    // Enter searches from every field but the counsellor's.
-    for (QLineEdit *e : {Edit1, Edit2, ComboBox1->lineEdit(), ComboBox2->lineEdit(), Edit3, Edit18, EditGuanJianZi})
+    for (QLineEdit *e : panel->searchOnEnter())
         connect(e, &QLineEdit::returnPressed, this, &THDangAnGuanLi::ChaXunClick);
     return panel;
 }
@@ -424,75 +326,28 @@ QWidget *THDangAnGuanLi::buildToolbar()
 
 QWidget *THDangAnGuanLi::buildPager()
 {
-    Panel3 = new QFrame(Panel6);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto *h = new QHBoxLayout(Panel3);
-    h->setContentsMargins(4, 2, 4, 2);
-    h->setSpacing(4);
-
-    ColorBox2 = new QComboBox(Panel3);
-    ColorBox2->setObjectName(QStringLiteral("ColorBox2"));
-    const struct {
-        const char *name;
-        QColor color;
-    } colors[] = {
-        {"黑色", QColor(0, 0, 0)},       {"褐红色", QColor(128, 0, 0)},   {"绿色", QColor(0, 128, 0)},
-        {"橄榄色", QColor(128, 128, 0)}, {"藏青色", QColor(0, 0, 128)},   {"紫色", QColor(128, 0, 128)},
-        {"蓝绿色", QColor(0, 128, 128)}, {"灰色", QColor(128, 128, 128)}, {"银色", QColor(192, 192, 192)},
-        {"红色", QColor(255, 0, 0)},     {"亮绿色", QColor(0, 255, 0)},   {"黄色", QColor(255, 255, 0)},
-        {"蓝色", QColor(0, 0, 255)},     {"紫红色", QColor(255, 0, 255)}, {"浅蓝色", QColor(0, 255, 255)},
-        {"白色", QColor(255, 255, 255)},
-    };
-    for (const auto &c : colors)
-        ColorBox2->addItem(velmo::art::swatch(c.color, QSize(14, 14)), QString::fromUtf8(c.name), c.color);
+    auto *pager = new TRecordsPager(Panel6);
+    Panel3 = pager;
+    ColorBox2 = pager->ColorBox2;
+    SpinEdit2 = pager->SpinEdit2;
+    Label34 = pager->Label34;
+    BtnShouYe = pager->BtnShouYe;
+    BtnShangYiYe = pager->BtnShangYiYe;
+    BtnXiaYiYe = pager->BtnXiaYiYe;
+    BtnWeiYe = pager->BtnWeiYe;
+    BtnTiaoZhuan = pager->BtnTiaoZhuan;
+    Edits = pager->Edits;
+    Edit = pager->Edit;
     connect(ColorBox2, &QComboBox::currentIndexChanged, this, [this](int i) {
         QPalette pal = ListView1->palette();
         pal.setColor(QPalette::Text, ColorBox2->itemData(i).value<QColor>());
         ListView1->setPalette(pal);
     });
-    h->addWidget(ColorBox2);
-
-    SpinEdit2 = new QSpinBox(Panel3);
-    SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
-    SpinEdit2->setRange(1, 200);
-    SpinEdit2->setValue(16);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int pt) {
         QFont f = ListView1->font();
         f.setPointSize(pt);
         ListView1->setFont(f);
     });
-    h->addWidget(SpinEdit2);
-
-    // The status line takes what the pager leaves; its text never widens the
-    // window (a long one is cut, and shown whole as the tooltip).
-    Label34 = new ElidedLabel(QStringLiteral("系统提示："), Panel3);
-    Label34->setObjectName(QStringLiteral("Label34"));
-    Label34->setStyleSheet(QStringLiteral("color: red;"));
-    h->addWidget(Label34, 1);
-
-    BtnShouYe = pushButton(QStringLiteral("BtnShouYe"), QStringLiteral("首页"), Panel3);
-    BtnShangYiYe = pushButton(QStringLiteral("BtnShangYiYe"), QStringLiteral("上一页"), Panel3);
-    BtnXiaYiYe = pushButton(QStringLiteral("BtnXiaYiYe"), QStringLiteral("下一页"), Panel3);
-    BtnWeiYe = pushButton(QStringLiteral("BtnWeiYe"), QStringLiteral("尾页"), Panel3);
-    BtnTiaoZhuan = pushButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), Panel3);
-    // As wide as their captions, not the style's wide default, so that the
-    // whole pager fits beside the status line on a laptop screen.
-    for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe, BtnTiaoZhuan})
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
-    for (QPushButton *b : {BtnShouYe, BtnShangYiYe, BtnXiaYiYe, BtnWeiYe})
-        h->addWidget(b);
-    h->addWidget(new QLabel(QStringLiteral("    每页"), Panel3));
-    Edits = digitsOnly(lineEdit(QStringLiteral("Edits"), Panel3));
-    Edits->setText(QStringLiteral("30"));
-    Edits->setFixedWidth(48);
-    h->addWidget(Edits);
-    h->addWidget(new QLabel(QStringLiteral("条"), Panel3));
-    Edit = digitsOnly(lineEdit(QStringLiteral("Edit"), Panel3));
-    Edit->setText(QStringLiteral("1"));
-    Edit->setFixedWidth(48);
-    h->addWidget(Edit);
-    h->addWidget(BtnTiaoZhuan);
-
     connect(BtnShouYe, &QPushButton::clicked, this, [this] { guarded([this] { ShouYeClick(); }); });
     connect(BtnShangYiYe, &QPushButton::clicked, this, [this] { guarded([this] { ShangYiYeClick(); }); });
     connect(BtnXiaYiYe, &QPushButton::clicked, this, [this] { guarded([this] { XiaYiYeClick(); }); });
@@ -745,12 +600,12 @@ void THDangAnGuanLi::fillList(const velmo::Rows &rows)
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
         it->setText(1, QString::number(++n));
-        it->setText(2, r.text(QStringLiteral("I_BianBho")));
-        it->setText(3, r.text(QStringLiteral("C_XingMing")));
-        it->setText(4, r.text(QStringLiteral("C_LieBie")));
-        it->setText(5, r.text(QStringLiteral("D_RiQi")));
-        it->setText(6, r.text(QStringLiteral("C_ZiXunShi")));
-        it->setData(0, kIdRole, r.integer(QStringLiteral("ID")));
+        it->setText(2, r.text(velmo::RecordTable::col::I_BianBho));
+        it->setText(3, r.text(velmo::RecordTable::col::C_XingMing));
+        it->setText(4, r.text(velmo::RecordTable::col::C_LieBie));
+        it->setText(5, r.text(velmo::RecordTable::col::D_RiQi));
+        it->setText(6, r.text(velmo::RecordTable::col::C_ZiXunShi));
+        it->setData(0, kIdRole, r.integer(velmo::RecordTable::col::ID));
         items << it;
     }
     ListView1->addTopLevelItems(items);
@@ -913,7 +768,7 @@ void THDangAnGuanLi::TreeView2Change()
         clearList();
         return;
     }
-    TiaoJian = RT::Filter::category(dir.text(QStringLiteral("ID")));
+    TiaoJian = RT::Filter::category(dir.text(velmo::DirTable::col::ID));
     m_known.clear();
     showCount(RT::count(velmo::db(), TiaoJian), false);
 }
@@ -1107,8 +962,7 @@ void THDangAnGuanLi::ToolButton4Click()
         velmo::Msg::warn(this, QStringLiteral("当前咨询档案不存在或已删除"));
     } else {
         // A kept draft that was linked to this row must not write to it again.
-        if (ID == QString::number(id))
-            ID.clear();
+        RecordLink::forget(id);
         velmo::Msg::info(this, QStringLiteral("咨询档案删除成功"));
     }
     ToolButton0Click();
@@ -1134,7 +988,7 @@ void THDangAnGuanLi::MenuItem3Click()
 
 void THDangAnGuanLi::MenuItem4Click()
 {
-    const QString operatorName = HVelmoClient ? HVelmoClient->C_XingMing : QString();
+    const QString operatorName = velmo::loginIdentity().C_XingMing;
     BatchExport([this, operatorName](const QStringList &numbers) { handoff::sendBatchPdfExport(this, numbers, operatorName); });
 }
 

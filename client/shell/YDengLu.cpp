@@ -5,6 +5,7 @@
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
@@ -76,10 +77,10 @@ QLabel *pictureLabel(QWidget *parent, const QString &name, const QPixmap &pm)
 Fields upgradedSecrets(const Row &op, const QString &typedPassword)
 {
     Fields f;
-    f.insert(QStringLiteral("C_MiMa"), Passwords::hash(typedPassword));
-    const QString phrase = op.text(QStringLiteral("C_WeiXin"));
+    f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(typedPassword));
+    const QString phrase = op.text(velmo::OperatorTable::col::C_WeiXin);
     if (!phrase.isEmpty() && !Passwords::isHash(phrase))
-        f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(phrase.trimmed()));
+        f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(phrase.trimmed()));
     return f;
 }
 
@@ -290,11 +291,11 @@ void THDengLu::CL_DengLu()
             Transaction tx(c);
             const Rows rows = OperatorTable::byName(c, name);
             for (const Row &r : rows) {
-                const Passwords::Match m = Passwords::checkPassword(r.text(QStringLiteral("C_MiMa")), typed);
+                const Passwords::Match m = Passwords::checkPassword(r.text(velmo::OperatorTable::col::C_MiMa), typed);
                 if (m == Passwords::Match::No)
                     continue;
                 if (m == Passwords::Match::Legacy)
-                    OperatorTable::update(c, r.integer(QStringLiteral("RowKey")), upgradedSecrets(r, typed),
+                    OperatorTable::update(c, r.integer(velmo::OperatorTable::col::RowKey), upgradedSecrets(r, typed),
                                           OperatorTable::Change::SecretsRehashed);
                 op = r;
                 found = true;
@@ -322,15 +323,14 @@ void THDengLu::CL_DengLu()
         return;
     }
 
-    if (HVelmoClient) {
-        HVelmoClient->C_XingMing = name;
-        HVelmoClient->I_YuanGongID = op.text(QStringLiteral("I_YuanGongID"));
-        HVelmoClient->C_MingCheng = hasCompany ? company.text(QStringLiteral("C_MingCheng")) : QString();
-        HVelmoClient->I_DianHua = hasCompany ? company.text(QStringLiteral("I_DianHua")) : QString();
-        HVelmoClient->C_DiZhi = hasCompany ? company.text(QStringLiteral("C_DiZhi")) : QString();
-    }
+    velmo::LoginIdentity &who = velmo::loginIdentity();
+    who.C_XingMing = name;
+    who.I_YuanGongID = op.text(velmo::OperatorTable::col::I_YuanGongID);
+    who.C_MingCheng = hasCompany ? company.text(velmo::CompanyTable::col::C_MingCheng) : QString();
+    who.I_DianHua = hasCompany ? company.text(velmo::CompanyTable::col::I_DianHua) : QString();
+    who.C_DiZhi = hasCompany ? company.text(velmo::CompanyTable::col::C_DiZhi) : QString();
     // From here on every entry of this desk names the operator who logged in.
-    audit::setActor(op.text(QStringLiteral("C_XingMing")));
+    audit::setActor(op.text(velmo::OperatorTable::col::C_XingMing));
     clientaudit::note(this, audit::Event::LoginSucceeded);
     // The name as typed, blanks and all; a file that cannot be written does
     // not stop the login.
@@ -360,7 +360,7 @@ void THDengLu::ZhaoHuiMiMaClick()
         Passwords::Match how = Passwords::Match::No;
         const Rows rows = OperatorTable::all(c); // in the order the operators were added
         for (const Row &r : rows) {
-            how = Passwords::checkPhrase(r.text(QStringLiteral("C_WeiXin")), phrase);
+            how = Passwords::checkPhrase(r.text(velmo::OperatorTable::col::C_WeiXin), phrase);
             if (how != Passwords::Match::No) {
                 op = r;
                 break;
@@ -387,13 +387,14 @@ void THDengLu::ZhaoHuiMiMaClick()
             return;
         }
         Fields f;
-        f.insert(QStringLiteral("C_MiMa"), Passwords::hash(*first));
+        f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(*first));
         if (how == Passwords::Match::Legacy)
-            f.insert(QStringLiteral("C_WeiXin"), Passwords::hash(op.text(QStringLiteral("C_WeiXin")).trimmed()));
+            f.insert(velmo::OperatorTable::col::C_WeiXin,
+                     Passwords::hash(op.text(velmo::OperatorTable::col::C_WeiXin).trimmed()));
         Transaction tx(c);
-        OperatorTable::update(c, op.integer(QStringLiteral("RowKey")), f, OperatorTable::Change::PasswordReset);
+        OperatorTable::update(c, op.integer(velmo::OperatorTable::col::RowKey), f, OperatorTable::Change::PasswordReset);
         tx.commit();
-        YongHuMing->setText(op.text(QStringLiteral("C_XingMing")));
+        YongHuMing->setText(op.text(velmo::OperatorTable::col::C_XingMing));
         newPassword = *first;
     } catch (const DbError &e) {
         Msg::error(this, e.message());

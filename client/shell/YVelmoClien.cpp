@@ -2,6 +2,9 @@
 
 #include "audit/ClientAudit.h"
 #include "audit/YCaoZuoRiZhi.h"
+#include "categories/TreeIcons.h"
+#include "shared/LoginIdentity.h"
+
 #include "backup/YShuJuBeiFen.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
@@ -71,8 +74,10 @@ THVelmoClient::THVelmoClient(QWidget *parent) : QMainWindow(parent)
         return;
     }
     setWindowIcon(velmo::art::icon(velmo::art::Icon::App));
-    Imag_ShuXing = {velmo::art::icon(velmo::art::Icon::FolderClosed), velmo::art::icon(velmo::art::Icon::Leaf),
-                    velmo::art::icon(velmo::art::Icon::FolderOpen)};
+    // A new frame starts with nobody logged in.
+    velmo::loginIdentity().clear();
+    dirtree::setTreeIcons({velmo::art::icon(velmo::art::Icon::FolderClosed), velmo::art::icon(velmo::art::Icon::Leaf),
+                           velmo::art::icon(velmo::art::Icon::FolderOpen)});
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_fade->setDuration(1000);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
@@ -400,17 +405,7 @@ void THVelmoClient::returnToLogin()
     // editors were closed before the restore, so nothing is left to ask.
     for (int i = PageControl1->count() - 1; i > 0; --i)
         delete PageControl1->widget(i);
-    I_YuanGongID.clear();
-    C_XingMing.clear();
-    C_MingCheng.clear();
-    C_JianCheng.clear();
-    I_DianHua.clear();
-    I_ChuanZhen.clear();
-    C_Email.clear();
-    C_LianXiRen.clear();
-    C_QQ.clear();
-    C_DiZhi.clear();
-    C_JianJie.clear();
+    velmo::loginIdentity().clear();
     velmo::audit::setActor(QString());
     if (!HDengLu)
         return;

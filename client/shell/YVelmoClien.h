@@ -27,13 +27,6 @@ class THVelmoClient : public QMainWindow
     // True when another copy was already running; the program then ends.
     bool refusedSecondCopy() const { return m_refused; }
 
-    // The login identity, filled at login.
-    QString I_YuanGongID, C_XingMing, C_MingCheng, C_JianCheng, I_DianHua, I_ChuanZhen, C_Email, C_LianXiRen, C_QQ, C_DiZhi,
-        C_JianJie;
-    // The icons of the records window's category trees: 0 a category with
-    // subcategories, 1 one without, 2 an expanded one.
-    QList<QIcon> Imag_ShuXing;
-
     // The work area; its first tab "欢迎使用" is never closed.
     QTabWidget *PageControl1 = nullptr;
 

@@ -44,14 +44,14 @@ AuditTable::Values valuesOf(const Row &r)
 {
     namespace col = AuditTable::col;
     AuditTable::Values v;
-    v.time = r.text(col::Time);
-    v.operatorName = r.text(col::Operator);
-    v.host = r.text(col::Host);
-    v.osUser = r.text(col::OsUser);
-    v.event = int(r.integer(col::Event));
-    v.recordNumber = r.text(col::RecordNumber);
-    v.recordId = r.integer(col::RecordId);
-    v.detail = r.text(col::Detail);
+    v.time = r.text(col::T_ShiJian);
+    v.operatorName = r.text(col::C_CaoZuoYuan);
+    v.host = r.text(col::C_JiQi);
+    v.osUser = r.text(col::C_XiTongYongHu);
+    v.event = int(r.integer(col::I_ShiJian));
+    v.recordNumber = r.text(col::I_BianBho);
+    v.recordId = r.integer(col::I_DangAnID);
+    v.detail = r.text(col::C_XiangQing);
     return v;
 }
 
@@ -72,7 +72,7 @@ Verification verify(Connection &c, const std::function<bool(qint64 done, qint64 
         const Rows rows = AuditTable::after(c, seq, kBatch);
         for (const Row &r : rows) {
             const qint64 s = r.integer(col::Seq);
-            const QByteArray stored = r.blob(col::Hash);
+            const QByteArray stored = r.blob(col::V_Hash);
             if (s != seq + 1) {
                 out.intact = false;
                 out.firstBrokenSeq = seq + 1;
@@ -83,7 +83,8 @@ Verification verify(Connection &c, const std::function<bool(qint64 done, qint64 
             if (chainHash(previous, s, valuesOf(r)) != stored) {
                 out.intact = false;
                 out.firstBrokenSeq = s;
-                out.message = QStringLiteral("日志不完整：第%1条（%2）已被改动，或是后来插入的").arg(s).arg(r.text(col::Time));
+                out.message =
+                    QStringLiteral("日志不完整：第%1条（%2）已被改动，或是后来插入的").arg(s).arg(r.text(col::T_ShiJian));
                 return out;
             }
             seq = s;

@@ -88,7 +88,7 @@ Entry entryOf(const Row &r)
     e.recordNumber = v.recordNumber;
     e.recordId = v.recordId;
     e.detail = v.detail;
-    e.hash = r.blob(col::Hash);
+    e.hash = r.blob(col::V_Hash);
     return e;
 }
 

@@ -6,11 +6,13 @@ namespace velmo::audit
 namespace
 {
 
+// A column the stored row lacks (a row being added) counts as empty.
 bool differs(const Row &stored, const QString &column, const QVariant &next)
 {
+    const bool have = stored.has(column);
     if (next.typeId() == QMetaType::QByteArray)
-        return stored.blob(column) != next.toByteArray();
-    return stored.text(column) != (next.isNull() ? QString() : next.toString());
+        return (have ? stored.blob(column) : QByteArray()) != next.toByteArray();
+    return (have ? stored.text(column) : QString()) != (next.isNull() ? QString() : next.toString());
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace velmo::audit
 using Labels = QList<QPair<QString, QString>>;
 
 // The labels of the columns of `next` whose value differs from the stored
-// row's (a null and an empty text count as equal), each label once. A
+// row's (a null and an empty text count as equal; a column the row lacks
+// reads as empty), each label once. A
 // column of `secrets` counts as changed whenever `next` holds it (a new
 // salted hash never equals the old one) and is named "<label>已更改".
 QStringList changedLabels(const Row &stored, const Fields &next, const Labels &labels, const QStringList &secrets = {});

@@ -15,14 +15,14 @@ namespace
 // expression (and so can answer other conditions from it as well).
 QString operatorKey(Engine e)
 {
-    return e == Engine::PostgreSQL ? QStringLiteral("LOWER(%1)").arg(col::Operator)
-                                   : QStringLiteral("%1 COLLATE NOCASE").arg(col::Operator);
+    return e == Engine::PostgreSQL ? QStringLiteral("LOWER(%1)").arg(col::C_CaoZuoYuan)
+                                   : QStringLiteral("%1 COLLATE NOCASE").arg(col::C_CaoZuoYuan);
 }
 
 QString operatorEquals(Engine e)
 {
-    return e == Engine::PostgreSQL ? QStringLiteral("LOWER(%1) = LOWER(?)").arg(col::Operator)
-                                   : QStringLiteral("%1 = ? COLLATE NOCASE").arg(col::Operator);
+    return e == Engine::PostgreSQL ? QStringLiteral("LOWER(%1) = LOWER(?)").arg(col::C_CaoZuoYuan)
+                                   : QStringLiteral("%1 = ? COLLATE NOCASE").arg(col::C_CaoZuoYuan);
 }
 
 } // namespace
@@ -41,21 +41,20 @@ QStringList createStatements(Engine e)
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS %1 (%2 %3, %4 %5 NOT NULL, %6 TEXT NOT NULL, %7 TEXT NOT NULL, %8 TEXT NOT NULL,"
             " %9 INTEGER NOT NULL, %10 %5 NOT NULL, %11 %12 NOT NULL, %13 TEXT NOT NULL, %14 %15 NOT NULL)")
-            .arg(tbl::AuditLog, col::Seq, key, col::Time, textC, col::Operator, col::Host, col::OsUser, col::Event,
-                 col::RecordNumber, col::RecordId, bigint, col::Detail, col::Hash, blob),
+            .arg(tbl::AuditLog, col::Seq, key, col::T_ShiJian, textC, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu,
+                 col::I_ShiJian, col::I_BianBho, col::I_DangAnID, bigint, col::C_XiangQing, col::V_Hash, blob),
         // Each filter of the log window reads its newest entries first
         // straight from its index (the first page of the whole log walks the
         // key backwards). The other filters' columns ride along, so that two
         // filters at once are checked in the index, without reading rows.
         QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditOperator ON %1 (%2, %3, %4, %5)")
-            .arg(tbl::AuditLog, operatorKey(e), col::Seq, col::Event, col::Time),
+            .arg(tbl::AuditLog, operatorKey(e), col::Seq, col::I_ShiJian, col::T_ShiJian),
         QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditEvent ON %1 (%2, %3, %4, %5)")
-            .arg(tbl::AuditLog, col::Event, col::Seq, col::Operator, col::Time),
+            .arg(tbl::AuditLog, col::I_ShiJian, col::Seq, col::C_CaoZuoYuan, col::T_ShiJian),
         QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditTime ON %1 (%2, %3, %4, %5)")
-            .arg(tbl::AuditLog, col::Time, col::Event, col::Operator, col::Seq),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditNumber ON %1 (%2, %3)")
-            .arg(tbl::AuditLog, col::RecordNumber, col::Seq),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditRecord ON %1 (%2, %3)").arg(tbl::AuditLog, col::RecordId, col::Seq),
+            .arg(tbl::AuditLog, col::T_ShiJian, col::I_ShiJian, col::C_CaoZuoYuan, col::Seq),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditNumber ON %1 (%2, %3)").arg(tbl::AuditLog, col::I_BianBho, col::Seq),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditRecord ON %1 (%2, %3)").arg(tbl::AuditLog, col::I_DangAnID, col::Seq),
     };
 }
 
@@ -65,19 +64,19 @@ namespace
 QString selectAll()
 {
     return QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9, %10 FROM %11")
-        .arg(col::Seq, col::Time, col::Operator, col::Host, col::OsUser, col::Event, col::RecordNumber, col::RecordId,
-             col::Detail, col::Hash, tbl::AuditLog);
+        .arg(col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu, col::I_ShiJian, col::I_BianBho,
+             col::I_DangAnID, col::C_XiangQing, col::V_Hash, tbl::AuditLog);
 }
 
 QString whereOf(Engine e, const Conditions &w, Params *p)
 {
     QStringList parts;
     if (!w.fromTime.isEmpty()) {
-        parts << col::Time + QStringLiteral(" >= ?");
+        parts << col::T_ShiJian + QStringLiteral(" >= ?");
         *p << w.fromTime;
     }
     if (!w.beforeTime.isEmpty()) {
-        parts << col::Time + QStringLiteral(" < ?");
+        parts << col::T_ShiJian + QStringLiteral(" < ?");
         *p << w.beforeTime;
     }
     if (!w.operatorName.isEmpty()) {
@@ -85,11 +84,11 @@ QString whereOf(Engine e, const Conditions &w, Params *p)
         *p << w.operatorName;
     }
     if (!w.recordNumber.isEmpty()) {
-        parts << col::RecordNumber + QStringLiteral(" = ?");
+        parts << col::I_BianBho + QStringLiteral(" = ?");
         *p << w.recordNumber;
     }
     if (w.event != 0) {
-        parts << col::Event + QStringLiteral(" = ?");
+        parts << col::I_ShiJian + QStringLiteral(" = ?");
         *p << w.event;
     }
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
@@ -101,17 +100,17 @@ Tail last(Connection &c)
 {
     bool found = false;
     const Row r = c.first(
-        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(col::Seq, col::Hash, tbl::AuditLog), {}, &found);
+        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(col::Seq, col::V_Hash, tbl::AuditLog), {}, &found);
     if (!found)
         return {};
-    return {r.integer(col::Seq), r.blob(col::Hash)};
+    return {r.integer(col::Seq), r.blob(col::V_Hash)};
 }
 
 void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash)
 {
     c.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-               .arg(tbl::AuditLog, col::Seq, col::Time, col::Operator, col::Host, col::OsUser, col::Event, col::RecordNumber,
-                    col::RecordId, col::Detail, col::Hash),
+               .arg(tbl::AuditLog, col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu, col::I_ShiJian,
+                    col::I_BianBho, col::I_DangAnID, col::C_XiangQing, col::V_Hash),
            {seq, v.time, v.operatorName, v.host, v.osUser, v.event, v.recordNumber, v.recordId, v.detail, hash});
 }
 
@@ -170,7 +169,7 @@ Rows newerThan(Connection &c, const Conditions &w, qint64 seq, int limit)
 
 Rows forRecord(Connection &c, qint64 recordId, int limit)
 {
-    return c.query(selectAll() + QStringLiteral(" WHERE %1 = ? ORDER BY %2 DESC LIMIT ?").arg(col::RecordId, col::Seq),
+    return c.query(selectAll() + QStringLiteral(" WHERE %1 = ? ORDER BY %2 DESC LIMIT ?").arg(col::I_DangAnID, col::Seq),
                    {recordId, qint64(limit)});
 }
 

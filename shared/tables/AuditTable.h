@@ -9,18 +9,19 @@
 namespace velmo::AuditTable
 {
 
+// The column names, one constant each; Seq is the key.
 namespace col
 {
 inline const QString Seq = QStringLiteral("Seq");
-inline const QString Time = QStringLiteral("T_ShiJian");         // local time with its offset
-inline const QString Operator = QStringLiteral("C_CaoZuoYuan");  // login name
-inline const QString Host = QStringLiteral("C_JiQi");            // the desk's host name
-inline const QString OsUser = QStringLiteral("C_XiTongYongHu");  // the desk's OS login
-inline const QString Event = QStringLiteral("I_ShiJian");        // the event code
-inline const QString RecordNumber = QStringLiteral("I_BianBho"); // the record's number, or ""
-inline const QString RecordId = QStringLiteral("I_DangAnID");    // table 005's ID, or 0
-inline const QString Detail = QStringLiteral("C_XiangQing");     // a short text
-inline const QString Hash = QStringLiteral("V_Hash");            // SHA-256 over the entry and the one before
+inline const QString T_ShiJian = QStringLiteral("T_ShiJian");           // local time with its offset
+inline const QString C_CaoZuoYuan = QStringLiteral("C_CaoZuoYuan");     // login name
+inline const QString C_JiQi = QStringLiteral("C_JiQi");                 // the desk's host name
+inline const QString C_XiTongYongHu = QStringLiteral("C_XiTongYongHu"); // the desk's OS login
+inline const QString I_ShiJian = QStringLiteral("I_ShiJian");           // the event code
+inline const QString I_BianBho = QStringLiteral("I_BianBho");           // the record's number, or ""
+inline const QString I_DangAnID = QStringLiteral("I_DangAnID");         // table 005's ID, or 0
+inline const QString C_XiangQing = QStringLiteral("C_XiangQing");       // a short text
+inline const QString V_Hash = QStringLiteral("V_Hash");                 // SHA-256 over the entry and the one before
 } // namespace col
 
 // The table and its indexes (schema version 4).

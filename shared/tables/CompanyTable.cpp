@@ -9,9 +9,8 @@ namespace velmo::CompanyTable
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_GongSiID"), QStringLiteral("C_MingCheng"), QStringLiteral("C_JianCheng"),
-                               QStringLiteral("I_DianHua"),  QStringLiteral("I_ChuanZhen"), QStringLiteral("C_QQ"),
-                               QStringLiteral("C_Email"),    QStringLiteral("C_DiZhi"),     QStringLiteral("C_JianJie")};
+    static const QStringList c{col::I_GongSiID, col::C_MingCheng, col::C_JianCheng, col::I_DianHua, col::I_ChuanZhen,
+                               col::C_QQ,       col::C_Email,     col::C_DiZhi,     col::C_JianJie};
     return c;
 }
 
@@ -23,11 +22,11 @@ Row first(Connection &c, bool *found)
 const QList<QPair<QString, QString>> &columnLabels()
 {
     static const QList<QPair<QString, QString>> l{
-        {QStringLiteral("I_GongSiID"), QStringLiteral("编号")},      {QStringLiteral("C_MingCheng"), QStringLiteral("公司名称")},
-        {QStringLiteral("C_JianCheng"), QStringLiteral("公司简称")}, {QStringLiteral("I_DianHua"), QStringLiteral("公司电话")},
-        {QStringLiteral("I_ChuanZhen"), QStringLiteral("公司传真")}, {QStringLiteral("C_QQ"), QStringLiteral("QQ")},
-        {QStringLiteral("C_Email"), QStringLiteral("电子信箱")},     {QStringLiteral("C_DiZhi"), QStringLiteral("公司地址")},
-        {QStringLiteral("C_JianJie"), QStringLiteral("公司简介")},
+        {col::I_GongSiID, QStringLiteral("编号")},      {col::C_MingCheng, QStringLiteral("公司名称")},
+        {col::C_JianCheng, QStringLiteral("公司简称")}, {col::I_DianHua, QStringLiteral("公司电话")},
+        {col::I_ChuanZhen, QStringLiteral("公司传真")}, {col::C_QQ, QStringLiteral("QQ")},
+        {col::C_Email, QStringLiteral("电子信箱")},     {col::C_DiZhi, QStringLiteral("公司地址")},
+        {col::C_JianJie, QStringLiteral("公司简介")},
     };
     return l;
 }
@@ -35,7 +34,7 @@ const QList<QPair<QString, QString>> &columnLabels()
 qint64 insert(Connection &c, const Fields &f)
 {
     return withinTransaction(c, [&] {
-        const qint64 key = insertFields(c, tbl::Company, f, columns(), QStringLiteral("RowKey"));
+        const qint64 key = insertFields(c, tbl::Company, f, columns(), col::RowKey);
         audit::append(c, audit::Event::CompanyChanged, {},
                       QStringLiteral("添加：%1").arg(audit::changeText(audit::changedLabels(Row(), f, columnLabels()))));
         return key;
@@ -46,8 +45,8 @@ void update(Connection &c, qint64 rowKey, const Fields &f)
 {
     withinTransaction(c, [&] {
         bool found = false;
-        const Row stored = lockedRow(c, tbl::Company, QStringLiteral("RowKey"), rowKey, &found);
-        const qint64 n = updateFields(c, tbl::Company, f, columns(), QStringLiteral("RowKey"), rowKey);
+        const Row stored = lockedRow(c, tbl::Company, col::RowKey, rowKey, &found);
+        const qint64 n = updateFields(c, tbl::Company, f, columns(), col::RowKey, rowKey);
         if (n > 0 && found)
             audit::append(c, audit::Event::CompanyChanged, {},
                           audit::changeText(audit::changedLabels(stored, f, columnLabels())));

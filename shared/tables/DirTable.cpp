@@ -52,7 +52,8 @@ qint64 deleteById(Connection &c, qint64 id)
 {
     return withinTransaction(c, [&] {
         bool found = false;
-        const QString caption = byId(c, id, &found).text(QStringLiteral("Caption"));
+        const Row stored = byId(c, id, &found);
+        const QString caption = found ? stored.text(col::Caption) : QString();
         const qint64 n = c.exec(QStringLiteral("DELETE FROM Dir WHERE ID = ?"), {id});
         if (n > 0)
             audit::append(c, audit::Event::CategoryDeleted, {}, caption);
@@ -64,7 +65,8 @@ qint64 rename(Connection &c, qint64 id, const QString &caption)
 {
     return withinTransaction(c, [&] {
         bool found = false;
-        const QString before = byId(c, id, &found).text(QStringLiteral("Caption"));
+        const Row stored = byId(c, id, &found);
+        const QString before = found ? stored.text(col::Caption) : QString();
         const qint64 n = c.exec(QStringLiteral("UPDATE Dir SET Caption = ? WHERE ID = ?"), {caption, id});
         if (n > 0)
             audit::append(c, audit::Event::CategoryRenamed, {}, QStringLiteral("%1 → %2").arg(before, caption));

@@ -6,6 +6,14 @@
 namespace velmo::DirTable
 {
 
+// The column names, one constant each.
+namespace col
+{
+inline const QString ID = QStringLiteral("ID");
+inline const QString PID = QStringLiteral("PID");
+inline const QString Caption = QStringLiteral("Caption");
+} // namespace col
+
 Rows allById(Connection &c);                                       // "select * from Dir order by id"
 Rows children(Connection &c, qint64 pid);                          // no ordering requested
 Rows childrenById(Connection &c, qint64 pid);                      // the children of a category in id order

@@ -9,10 +9,9 @@ namespace velmo::OperatorTable
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_YuanGongID"),   QStringLiteral("C_XingMing"), QStringLiteral("C_JianMa"),
-                               QStringLiteral("C_MiMa"),         QStringLiteral("C_XingBie"),  QStringLiteral("C_LianXiFangShi"),
-                               QStringLiteral("C_ShenFenZheng"), QStringLiteral("C_Dizhi"),    QStringLiteral("C_WeiXin"),
-                               QStringLiteral("C_BeiZhu"),       QStringLiteral("D_RiQi"),     QStringLiteral("V_XiangPian")};
+    static const QStringList c{col::I_YuanGongID, col::C_XingMing,      col::C_JianMa,       col::C_MiMa,
+                               col::C_XingBie,    col::C_LianXiFangShi, col::C_ShenFenZheng, col::C_Dizhi,
+                               col::C_WeiXin,     col::C_BeiZhu,        col::D_RiQi,         col::V_XiangPian};
     return c;
 }
 
@@ -41,18 +40,18 @@ Row byNumber(Connection &c, const QString &number, bool *found)
 const QList<QPair<QString, QString>> &columnLabels()
 {
     static const QList<QPair<QString, QString>> l{
-        {QStringLiteral("I_YuanGongID"), QStringLiteral("用户编号")},
-        {QStringLiteral("C_XingMing"), QStringLiteral("用户名")},
-        {QStringLiteral("C_JianMa"), QStringLiteral("简码")},
-        {QStringLiteral("C_MiMa"), QStringLiteral("密码")},
-        {QStringLiteral("C_WeiXin"), QStringLiteral("找回信息")},
-        {QStringLiteral("C_XingBie"), QStringLiteral("性别")},
-        {QStringLiteral("C_ShenFenZheng"), QStringLiteral("身份证号")},
-        {QStringLiteral("C_Dizhi"), QStringLiteral("地址")},
-        {QStringLiteral("C_LianXiFangShi"), QStringLiteral("联系方式")},
-        {QStringLiteral("C_BeiZhu"), QStringLiteral("备注")},
-        {QStringLiteral("D_RiQi"), QStringLiteral("创建日期")},
-        {QStringLiteral("V_XiangPian"), QStringLiteral("相片")},
+        {col::I_YuanGongID, QStringLiteral("用户编号")},
+        {col::C_XingMing, QStringLiteral("用户名")},
+        {col::C_JianMa, QStringLiteral("简码")},
+        {col::C_MiMa, QStringLiteral("密码")},
+        {col::C_WeiXin, QStringLiteral("找回信息")},
+        {col::C_XingBie, QStringLiteral("性别")},
+        {col::C_ShenFenZheng, QStringLiteral("身份证号")},
+        {col::C_Dizhi, QStringLiteral("地址")},
+        {col::C_LianXiFangShi, QStringLiteral("联系方式")},
+        {col::C_BeiZhu, QStringLiteral("备注")},
+        {col::D_RiQi, QStringLiteral("创建日期")},
+        {col::V_XiangPian, QStringLiteral("相片")},
     };
     return l;
 }
@@ -60,8 +59,8 @@ const QList<QPair<QString, QString>> &columnLabels()
 qint64 insert(Connection &c, const Fields &f)
 {
     return withinTransaction(c, [&] {
-        const qint64 key = insertFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"));
-        audit::append(c, audit::Event::OperatorAdded, {}, f.value(QStringLiteral("C_XingMing")).toString());
+        const qint64 key = insertFields(c, tbl::Operator, f, columns(), col::RowKey);
+        audit::append(c, audit::Event::OperatorAdded, {}, f.value(col::C_XingMing).toString());
         return key;
     });
 }
@@ -70,14 +69,14 @@ void update(Connection &c, qint64 rowKey, const Fields &f, Change why)
 {
     withinTransaction(c, [&] {
         bool found = false;
-        const Row stored = lockedRow(c, tbl::Operator, QStringLiteral("RowKey"), rowKey, &found);
-        const qint64 n = updateFields(c, tbl::Operator, f, columns(), QStringLiteral("RowKey"), rowKey);
+        const Row stored = lockedRow(c, tbl::Operator, col::RowKey, rowKey, &found);
+        const qint64 n = updateFields(c, tbl::Operator, f, columns(), col::RowKey, rowKey);
         if (n == 0 || !found)
             return n;
-        const QString name = stored.text(QStringLiteral("C_XingMing"));
+        const QString name = stored.text(col::C_XingMing);
         // Secrets are never described, only named: a new salted hash differs
         // from the old one whether or not the secret did.
-        const QStringList secrets{QStringLiteral("C_MiMa"), QStringLiteral("C_WeiXin")};
+        const QStringList secrets{col::C_MiMa, col::C_WeiXin};
         if (why == Change::Details)
             audit::append(
                 c, audit::Event::OperatorChanged, {},

@@ -6,6 +6,24 @@
 namespace velmo::OperatorTable
 {
 
+// The column names, one constant each; RowKey is the key.
+namespace col
+{
+inline const QString RowKey = QStringLiteral("RowKey");
+inline const QString I_YuanGongID = QStringLiteral("I_YuanGongID");
+inline const QString C_XingMing = QStringLiteral("C_XingMing");
+inline const QString C_JianMa = QStringLiteral("C_JianMa");
+inline const QString C_MiMa = QStringLiteral("C_MiMa");
+inline const QString C_XingBie = QStringLiteral("C_XingBie");
+inline const QString C_LianXiFangShi = QStringLiteral("C_LianXiFangShi");
+inline const QString C_ShenFenZheng = QStringLiteral("C_ShenFenZheng");
+inline const QString C_Dizhi = QStringLiteral("C_Dizhi");
+inline const QString C_WeiXin = QStringLiteral("C_WeiXin");
+inline const QString C_BeiZhu = QStringLiteral("C_BeiZhu");
+inline const QString D_RiQi = QStringLiteral("D_RiQi");
+inline const QString V_XiangPian = QStringLiteral("V_XiangPian");
+} // namespace col
+
 const QStringList &columns();
 bool any(Connection &c);
 Rows all(Connection &c);

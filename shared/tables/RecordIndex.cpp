@@ -1,6 +1,7 @@
 #include "shared/tables/RecordIndex.h"
 
 #include "shared/Schema.h"
+#include "shared/tables/RecordTable.h"
 #include "shared/tables/SearchGrams.h"
 
 #include <algorithm>
@@ -11,15 +12,15 @@ namespace velmo::RecordIndex
 
 const QStringList &gramColumns()
 {
-    static const QStringList c{QStringLiteral("I_BianBho"), QStringLiteral("C_XingMing"), QStringLiteral("C_ZiXunShi"),
-                               QStringLiteral("C_LieBie"), QStringLiteral("C_DianHua")};
+    static const QStringList c{RecordTable::col::I_BianBho, RecordTable::col::C_XingMing, RecordTable::col::C_ZiXunShi,
+                               RecordTable::col::C_LieBie, RecordTable::col::C_DianHua};
     return c;
 }
 
 const QStringList &textColumns()
 {
-    static const QStringList c{QStringLiteral("C_JianYaoXuShu"), QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("C_ZiXunJiLu2"),
-                               QStringLiteral("C_ZiXunJiLu3"),   QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("C_FuLu1")};
+    static const QStringList c{RecordTable::col::C_JianYaoXuShu, RecordTable::col::C_ZiXunJiLu1, RecordTable::col::C_ZiXunJiLu2,
+                               RecordTable::col::C_ZiXunJiLu3,   RecordTable::col::C_ZiXunJiLu4, RecordTable::col::C_FuLu1};
     return c;
 }
 
@@ -78,10 +79,15 @@ Fields indexedValues(Connection &c, qint64 id)
     bool found = false;
     const Row r =
         c.first(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(cols.join(QLatin1String(", ")), tbl::Record), {id}, &found);
+    return found ? indexedValues(r) : Fields();
+}
+
+Fields indexedValues(const Row &stored)
+{
     Fields out;
-    if (found)
-        for (const QString &col : cols)
-            out.insert(col, r.value(col));
+    if (stored.size() > 0)
+        for (const QString &col : gramColumns() + textColumns())
+            out.insert(col, stored.value(col));
     return out;
 }
 
@@ -251,7 +257,7 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
         QList<GramRow> grams;
         TextRows texts;
         for (const Row &r : rows) {
-            const qint64 id = r.integer(QStringLiteral("ID"));
+            const qint64 id = r.integer(RecordTable::col::ID);
             Fields f;
             for (const QString &col : cols)
                 f.insert(col, r.value(col));

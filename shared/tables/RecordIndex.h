@@ -27,6 +27,8 @@ QStringList createStatements(Engine e);
 
 // The stored values of the indexed columns of one record; empty when absent.
 Fields indexedValues(Connection &c, qint64 id);
+// The same taken from the record's whole row, already read (empty for an empty row).
+Fields indexedValues(const Row &stored);
 // Runs before the write of record `id` (same arguments as apply()).
 void beforeWrite(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed = false);
 // After the write: brings the index entries of record `id` from `before` (its indexed values

@@ -11,13 +11,11 @@ namespace velmo::RecordTable
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_BianBho"),    QStringLiteral("C_MingCheng"),    QStringLiteral("I_LeibieID"),
-                               QStringLiteral("C_LieBie"),     QStringLiteral("C_ZiXunShi"),     QStringLiteral("C_XingMing"),
-                               QStringLiteral("C_XingBie"),    QStringLiteral("I_NianLing"),     QStringLiteral("C_XueLi"),
-                               QStringLiteral("C_ZhiYe"),      QStringLiteral("C_DianHua"),      QStringLiteral("C_JianYaoXuShu"),
-                               QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("C_ZiXunJiLu2"),   QStringLiteral("C_ZiXunJiLu3"),
-                               QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("C_FuLu1"),        QStringLiteral("D_RiQi"),
-                               QStringLiteral("T_ShiJian"),    QStringLiteral("T_XiuGaiShiJian")};
+    static const QStringList c{col::I_BianBho,    col::C_MingCheng,  col::I_LeibieID,   col::C_LieBie,
+                               col::C_ZiXunShi,   col::C_XingMing,   col::C_XingBie,    col::I_NianLing,
+                               col::C_XueLi,      col::C_ZhiYe,      col::C_DianHua,    col::C_JianYaoXuShu,
+                               col::C_ZiXunJiLu1, col::C_ZiXunJiLu2, col::C_ZiXunJiLu3, col::C_ZiXunJiLu4,
+                               col::C_FuLu1,      col::D_RiQi,       col::T_ShiJian,    col::T_XiuGaiShiJian};
     return c;
 }
 
@@ -26,24 +24,24 @@ const QList<QPair<QString, QString>> &columnLabels()
     // The number has an entry of its own (renumbered); the time of the last
     // change changes with every save.
     static const QList<QPair<QString, QString>> l{
-        {QStringLiteral("C_MingCheng"), QStringLiteral("名称")},
-        {QStringLiteral("I_LeibieID"), QStringLiteral("种类")},
-        {QStringLiteral("C_LieBie"), QStringLiteral("种类")},
-        {QStringLiteral("C_ZiXunShi"), QStringLiteral("咨询师")},
-        {QStringLiteral("C_XingMing"), QStringLiteral("姓名")},
-        {QStringLiteral("C_XingBie"), QStringLiteral("性别")},
-        {QStringLiteral("I_NianLing"), QStringLiteral("年龄")},
-        {QStringLiteral("C_XueLi"), QStringLiteral("学历")},
-        {QStringLiteral("C_ZhiYe"), QStringLiteral("职业")},
-        {QStringLiteral("C_DianHua"), QStringLiteral("电话")},
-        {QStringLiteral("D_RiQi"), QStringLiteral("来访时间")},
-        {QStringLiteral("T_ShiJian"), QStringLiteral("建档时间")},
-        {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("简要叙述")},
-        {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("咨询记录第1页")},
-        {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("咨询记录第2页")},
-        {QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("咨询记录第3页")},
-        {QStringLiteral("C_ZiXunJiLu4"), QStringLiteral("咨询记录第4页")},
-        {QStringLiteral("C_FuLu1"), QStringLiteral("附录")},
+        {col::C_MingCheng, QStringLiteral("名称")},
+        {col::I_LeibieID, QStringLiteral("种类")},
+        {col::C_LieBie, QStringLiteral("种类")},
+        {col::C_ZiXunShi, QStringLiteral("咨询师")},
+        {col::C_XingMing, QStringLiteral("姓名")},
+        {col::C_XingBie, QStringLiteral("性别")},
+        {col::I_NianLing, QStringLiteral("年龄")},
+        {col::C_XueLi, QStringLiteral("学历")},
+        {col::C_ZhiYe, QStringLiteral("职业")},
+        {col::C_DianHua, QStringLiteral("电话")},
+        {col::D_RiQi, QStringLiteral("来访时间")},
+        {col::T_ShiJian, QStringLiteral("建档时间")},
+        {col::C_JianYaoXuShu, QStringLiteral("简要叙述")},
+        {col::C_ZiXunJiLu1, QStringLiteral("咨询记录第1页")},
+        {col::C_ZiXunJiLu2, QStringLiteral("咨询记录第2页")},
+        {col::C_ZiXunJiLu3, QStringLiteral("咨询记录第3页")},
+        {col::C_ZiXunJiLu4, QStringLiteral("咨询记录第4页")},
+        {col::C_FuLu1, QStringLiteral("附录")},
     };
     return l;
 }
@@ -58,7 +56,7 @@ QString pageColumn(int page)
 Filter Filter::category(const QString &categoryId)
 {
     Filter f;
-    f.equals(QStringLiteral("I_LeibieID"), categoryId);
+    f.equals(col::I_LeibieID, categoryId);
     return f;
 }
 
@@ -183,9 +181,9 @@ RankKey rankKeyOf(const Row &row, qint64 rank)
 {
     RankKey k;
     k.rank = rank;
-    k.number = row.text(QStringLiteral("I_BianBho"));
-    k.id = row.integer(QStringLiteral("ID"));
-    k.hasNumber = !row.isNull(QStringLiteral("I_BianBho"));
+    k.number = row.text(col::I_BianBho);
+    k.id = row.integer(col::ID);
+    k.hasNumber = !row.isNull(col::I_BianBho);
     return k;
 }
 
@@ -306,9 +304,13 @@ Row byNumber(Connection &c, const QString &number, bool *found)
 QString pageText(Connection &c, const QString &number, int page, bool *found)
 {
     const QString col = pageColumn(page);
+    bool any = false;
     const Row r = c.first(QStringLiteral("SELECT %2 FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record, col),
-                          {number}, found);
-    return r.text(col);
+                          {number}, &any);
+    if (found)
+        *found = any;
+    // No record with that number: no row to read the page from.
+    return any ? r.text(col) : QString();
 }
 
 qint64 countByDate(Connection &c, const QString &dateText)
@@ -353,7 +355,7 @@ bool touchesIndex(const Fields &f)
 qint64 insert(Connection &c, const Fields &f)
 {
     return withinTransaction(c, [&] {
-        const qint64 id = insertFields(c, tbl::Record, f, columns(), QStringLiteral("ID"));
+        const qint64 id = insertFields(c, tbl::Record, f, columns(), col::ID);
         RecordIndex::apply(c, id, {}, f);
         return id;
     });
@@ -377,7 +379,7 @@ bool numberFreeFor(Connection &c, const QString &number, qint64 ownId)
 
 template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &f, qint64 ownId, Write write)
 {
-    const QString number = f.value(QStringLiteral("I_BianBho")).toString();
+    const QString number = f.value(col::I_BianBho).toString();
     try {
         Transaction tx(c);
         if (!number.isEmpty() && !numberFreeFor(c, number, ownId))
@@ -397,12 +399,27 @@ template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &
 namespace
 {
 
+// The write of update(); `stored`, when the caller has read the whole row
+// already (empty when it is gone), spares reading the indexed values again.
+qint64 updateRow(Connection &c, qint64 id, const Fields &f, const Row *stored)
+{
+    Fields before;
+    if (touchesIndex(f))
+        before = stored ? RecordIndex::indexedValues(*stored) : RecordIndex::indexedValues(c, id);
+    if (!before.isEmpty())
+        RecordIndex::beforeWrite(c, id, before, f);
+    const qint64 n = updateFields(c, tbl::Record, f, columns(), col::ID, id);
+    if (n > 0 && !before.isEmpty())
+        RecordIndex::apply(c, id, before, f);
+    return n;
+}
+
 // The entries of a save of a stored record: a new number, and which of its
 // fields and pages changed.
 void logUpdate(Connection &c, qint64 id, const Row &stored, const Fields &f)
 {
-    const QString before = stored.text(QStringLiteral("I_BianBho"));
-    const auto number = f.constFind(QStringLiteral("I_BianBho"));
+    const QString before = stored.text(col::I_BianBho);
+    const auto number = f.constFind(col::I_BianBho);
     const QString after = number == f.constEnd() ? before : number.value().toString();
     if (after != before)
         audit::append(c, audit::Event::RecordRenumbered, after, QStringLiteral("%1 → %2").arg(before, after), id);
@@ -418,7 +435,7 @@ NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
     qint64 newId = 0;
     const NumberedWrite w = writeNumbered(c, f, 0, [&] {
         newId = insert(c, f);
-        audit::append(c, audit::Event::RecordCreated, f.value(QStringLiteral("I_BianBho")).toString(), {}, newId);
+        audit::append(c, audit::Event::RecordCreated, f.value(col::I_BianBho).toString(), {}, newId);
     });
     if (w == NumberedWrite::Stored && id)
         *id = newId;
@@ -428,9 +445,13 @@ NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f)
 {
     return writeNumbered(c, f, id, [&] {
+        if (!audit::isEnabled()) {
+            updateRow(c, id, f, nullptr);
+            return;
+        }
         bool found = false;
-        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
-        update(c, id, f);
+        const Row stored = lockedRow(c, tbl::Record, col::ID, id, &found);
+        updateRow(c, id, f, &stored);
         if (found)
             logUpdate(c, id, stored, f);
     });
@@ -467,23 +488,15 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
 
 void update(Connection &c, qint64 id, const Fields &f)
 {
-    withinTransaction(c, [&] {
-        const Fields before = touchesIndex(f) ? RecordIndex::indexedValues(c, id) : Fields();
-        if (!before.isEmpty())
-            RecordIndex::beforeWrite(c, id, before, f);
-        const qint64 n = updateFields(c, tbl::Record, f, columns(), QStringLiteral("ID"), id);
-        if (n > 0 && !before.isEmpty())
-            RecordIndex::apply(c, id, before, f);
-        return n;
-    });
+    withinTransaction(c, [&] { return updateRow(c, id, f, nullptr); });
 }
 
 qint64 remove(Connection &c, qint64 id)
 {
     return withinTransaction(c, [&] {
         bool found = false;
-        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, QStringLiteral("ID"), id, &found) : Row();
-        const Fields before = RecordIndex::indexedValues(c, id);
+        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, col::ID, id, &found) : Row();
+        const Fields before = audit::isEnabled() ? RecordIndex::indexedValues(stored) : RecordIndex::indexedValues(c, id);
         if (!before.isEmpty())
             RecordIndex::beforeWrite(c, id, before, {}, true);
         const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
@@ -491,8 +504,8 @@ qint64 remove(Connection &c, qint64 id)
             RecordIndex::apply(c, id, before, {}, true);
         // The row is gone: the entry keeps its number and the client's name.
         if (n > 0 && found)
-            audit::append(c, audit::Event::RecordDeleted, stored.text(QStringLiteral("I_BianBho")),
-                          QStringLiteral("姓名：%1").arg(stored.text(QStringLiteral("C_XingMing"))), id);
+            audit::append(c, audit::Event::RecordDeleted, stored.text(col::I_BianBho),
+                          QStringLiteral("姓名：%1").arg(stored.text(col::C_XingMing)), id);
         return n;
     });
 }
@@ -514,7 +527,7 @@ QHash<qint64, QString> keywordExcerpts(Connection &c, const QList<qint64> &ids, 
         for (const QString &col : cols) {
             const QString piece = SearchGrams::excerpt(r.text(col), keyword);
             if (!piece.isEmpty()) {
-                out.insert(r.integer(QStringLiteral("ID")), piece);
+                out.insert(r.integer(col::ID), piece);
                 break;
             }
         }

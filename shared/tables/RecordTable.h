@@ -6,6 +6,32 @@
 namespace velmo::RecordTable
 {
 
+// The column names, one constant each; ID is the key.
+namespace col
+{
+inline const QString ID = QStringLiteral("ID");
+inline const QString I_BianBho = QStringLiteral("I_BianBho");
+inline const QString C_MingCheng = QStringLiteral("C_MingCheng");
+inline const QString I_LeibieID = QStringLiteral("I_LeibieID");
+inline const QString C_LieBie = QStringLiteral("C_LieBie");
+inline const QString C_ZiXunShi = QStringLiteral("C_ZiXunShi");
+inline const QString C_XingMing = QStringLiteral("C_XingMing");
+inline const QString C_XingBie = QStringLiteral("C_XingBie");
+inline const QString I_NianLing = QStringLiteral("I_NianLing");
+inline const QString C_XueLi = QStringLiteral("C_XueLi");
+inline const QString C_ZhiYe = QStringLiteral("C_ZhiYe");
+inline const QString C_DianHua = QStringLiteral("C_DianHua");
+inline const QString C_JianYaoXuShu = QStringLiteral("C_JianYaoXuShu");
+inline const QString C_ZiXunJiLu1 = QStringLiteral("C_ZiXunJiLu1");
+inline const QString C_ZiXunJiLu2 = QStringLiteral("C_ZiXunJiLu2");
+inline const QString C_ZiXunJiLu3 = QStringLiteral("C_ZiXunJiLu3");
+inline const QString C_ZiXunJiLu4 = QStringLiteral("C_ZiXunJiLu4");
+inline const QString C_FuLu1 = QStringLiteral("C_FuLu1");
+inline const QString D_RiQi = QStringLiteral("D_RiQi");
+inline const QString T_ShiJian = QStringLiteral("T_ShiJian");
+inline const QString T_XiuGaiShiJian = QStringLiteral("T_XiuGaiShiJian");
+} // namespace col
+
 // The longest record number the boxes take: far beyond the ten characters of
 // a proposed number, and well within what both engines' index on it holds.
 constexpr int NumberMaxLength = 50;

@@ -9,8 +9,8 @@ namespace velmo::TempRecordTable
 namespace
 {
 
-const QString kJobColumn = QStringLiteral("I_RenWuID");
-const QString kTimeColumn = QStringLiteral("T_ShiJian");
+const QString kJobColumn = col::I_RenWuID;
+const QString kTimeColumn = col::T_ShiJian;
 
 // The condition naming a job's rows, and its parameters.
 QString ofJob(const QString &jobKey, Params &p)
@@ -40,12 +40,10 @@ QString dayAgoText(const Connection &c)
 
 const QStringList &columns()
 {
-    static const QStringList c{QStringLiteral("I_BianBho"),    QStringLiteral("C_MingCheng"),    QStringLiteral("C_LieBie"),
-                               QStringLiteral("C_ZiXunShi"),   QStringLiteral("C_XingMing"),     QStringLiteral("C_XingBie"),
-                               QStringLiteral("I_NianLing"),   QStringLiteral("C_XueLi"),        QStringLiteral("C_ZhiYe"),
-                               QStringLiteral("C_DianHua"),    QStringLiteral("C_JianYaoXuShu"), QStringLiteral("C_ZiXunJiLu1"),
-                               QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("C_ZiXunJiLu3"),   QStringLiteral("C_ZiXunJiLu4"),
-                               QStringLiteral("C_FuLu1"),      QStringLiteral("D_RiQi")};
+    static const QStringList c{col::I_BianBho,      col::C_MingCheng,  col::C_LieBie,     col::C_ZiXunShi,   col::C_XingMing,
+                               col::C_XingBie,      col::I_NianLing,   col::C_XueLi,      col::C_ZhiYe,      col::C_DianHua,
+                               col::C_JianYaoXuShu, col::C_ZiXunJiLu1, col::C_ZiXunJiLu2, col::C_ZiXunJiLu3, col::C_ZiXunJiLu4,
+                               col::C_FuLu1,        col::D_RiQi};
     return c;
 }
 
@@ -65,8 +63,7 @@ void append(Connection &c, const Fields &f, const QString &jobKey)
     checkColumns(f, columns());
     Fields row = f;
     row.insert(kJobColumn, jobKey.isEmpty() ? QVariant() : QVariant(jobKey));
-    insertFields(c, tbl::TempRecord, row, QStringList(columns()) << kJobColumn, QStringLiteral("RowKey"),
-                 {{kTimeColumn, nowText(c)}});
+    insertFields(c, tbl::TempRecord, row, QStringList(columns()) << kJobColumn, col::RowKey, {{kTimeColumn, nowText(c)}});
 }
 
 Rows all(Connection &c)
@@ -83,7 +80,7 @@ QStringList numbers(Connection &c, const QString &jobKey)
     const Rows rows = c.query(QStringLiteral("SELECT I_BianBho FROM %1 WHERE %2 ORDER BY RowKey").arg(tbl::TempRecord, where), p);
     list.reserve(rows.size());
     for (const Row &r : rows)
-        list << r.text(QStringLiteral("I_BianBho"));
+        list << r.text(col::I_BianBho);
     return list;
 }
 

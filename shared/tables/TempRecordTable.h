@@ -7,10 +7,20 @@
 // to (I_RenWuID) and the time it was written (T_ShiJian). A job reads and
 // removes only its own rows. The empty key stands for rows written without
 // one, by a client that did not know about keys.
+#include "shared/tables/RecordTable.h"
 #include "shared/tables/RowWriter.h"
 
 namespace velmo::TempRecordTable
 {
+
+// The column names: a copy of the record's columns (without ID, I_LeibieID
+// and T_XiuGaiShiJian), the job key, the time written and RowKey, the key.
+namespace col
+{
+using namespace RecordTable::col;
+inline const QString RowKey = QStringLiteral("RowKey");
+inline const QString I_RenWuID = QStringLiteral("I_RenWuID");
+} // namespace col
 
 const QStringList &columns();
 // A key no other job on any desk has: 128 random bits as 32 hex digits.

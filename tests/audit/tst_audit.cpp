@@ -63,18 +63,18 @@ Practice fill(Connection &c)
 {
     Practice p;
     RT::insertNumbered(c,
-                       {{QStringLiteral("I_BianBho"), kNumber},
-                        {QStringLiteral("C_XingMing"), QStringLiteral("张三")},
-                        {QStringLiteral("C_DianHua"), QStringLiteral("13900000000")},
-                        {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一次会谈。")},
-                        {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二次会谈。")}},
+                       {{RT::col::I_BianBho, kNumber},
+                        {RT::col::C_XingMing, QStringLiteral("张三")},
+                        {RT::col::C_DianHua, QStringLiteral("13900000000")},
+                        {RT::col::C_ZiXunJiLu1, QStringLiteral("第一次会谈。")},
+                        {RT::col::C_ZiXunJiLu2, QStringLiteral("第二次会谈。")}},
                        &p.recordId);
     DirTable::insert(c, 1, 0, QStringLiteral("学业压力"));
-    p.operatorKey = OperatorTable::insert(c, {{QStringLiteral("C_XingMing"), QStringLiteral("李老师")},
-                                              {QStringLiteral("C_MiMa"), QStringLiteral("$argon2id$old")},
-                                              {QStringLiteral("C_Dizhi"), QStringLiteral("北京")}});
-    p.companyKey = CompanyTable::insert(c, {{QStringLiteral("C_MingCheng"), QStringLiteral("心语咨询")},
-                                            {QStringLiteral("I_DianHua"), QStringLiteral("010-1234")}});
+    p.operatorKey = OperatorTable::insert(c, {{OperatorTable::col::C_XingMing, QStringLiteral("李老师")},
+                                              {OperatorTable::col::C_MiMa, QStringLiteral("$argon2id$old")},
+                                              {OperatorTable::col::C_Dizhi, QStringLiteral("北京")}});
+    p.companyKey = CompanyTable::insert(c, {{CompanyTable::col::C_MingCheng, QStringLiteral("心语咨询")},
+                                            {CompanyTable::col::I_DianHua, QStringLiteral("010-1234")}});
     return p;
 }
 
@@ -100,33 +100,32 @@ enum class Action {
 
 void act(Connection &c, const Practice &p, Action a)
 {
-    const auto number = [](const QString &n) { return Fields{{QStringLiteral("I_BianBho"), n}}; };
+    const auto number = [](const QString &n) { return Fields{{RT::col::I_BianBho, n}}; };
     switch (a) {
     case Action::CreateRecord: {
         qint64 id = 0;
-        RT::insertNumbered(c, {{QStringLiteral("I_BianBho"), QStringLiteral("2017081802")}}, &id);
+        RT::insertNumbered(c, {{RT::col::I_BianBho, QStringLiteral("2017081802")}}, &id);
         break;
     }
     case Action::ChangeNameAndPage:
         RT::updateNumbered(c, p.recordId,
-                           {{QStringLiteral("I_BianBho"), kNumber},
-                            {QStringLiteral("C_XingMing"), QStringLiteral("张珊")},
-                            {QStringLiteral("C_DianHua"), QStringLiteral("13900000000")},
-                            {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一次会谈。")},
-                            {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二次会谈，补记。")},
-                            {QStringLiteral("T_XiuGaiShiJian"), QStringLiteral("2026-12-14 10:00:00")}});
+                           {{RT::col::I_BianBho, kNumber},
+                            {RT::col::C_XingMing, QStringLiteral("张珊")},
+                            {RT::col::C_DianHua, QStringLiteral("13900000000")},
+                            {RT::col::C_ZiXunJiLu1, QStringLiteral("第一次会谈。")},
+                            {RT::col::C_ZiXunJiLu2, QStringLiteral("第二次会谈，补记。")},
+                            {RT::col::T_XiuGaiShiJian, QStringLiteral("2026-12-14 10:00:00")}});
         break;
     case Action::SaveUnchanged:
-        RT::updateNumbered(c, p.recordId,
-                           {{QStringLiteral("I_BianBho"), kNumber}, {QStringLiteral("C_XingMing"), QStringLiteral("张三")}});
+        RT::updateNumbered(c, p.recordId, {{RT::col::I_BianBho, kNumber}, {RT::col::C_XingMing, QStringLiteral("张三")}});
         break;
     case Action::Renumber:
         RT::updateNumbered(c, p.recordId, number(QStringLiteral("2017081809")));
         break;
     case Action::RenumberAndChangePage:
-        RT::updateNumbered(c, p.recordId,
-                           {{QStringLiteral("I_BianBho"), QStringLiteral("2017081809")},
-                            {QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("第三次会谈。")}});
+        RT::updateNumbered(
+            c, p.recordId,
+            {{RT::col::I_BianBho, QStringLiteral("2017081809")}, {RT::col::C_ZiXunJiLu3, QStringLiteral("第三次会谈。")}});
         break;
     case Action::SaveUnderTakenNumber: {
         qint64 id = 0;
@@ -149,31 +148,31 @@ void act(Connection &c, const Practice &p, Action a)
         DirTable::deleteById(c, 1);
         break;
     case Action::AddOperator:
-        OperatorTable::insert(c, {{QStringLiteral("C_XingMing"), QStringLiteral("王老师")},
-                                  {QStringLiteral("C_MiMa"), QStringLiteral("$argon2id$x")}});
+        OperatorTable::insert(c, {{OperatorTable::col::C_XingMing, QStringLiteral("王老师")},
+                                  {OperatorTable::col::C_MiMa, QStringLiteral("$argon2id$x")}});
         break;
     case Action::ChangeOperator:
         OperatorTable::update(c, p.operatorKey,
-                              {{QStringLiteral("C_MiMa"), QStringLiteral("$argon2id$new")},
-                               {QStringLiteral("C_Dizhi"), QStringLiteral("北京")},
-                               {QStringLiteral("C_LianXiFangShi"), QStringLiteral("13800000000")}});
+                              {{OperatorTable::col::C_MiMa, QStringLiteral("$argon2id$new")},
+                               {OperatorTable::col::C_Dizhi, QStringLiteral("北京")},
+                               {OperatorTable::col::C_LianXiFangShi, QStringLiteral("13800000000")}});
         break;
     case Action::ResetPassword:
-        OperatorTable::update(c, p.operatorKey, {{QStringLiteral("C_MiMa"), QStringLiteral("$argon2id$reset")}},
+        OperatorTable::update(c, p.operatorKey, {{OperatorTable::col::C_MiMa, QStringLiteral("$argon2id$reset")}},
                               OperatorTable::Change::PasswordReset);
         break;
     case Action::RehashSecrets:
-        OperatorTable::update(c, p.operatorKey, {{QStringLiteral("C_MiMa"), QStringLiteral("$argon2id$same")}},
+        OperatorTable::update(c, p.operatorKey, {{OperatorTable::col::C_MiMa, QStringLiteral("$argon2id$same")}},
                               OperatorTable::Change::SecretsRehashed);
         break;
     case Action::ChangeCompany:
         CompanyTable::update(c, p.companyKey,
-                             {{QStringLiteral("C_MingCheng"), QStringLiteral("心语咨询")},
-                              {QStringLiteral("I_DianHua"), QStringLiteral("010-5678")},
-                              {QStringLiteral("C_Email"), QString()}});
+                             {{CompanyTable::col::C_MingCheng, QStringLiteral("心语咨询")},
+                              {CompanyTable::col::I_DianHua, QStringLiteral("010-5678")},
+                              {CompanyTable::col::C_Email, QString()}});
         break;
     case Action::AddCompany:
-        CompanyTable::insert(c, {{QStringLiteral("C_JianCheng"), QStringLiteral("心语")}, {QStringLiteral("C_QQ"), QString()}});
+        CompanyTable::insert(c, {{CompanyTable::col::C_JianCheng, QStringLiteral("心语")}, {CompanyTable::col::C_QQ, QString()}});
         break;
     }
 }
@@ -298,13 +297,13 @@ void TstAudit::rolledBackWritesLeaveNoEntry()
         Transaction tx(*c);
         RT::remove(*c, p.recordId);
         DirTable::rename(*c, 1, QStringLiteral("学习压力"));
-        OperatorTable::update(*c, p.operatorKey, {{QStringLiteral("C_Dizhi"), QStringLiteral("上海")}});
+        OperatorTable::update(*c, p.operatorKey, {{OperatorTable::col::C_Dizhi, QStringLiteral("上海")}});
         audit::record(*c, Event::RecordViewed, kNumber, {}, p.recordId);
         QCOMPARE(lastSeq(*c), before + 4);
     }
     // A save that fails inside its own transaction.
     QVERIFY_THROWS_EXCEPTION(DbError, RT::updateNumbered(*c, p.recordId,
-                                                         {{QStringLiteral("I_BianBho"), QStringLiteral("2017081805")},
+                                                         {{RT::col::I_BianBho, QStringLiteral("2017081805")},
                                                           {QStringLiteral("C_NoSuchColumn"), QStringLiteral("x")}}));
     QCOMPARE(lastSeq(*c), before);
     QCOMPARE(AuditTable::countAll(*c), before);
@@ -320,7 +319,7 @@ void TstAudit::recordHistoryOutlivesTheRecord()
     const Practice p = fill(*c);
     audit::record(*c, Event::RecordViewed, kNumber, {}, p.recordId);
     audit::record(*c, Event::RecordPrinted, kNumber, QStringLiteral("任务 J1"), p.recordId);
-    RT::updateNumbered(*c, p.recordId, {{QStringLiteral("C_XingMing"), QStringLiteral("张珊")}});
+    RT::updateNumbered(*c, p.recordId, {{RT::col::C_XingMing, QStringLiteral("张珊")}});
     RT::remove(*c, p.recordId);
     QVERIFY(!RT::numberExists(*c, kNumber));
     QList<Event> events;
@@ -351,7 +350,7 @@ void TstAudit::entriesNeedTheWritersTransaction()
     audit::setEnabled(false);
     audit::record(*c, Event::LoginSucceeded);
     qint64 id = 0;
-    RT::insertNumbered(*c, {{QStringLiteral("I_BianBho"), kNumber}}, &id);
+    RT::insertNumbered(*c, {{RT::col::I_BianBho, kNumber}}, &id);
     audit::setEnabled(true);
     QCOMPARE(AuditTable::countAll(*c), 1);
 }
@@ -452,13 +451,14 @@ void TstAudit::verificationFindsHandMadeChanges_data()
     namespace col = AuditTable::col;
     QTest::newRow("untouched") << QStringList() << qint64(0) << QStringLiteral("日志完整");
     QTest::newRow("detail edited")
-        << QStringList{QStringLiteral("UPDATE %1 SET %2 = '姓名：李四' WHERE %3 = 5").arg(t, col::Detail, col::Seq)} << qint64(5)
-        << QStringLiteral("日志不完整：第5条（2026-12-14 09:00:05 +08:00）已被改动，或是后来插入的");
+        << QStringList{QStringLiteral("UPDATE %1 SET %2 = '姓名：李四' WHERE %3 = 5").arg(t, col::C_XiangQing, col::Seq)}
+        << qint64(5) << QStringLiteral("日志不完整：第5条（2026-12-14 09:00:05 +08:00）已被改动，或是后来插入的");
     QTest::newRow("operator edited")
-        << QStringList{QStringLiteral("UPDATE %1 SET %2 = '王老师' WHERE %3 = 3").arg(t, col::Operator, col::Seq)} << qint64(3)
-        << QStringLiteral("日志不完整：第3条（2026-12-14 09:00:03 +08:00）已被改动，或是后来插入的");
+        << QStringList{QStringLiteral("UPDATE %1 SET %2 = '王老师' WHERE %3 = 3").arg(t, col::C_CaoZuoYuan, col::Seq)}
+        << qint64(3) << QStringLiteral("日志不完整：第3条（2026-12-14 09:00:03 +08:00）已被改动，或是后来插入的");
     QTest::newRow("first entry's time edited")
-        << QStringList{QStringLiteral("UPDATE %1 SET %2 = '2026-12-13 09:00:01 +08:00' WHERE %3 = 1").arg(t, col::Time, col::Seq)}
+        << QStringList{QStringLiteral("UPDATE %1 SET %2 = '2026-12-13 09:00:01 +08:00' WHERE %3 = 1")
+                           .arg(t, col::T_ShiJian, col::Seq)}
         << qint64(1) << QStringLiteral("日志不完整：第1条（2026-12-13 09:00:01 +08:00）已被改动，或是后来插入的");
     QTest::newRow("one removed") << QStringList{QStringLiteral("DELETE FROM %1 WHERE %2 = 4").arg(t, col::Seq)} << qint64(4)
                                  << QStringLiteral("日志不完整：第4条已被删除");
@@ -475,9 +475,9 @@ void TstAudit::verificationFindsHandMadeChanges_data()
     const QString fake =
         QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11) VALUES (%12, '2026-12-14 09:30:00 +08:00',"
                        " '李老师', 'desk', 'user', 10, '2017081801', 0, '', %13)")
-            .arg(t, col::Seq, col::Time, col::Operator, col::Host, col::OsUser, col::Event, col::RecordNumber, col::RecordId,
-                 col::Detail, col::Hash);
-    const QString hashOf9 = QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = 9)").arg(col::Hash, t, col::Seq);
+            .arg(t, col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu, col::I_ShiJian, col::I_BianBho,
+                 col::I_DangAnID, col::C_XiangQing, col::V_Hash);
+    const QString hashOf9 = QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = 9)").arg(col::V_Hash, t, col::Seq);
     QTest::newRow("one added at the end, with a copied hash")
         << QStringList{fake.arg(11).arg(hashOf9)} << qint64(11)
         << QStringLiteral("日志不完整：第11条（2026-12-14 09:30:00 +08:00）已被改动，或是后来插入的");
@@ -486,7 +486,7 @@ void TstAudit::verificationFindsHandMadeChanges_data()
                        QStringLiteral("UPDATE %1 SET %2 = -%2 + 1 WHERE %2 < 0").arg(t, col::Seq), fake.arg(5).arg(hashOf9)}
         << qint64(5) << QStringLiteral("日志不完整：第5条（2026-12-14 09:30:00 +08:00）已被改动，或是后来插入的");
     QTest::newRow("hash overwritten")
-        << QStringList{QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = 2").arg(t, col::Hash, hashOf9, col::Seq)} << qint64(2)
+        << QStringList{QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = 2").arg(t, col::V_Hash, hashOf9, col::Seq)} << qint64(2)
         << QStringLiteral("日志不完整：第2条（2026-12-14 09:00:02 +08:00）已被改动，或是后来插入的");
 }
 
@@ -550,9 +550,9 @@ void TstAudit::desksWritingAtOnceKeepOneChain()
         for (int round = 0; round < kRounds; ++round) {
             const QString number = QStringLiteral("D%1-%2").arg(desk).arg(round, 3, 10, QLatin1Char('0'));
             qint64 id = 0;
-            RT::insertNumbered(c, {{QStringLiteral("I_BianBho"), number}}, &id);
+            RT::insertNumbered(c, {{RT::col::I_BianBho, number}}, &id);
             audit::record(c, Event::RecordViewed, number, {}, id);
-            RT::updateNumbered(c, id, {{QStringLiteral("C_XingMing"), QStringLiteral("来访者")}});
+            RT::updateNumbered(c, id, {{RT::col::C_XingMing, QStringLiteral("来访者")}});
         }
     });
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
@@ -579,7 +579,7 @@ void TstAudit::olderDatabaseGainsAnEmptyLog()
     QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
     QCOMPARE(AuditTable::countAll(*c), 0);
     QCOMPARE(audit::verify(*c).message, QStringLiteral("日志完整"));
-    RT::remove(*c, RT::byNumber(*c, QStringLiteral("2017081801"), nullptr).integer(QStringLiteral("ID")));
+    RT::remove(*c, RT::byNumber(*c, QStringLiteral("2017081801"), nullptr).integer(RT::col::ID));
     QCOMPARE(audit::count(*c, {}), 1);
 }
 

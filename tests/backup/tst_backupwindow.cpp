@@ -5,6 +5,7 @@
 #include "backup/YShuJuBeiFen.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/LoginIdentity.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/backup/BackupTexts.h"
 #include "shell/StartUp.h"
@@ -77,7 +78,7 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     HVelmoClient = &w;
     HDengLu = new THDengLu(&w);
     HDengLu->setFadeDuration(0);
-    w.C_XingMing = QStringLiteral("管理员");
+    velmo::loginIdentity().C_XingMing = QStringLiteral("管理员");
     w.ZiXunDangAnClick();
     QCOMPARE(w.PageControl1->count(), 2);
     m_programEnds = 0;
@@ -100,7 +101,7 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     QVERIFY(responder.texts().contains(backup::texts::restored(3)));
     // The records window showed rows of the replaced database.
     QTRY_COMPARE(w.PageControl1->count(), 1);
-    QVERIFY(w.C_XingMing.isEmpty());
+    QVERIFY(velmo::loginIdentity().C_XingMing.isEmpty());
     QCOMPARE(m_programEnds, 1);
     QCOMPARE(RecordTable::countAll(*TData->Adata()), 3);
     HVelmoClient = nullptr;

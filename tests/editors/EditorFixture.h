@@ -90,7 +90,7 @@ struct Fixture {
     void start()
     {
         velmo::Clock::setFixed(QDateTime(QDate(2017, 8, 18), QTime(10, 30, 5)));
-        YDangAnGuanLi::ID.clear();
+        YDangAnGuanLi::RecordLink::clear();
         YDangAnGuanLi::GongNeng.clear();
         YDangAnGuanLi::C_BuMenID.clear();
         YDangAnGuanLi::C_BuMenID1.clear();

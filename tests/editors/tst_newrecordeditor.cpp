@@ -47,7 +47,7 @@ void TstNewRecordEditor::openingProposesTitleAndNumber()
     f.n<QLabel>("Label36")->setText(QStringLiteral("3"));
     f.n<QLineEdit>("Edit8")->setText(QStringLiteral("旧的"));
     f.n<QTextEdit>("RichEdit1")->setPlainText(QStringLiteral("旧的叙述"));
-    YDangAnGuanLi::ID = QStringLiteral("41");
+    YDangAnGuanLi::RecordLink::linkTo(41);
     f.ed->ToolButton2Click();
     QCOMPARE(f.n<QLineEdit>("Edit4")->text(), QStringLiteral("咨询记录：000042"));
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), QStringLiteral("2017081804"));
@@ -408,7 +408,7 @@ void TstNewRecordEditor::draftKeptOrDiscarded()
     QVERIFY(!YDangAnGuanLi::ID.isEmpty());
     f.host->showList(false);
     YDangAnGuanLi::GongNeng = QStringLiteral("新建咨询档案草稿");
-    YDangAnGuanLi::ID = QStringLiteral("999"); // the detail editor looked at another record
+    YDangAnGuanLi::RecordLink::linkTo(999); // the detail editor looked at another record
     f.n<QLabel>("Label36")->setText(QStringLiteral("3"));
     f.ed->openFromNavigation();
     QCOMPARE(f.n<QLabel>("Label36")->text(), QStringLiteral("3")); // the draft's own page

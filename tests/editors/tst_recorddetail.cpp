@@ -12,6 +12,8 @@ class TstRecordDetail : public QObject
     void openingAMissingRecord();
     void modifiedRecordSavedAndReadBack();
     void savedByTheNewEditorReadsBackUnchanged();
+    void numberIsStoredTrimmed_data();
+    void numberIsStoredTrimmed();
     void dateChangeRenumbersAndSaveChecksTheNumber();
     void twoDesksTakeTheSameNumber();
     void saveOfAGoneRow();
@@ -177,6 +179,35 @@ void TstRecordDetail::savedByTheNewEditorReadsBackUnchanged()
     f.answers->clear();
     QVERIFY(!f.detail->BJianCe());
     QCOMPARE(f.answers->texts(), QStringList({recordtools::kOverflowMessage}));
+}
+
+void TstRecordDetail::numberIsStoredTrimmed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("blanks round") << QStringLiteral("  2017081802 ") << QStringLiteral("2017081802");
+    QTest::newRow("tab and line end") << QStringLiteral("\t2017081802\r\n") << QStringLiteral("2017081802");
+    QTest::newRow("inner blank kept") << QStringLiteral(" 2017 081802") << QStringLiteral("2017 081802");
+    QTest::newRow("ideographic space kept") << QStringLiteral("2017081802\u3000") << QStringLiteral("2017081802\u3000");
+}
+
+// The detail editor stores the number as the new-record editor does, and as
+// the number check looks it up: trimmed of blanks.
+void TstRecordDetail::numberIsStoredTrimmed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Fixture f;
+    VELMO_REQUIRE_DB(f.db);
+    f.start();
+    f.seedCategories();
+    const qint64 id = f.store(QStringLiteral("2017081801"), QStringLiteral("2017-08-18"));
+    f.detail->ToolButton3Click(QStringLiteral("2017081801"));
+    f.d<QLineEdit>("Edit10")->setText(typed);
+    f.click(f.detail, "SpeedButton4");
+    QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("是否修改当前咨询档案"), QStringLiteral("咨询档案修改成功")}));
+    QCOMPARE(f.row(id).text(velmo::RecordTable::col::I_BianBho), stored);
+    QCOMPARE(f.count(), 1);
 }
 
 void TstRecordDetail::dateChangeRenumbersAndSaveChecksTheNumber()

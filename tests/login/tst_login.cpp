@@ -1,5 +1,6 @@
 // The login window, driven offscreen through its controls, on a real database.
 #include "common/TestSupport.h"
+#include "shared/LoginIdentity.h"
 
 #include "operators/Passwords.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
@@ -386,12 +387,12 @@ class TstLogin : public QObject
         openAtLoginPanel();
         login(QStringLiteral(" admin "), QStringLiteral("pw"));
         QVERIFY(loggedIn());
-        QCOMPARE(HVelmoClient->C_XingMing, QStringLiteral("admin"));
-        QCOMPARE(HVelmoClient->I_YuanGongID, QStringLiteral("CZ001"));
-        QCOMPARE(HVelmoClient->C_MingCheng, company ? QStringLiteral("安心咨询") : QString());
-        QCOMPARE(HVelmoClient->I_DianHua, company ? QStringLiteral("010-1234") : QString());
-        QCOMPARE(HVelmoClient->C_DiZhi, company ? QStringLiteral("北京路1号") : QString());
-        QVERIFY(HVelmoClient->C_JianCheng.isEmpty());
+        QCOMPARE(velmo::loginIdentity().C_XingMing, QStringLiteral("admin"));
+        QCOMPARE(velmo::loginIdentity().I_YuanGongID, QStringLiteral("CZ001"));
+        QCOMPARE(velmo::loginIdentity().C_MingCheng, company ? QStringLiteral("安心咨询") : QString());
+        QCOMPARE(velmo::loginIdentity().I_DianHua, company ? QStringLiteral("010-1234") : QString());
+        QCOMPARE(velmo::loginIdentity().C_DiZhi, company ? QStringLiteral("北京路1号") : QString());
+        QVERIFY(velmo::loginIdentity().C_JianCheng.isEmpty());
         delete HVelmoClient;
         HVelmoClient = nullptr;
         releaseSingleInstance();

@@ -123,15 +123,26 @@ class TstOperatorWindow : public QObject
             qFatal("expected one operator, found %d", int(rows.size()));
         return rows.first();
     }
-    // A table 003 that reads like the real one but refuses every write of the window.
+    // The real table 003, every column readable, that refuses every write
+    // of the window: triggers fail each insert and update after the row.
     void breakOperatorTable(bool withRow)
     {
-        conn().exec(QStringLiteral("DROP TABLE %1").arg(tbl::Operator));
-        conn().exec(QStringLiteral("CREATE TABLE %1 (RowKey INTEGER, I_YuanGongID TEXT, C_XingMing TEXT, C_WeiXin TEXT)")
-                        .arg(tbl::Operator));
         if (withRow)
-            conn().exec(QStringLiteral("INSERT INTO %1 VALUES (1, 'CZ001', 'admin', ?)").arg(tbl::Operator),
-                        {Passwords::hash(QStringLiteral("p"))});
+            OperatorTable::insert(conn(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
+                                           {QStringLiteral("C_XingMing"), QStringLiteral("admin")},
+                                           {QStringLiteral("C_WeiXin"), Passwords::hash(QStringLiteral("p"))}});
+        if (conn().engine() == Engine::PostgreSQL) {
+            conn().exec(QStringLiteral("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'write refused'; END $$"));
+            conn().exec(QStringLiteral("CREATE TRIGGER refuse_write BEFORE INSERT OR UPDATE ON %1 "
+                                       "FOR EACH ROW EXECUTE FUNCTION refuse_write()")
+                            .arg(tbl::Operator));
+        } else {
+            for (const char *event : {"INSERT", "UPDATE"})
+                conn().exec(
+                    QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'write refused'); END")
+                        .arg(QLatin1String(event), tbl::Operator));
+        }
     }
 
   private slots:

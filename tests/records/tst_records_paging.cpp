@@ -119,7 +119,7 @@ void TstRecordsPaging::steppingFromKnownRows()
         known = {RT::rankKeyOf(rows.first(), hi), RT::rankKeyOf(rows.last(), lo)};
     }
     // The next page starts from the known row, not from an end.
-    const RT::Statement next = RT::pageStatement(*c, all, n, n - 50, r, {RT::rankKeyOf(Row(), 0), known.first()});
+    const RT::Statement next = RT::pageStatement(*c, all, n, n - 50, r, {RT::RankKey(), known.first()});
     QVERIFY(next.sql.contains(QLatin1String("(I_BianBho, ID)")));
 
     // Records removed since the count leave the walk from a known row short

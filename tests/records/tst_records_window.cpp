@@ -139,7 +139,7 @@ void TstRecordsWindow::init()
     m_db->installDataModule();
     m_msg = std::make_unique<test::ScriptedResponder>();
     YDangAnGuanLi::GongNeng.clear();
-    YDangAnGuanLi::ID.clear();
+    YDangAnGuanLi::RecordLink::clear();
 }
 
 void TstRecordsWindow::cleanup()
@@ -732,7 +732,7 @@ void TstRecordsWindow::deleteRecord()
 
     bool found = false;
     const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(QStringLiteral("ID"));
-    YDangAnGuanLi::ID = QString::number(id); // a kept draft linked to this record
+    YDangAnGuanLi::RecordLink::linkTo(id); // a kept draft linked to this record
     click("ToolButton4");
     QCOMPARE(m_msg->last(), QStringLiteral("咨询档案删除成功"));
     QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);

@@ -38,6 +38,7 @@ class TstDatabase : public QObject
     void searchPatternsKeepTypedWildcards();
     void failedTransactionLeavesRowAsItWas();
     void blobsAndNulls();
+    void readingAColumnTheResultLacksIsCaught();
     void loginNameMatchesWithoutRegardToCase();
     void pageReturnsTheRanksOfTheList_data();
     void pageReturnsTheRanksOfTheList();
@@ -415,6 +416,35 @@ void TstDatabase::blobsAndNulls()
     const Row r = RecordTable::byId(*c, id, &found);
     QVERIFY(r.isNull(QStringLiteral("C_ZiXunJiLu2")));
     QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu2")), QString());
+}
+
+void TstDatabase::readingAColumnTheResultLacksIsCaught()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    bool found = false;
+    const qint64 id = RecordTable::insert(*c, {{RecordTable::col::I_BianBho, QStringLiteral("0001")}});
+    const Row r = RecordTable::byId(*c, id, &found);
+    QVERIFY(found);
+    // Names are matched without regard to case; a misspelt one is a fault,
+    // whichever way the row is read, and `has` is the way to ask.
+    QCOMPARE(r.text(QStringLiteral("i_bianbho")), QStringLiteral("0001"));
+    const QString misspelt = QStringLiteral("I_BianHao");
+    QVERIFY(!r.has(misspelt));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, r.text(misspelt));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, r.integer(misspelt));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, r.blob(misspelt));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, r.isNull(misspelt));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, r.value(misspelt));
+    // A column the statement did not select is missing just the same.
+    const Rows page = RecordTable::page(*c, RecordTable::Filter::all(), 1, 1, 1);
+    QCOMPARE(page.size(), 1);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, page.first().text(RecordTable::col::C_ZiXunJiLu1));
+    // A row made by hand is checked the same way.
+    Row handMade;
+    handMade.set(RecordTable::col::C_XingMing, QStringLiteral("张三"));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, handMade.text(RecordTable::col::C_XingBie));
 }
 
 void TstDatabase::loginNameMatchesWithoutRegardToCase()

@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "operators/YGongXiXinXi.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/Schema.h"
 #include "shared/tables/CompanyTable.h"
 #include "shell/StartUp.h"
@@ -178,7 +179,7 @@ class TestCompanyWindow : public QObject
         QCOMPARE(CompanyTable::count(conn()), 1);
         compare(stored(), first);
         QCOMPARE(CompanyTable::first(conn(), nullptr).text(QStringLiteral("I_GongSiID")), QStringLiteral("001"));
-        QCOMPARE(HVelmoClient->C_MingCheng, first.name);
+        QCOMPARE(velmo::loginIdentity().C_MingCheng, first.name);
 
         // The next opening shows the stored values; a save edits that row.
         msgs.clear();
@@ -195,7 +196,7 @@ class TestCompanyWindow : public QObject
         QCOMPARE(CompanyTable::count(conn()), 1);
         compare(stored(), second);
         QCOMPARE(CompanyTable::first(conn(), nullptr).text(QStringLiteral("I_GongSiID")), QStringLiteral("001"));
-        QCOMPARE(HVelmoClient->C_MingCheng, second.name);
+        QCOMPARE(velmo::loginIdentity().C_MingCheng, second.name);
 
         // And a third time: still one row.
         openWindow();
@@ -263,7 +264,7 @@ class TestCompanyWindow : public QObject
         QCOMPARE(CompanyTable::count(conn()), rowExists ? 1 : 0);
         if (rowExists)
             compare(stored(), before);
-        QCOMPARE(HVelmoClient->C_MingCheng, QString());
+        QCOMPARE(velmo::loginIdentity().C_MingCheng, QString());
     }
 
     void failedWriteIsRolledBackAndReported_data()
@@ -295,7 +296,7 @@ class TestCompanyWindow : public QObject
         QCOMPARE(CompanyTable::count(conn()), rowExists ? 1 : 0);
         if (rowExists)
             compare(stored(), before);
-        QCOMPARE(HVelmoClient->C_MingCheng, QString());
+        QCOMPARE(velmo::loginIdentity().C_MingCheng, QString());
     }
 
     void exitDiscardsWhatWasTyped()

@@ -2,6 +2,7 @@
 // navigation column, the help document and web page, and the way out.
 #include "ShellFixture.h"
 #include "audit/YCaoZuoRiZhi.h"
+#include "categories/TreeIcons.h"
 #include "categories/YDangAnLeiBie.h"
 #include "common/TestSupport.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
@@ -13,6 +14,7 @@
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/LoginIdentity.h"
 #include "shared/Schema.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
@@ -231,8 +233,8 @@ class TestMainWindow : public QObject
         // All eight fit a 768-pixel screen, with 70 pixels for the title bar
         // and a desktop panel, beside the top band and the bottom bar.
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("DaoHang"))->minimumSizeHint().height() <= 768 - 70 - 111 - 31);
-        QCOMPARE(w->Imag_ShuXing.size(), 3);
-        for (const QIcon &icon : w->Imag_ShuXing)
+        QCOMPARE(dirtree::treeIcons().size(), 3);
+        for (const QIcon &icon : dirtree::treeIcons())
             QVERIFY(!icon.pixmap(16, 16).isNull());
     }
 
@@ -353,8 +355,8 @@ class TestMainWindow : public QObject
         OperatorTable::insert(*TData->Adata(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
                                                 {QStringLiteral("C_XingMing"), QStringLiteral("王老师")}});
         THVelmoClient *w = shownWindow();
-        w->I_YuanGongID = QStringLiteral("CZ001");
-        w->C_XingMing = QStringLiteral("王老师");
+        velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
+        velmo::loginIdentity().C_XingMing = QStringLiteral("王老师");
 
         QString mode;
         bool wasOperatorWindow = false;

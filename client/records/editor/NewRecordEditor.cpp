@@ -59,7 +59,6 @@ EditorToolNames newRecordToolNames()
     return n;
 }
 
-const QString kNumberTaken = QStringLiteral("当前编号已被占用，请从新输入其它编号");
 const QString kSaved = QStringLiteral("咨询档案保存成功");
 const QString kSaveFailed = QStringLiteral("咨询档案保存失败");
 const QString kAskSave = QStringLiteral("是否保存当前咨询档案");
@@ -126,7 +125,7 @@ void TNewRecordEditor::setPage(int page)
 void TNewRecordEditor::ToolButton2Click()
 {
     try {
-        ID.clear();
+        RecordLink::clear();
         setPage(1);
         hidePicker();
         m_host->showEditor(this);
@@ -139,7 +138,7 @@ void TNewRecordEditor::ToolButton2Click()
 void TNewRecordEditor::openFromNavigation()
 {
     try {
-        ID.clear();
+        RecordLink::clear();
         applySpacing();
         m_host->showEditor(this);
         if (GongNeng != QStringLiteral("新建咨询档案草稿")) {
@@ -216,37 +215,11 @@ void TNewRecordEditor::SpeedButton7Click()
 
 // ---- Validation and writing --------------------------------------------------------
 
-bool TNewRecordEditor::validate()
-{
-    QWidget *p = messageParent();
-    if (m_paper->title->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请输入标题名称"));
-        m_paper->title->setFocus();
-        return false;
-    }
-    if (m_paper->number->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请输入编号"));
-        m_paper->number->setFocus();
-        return false;
-    }
-    if (m_paper->category->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请选择种类"));
-        SpeedButton2Click();
-        return false;
-    }
-    if (m_paper->counsellor->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请输入咨询师"));
-        m_paper->counsellor->setFocus();
-        return false;
-    }
-    return true;
-}
-
 velmo::Fields TNewRecordEditor::SW_TianJiaData() const
 {
     velmo::Fields f = paperFields(C_BuMenID, velmo::RecordTable::pageColumn(currentPage()));
-    f.insert(QStringLiteral("I_BianBho"), velmo::trimBlanks(m_paper->number->text()));
-    f.insert(QStringLiteral("T_ShiJian"), velmo::formatDateTime(velmo::Clock::now()));
+    f.insert(velmo::RecordTable::col::I_BianBho, velmo::trimBlanks(m_paper->number->text()));
+    f.insert(velmo::RecordTable::col::T_ShiJian, velmo::formatDateTime(velmo::Clock::now()));
     return f;
 }
 
@@ -255,7 +228,7 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
     QWidget *p = messageParent();
     const QString number = velmo::trimBlanks(m_paper->number->text());
     auto taken = [&] {
-        Msg::warn(p, kNumberTaken);
+        warnNumberTaken();
         if (ID.isEmpty())
             m_paper->number->setFocus();
         return Write::Taken;
@@ -266,18 +239,8 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
             bool linked = false;
             velmo::RecordTable::byId(c, ID.toLongLong(), &linked);
             if (linked) {
-                bool other = false;
-                const velmo::Row holder = velmo::RecordTable::byNumber(c, number, &other);
-                if (other && holder.text(QStringLiteral("ID")) != ID) {
-                    Msg::warn(p, kNumberTaken);
+                if (numberHeldByAnother(c, number) || !updateLinked(c, SW_TianJiaData()))
                     return Write::Taken;
-                }
-                // Another desk may have stored the number since: the write checks again.
-                if (velmo::RecordTable::updateNumbered(c, ID.toLongLong(), SW_TianJiaData()) ==
-                    velmo::RecordTable::NumberedWrite::NumberTaken) {
-                    Msg::warn(p, kNumberTaken);
-                    return Write::Taken;
-                }
                 return Write::Updated;
             }
             // The linked row is gone: the record is stored again as a new row.
@@ -289,7 +252,7 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
         qint64 id = 0;
         if (velmo::RecordTable::insertNumbered(c, SW_TianJiaData(), &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
             return taken();
-        ID = QString::number(id);
+        RecordLink::linkTo(id);
         return Write::Inserted;
     } catch (const velmo::DbError &) {
         Msg::warn(p, kSaveFailed);
@@ -299,7 +262,7 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
 
 void TNewRecordEditor::SpeedButton13Click()
 {
-    if (!validate())
+    if (!validate(CheckOrder::TitleFirst))
         return;
     unify();
     if (!capacity(recordtools::CheckOp::NewWrite))
@@ -322,7 +285,7 @@ void TNewRecordEditor::SpeedButton9Click()
         leave();
         return;
     }
-    if (!validate())
+    if (!validate(CheckOrder::TitleFirst))
         return;
     unify();
     if (!capacity(recordtools::CheckOp::NewLeave))
@@ -363,7 +326,7 @@ void TNewRecordEditor::showPage(int page, const QString &text)
 void TNewRecordEditor::switchPage(int page)
 {
     if (Msg::ask(messageParent(), QStringLiteral("翻页前，是否保存当前咨询档案"))) {
-        if (!validate())
+        if (!validate(CheckOrder::TitleFirst))
             return;
         unify();
         if (!capacity(recordtools::CheckOp::NewWrite))
@@ -379,7 +342,7 @@ void TNewRecordEditor::switchPage(int page)
 
 void TNewRecordEditor::SpeedButton32Click()
 {
-    if (!validate())
+    if (!validate(CheckOrder::TitleFirst))
         return;
     unify();
     if (!capacity(recordtools::CheckOp::NewWrite))

@@ -63,7 +63,6 @@ class TNewRecordEditor : public TRecordEditorBase
     // SW_TianJiaData with the number and the time of the write: the columns
     // a write sets, the page shown into the column of the marker.
     velmo::Fields SW_TianJiaData() const;
-    bool validate();
     // Writes the record: the linked row when it exists, else a new row (after
     // `question`, when one is given). Shows the messages for a taken number
     // and a failure; a failure leaves the link and every field as they were.

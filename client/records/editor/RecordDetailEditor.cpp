@@ -63,7 +63,6 @@ EditorToolNames detailToolNames()
 
 const QString kView = QStringLiteral("查看档案");
 const QString kModify = QStringLiteral("修改档案");
-const QString kNumberTaken = QStringLiteral("当前编号已被占用，请从新输入其它编号");
 
 velmo::audit::Event openEvent(const QString &mode)
 {
@@ -211,28 +210,28 @@ void TRecordDetailEditor::ToolButton3Click(const QString &number)
 
 void TRecordDetailEditor::SW_XianShiDangAnXiangXi(const velmo::Row &row)
 {
-    const auto t = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
-    m_paper->title->setText(t("C_MingCheng"));
-    m_paper->number->setText(t("I_BianBho"));
-    m_paper->dateText->setText(t("D_RiQi"));
-    if (const QDate d = velmo::parseDate(t("D_RiQi")); d.isValid()) {
+    const auto t = [&row](const QString &column) { return row.text(column); };
+    m_paper->title->setText(t(velmo::RecordTable::col::C_MingCheng));
+    m_paper->number->setText(t(velmo::RecordTable::col::I_BianBho));
+    m_paper->dateText->setText(t(velmo::RecordTable::col::D_RiQi));
+    if (const QDate d = velmo::parseDate(t(velmo::RecordTable::col::D_RiQi)); d.isValid()) {
         QSignalBlocker block(m_paper->datePicker);
         m_paper->datePicker->setDate(d);
     }
-    m_paper->category->setText(t("C_LieBie"));
-    C_BuMenID1 = t("I_LeibieID");
-    m_paper->counsellor->setText(t("C_ZiXunShi"));
+    m_paper->category->setText(t(velmo::RecordTable::col::C_LieBie));
+    C_BuMenID1 = t(velmo::RecordTable::col::I_LeibieID);
+    m_paper->counsellor->setText(t(velmo::RecordTable::col::C_ZiXunShi));
     const auto &pp = m_paper->particulars;
-    TRecordPaper::setFieldText(pp[0], t("C_XingMing"));
-    TRecordPaper::setFieldText(pp[1], t("C_XingBie"));
-    TRecordPaper::setFieldText(pp[2], t("I_NianLing"));
-    TRecordPaper::setFieldText(pp[3], t("C_XueLi"));
-    TRecordPaper::setFieldText(pp[4], t("C_ZhiYe"));
-    TRecordPaper::setFieldText(pp[5], t("C_DianHua"));
-    recordtools::setBoxText(narrative(), t("C_JianYaoXuShu"));
-    recordtools::setBoxText(record(), t("C_ZiXunJiLu1"));
-    recordtools::setBoxText(appendix(), t("C_FuLu1"));
-    ID = t("ID");
+    TRecordPaper::setFieldText(pp[0], t(velmo::RecordTable::col::C_XingMing));
+    TRecordPaper::setFieldText(pp[1], t(velmo::RecordTable::col::C_XingBie));
+    TRecordPaper::setFieldText(pp[2], t(velmo::RecordTable::col::I_NianLing));
+    TRecordPaper::setFieldText(pp[3], t(velmo::RecordTable::col::C_XueLi));
+    TRecordPaper::setFieldText(pp[4], t(velmo::RecordTable::col::C_ZhiYe));
+    TRecordPaper::setFieldText(pp[5], t(velmo::RecordTable::col::C_DianHua));
+    recordtools::setBoxText(narrative(), t(velmo::RecordTable::col::C_JianYaoXuShu));
+    recordtools::setBoxText(record(), t(velmo::RecordTable::col::C_ZiXunJiLu1));
+    recordtools::setBoxText(appendix(), t(velmo::RecordTable::col::C_FuLu1));
+    RecordLink::linkTo(row.integer(velmo::RecordTable::col::ID));
 }
 
 void TRecordDetailEditor::SW_GongNengQuanXian_True()
@@ -294,38 +293,13 @@ void TRecordDetailEditor::SpeedButton10Click()
 
 // ---- Validation and writing ----------------------------------------------------------
 
-bool TRecordDetailEditor::validate()
-{
-    QWidget *p = messageParent();
-    if (m_paper->number->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请输入编号"));
-        return false;
-    }
-    if (m_paper->title->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请输入标题名称"));
-        m_paper->title->setFocus();
-        return false;
-    }
-    if (m_paper->category->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请选择种类"));
-        SpeedButton5Click();
-        return false;
-    }
-    if (m_paper->counsellor->text().isEmpty()) {
-        Msg::warn(p, QStringLiteral("请输入咨询师"));
-        m_paper->counsellor->setFocus();
-        return false;
-    }
-    return true;
-}
-
 velmo::Fields TRecordDetailEditor::fields() const
 {
     const QDateTime now = velmo::Clock::now();
     velmo::Fields f = paperFields(C_BuMenID1, velmo::RecordTable::pageColumn(currentPage()));
-    f.insert(QStringLiteral("I_BianBho"), m_paper->number->text());
-    f.insert(QStringLiteral("T_ShiJian"), velmo::formatDateTime(now));
-    f.insert(QStringLiteral("T_XiuGaiShiJian"), velmo::formatDate(now.date()));
+    f.insert(velmo::RecordTable::col::I_BianBho, velmo::trimBlanks(m_paper->number->text()));
+    f.insert(velmo::RecordTable::col::T_ShiJian, velmo::formatDateTime(now));
+    f.insert(velmo::RecordTable::col::T_XiuGaiShiJian, velmo::formatDate(now.date()));
     return f;
 }
 
@@ -339,20 +313,11 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
             velmo::RecordTable::byId(c, ID.toLongLong(), &linked);
         if (!linked)
             return Write::Gone;
-        bool other = false;
-        const velmo::Row holder = velmo::RecordTable::byNumber(c, velmo::trimBlanks(m_paper->number->text()), &other);
-        if (other && holder.text(QStringLiteral("ID")) != ID) {
-            Msg::warn(p, kNumberTaken);
+        if (numberHeldByAnother(c, velmo::trimBlanks(m_paper->number->text())))
             return Write::Taken;
-        }
         if (ask && !Msg::ask(p, QStringLiteral("是否修改当前咨询档案")))
             return Write::Declined;
-        // Another desk may have stored the number since: the write checks again.
-        if (velmo::RecordTable::updateNumbered(c, ID.toLongLong(), fields()) == velmo::RecordTable::NumberedWrite::NumberTaken) {
-            Msg::warn(p, kNumberTaken);
-            return Write::Taken;
-        }
-        return Write::Updated;
+        return updateLinked(c, fields()) ? Write::Updated : Write::Taken;
     } catch (const velmo::DbError &) {
         Msg::warn(p, QStringLiteral("修改咨询档案失败"));
         return Write::Failed;
@@ -361,7 +326,7 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
 
 void TRecordDetailEditor::SpeedButton4Click()
 {
-    if (!validate())
+    if (!validate(CheckOrder::NumberFirst))
         return;
     unify();
     if (!capacity(recordtools::CheckOp::DetailWrite))
@@ -385,7 +350,7 @@ void TRecordDetailEditor::SpeedButton3Click()
         m_host->showList(true);
         return;
     }
-    if (!validate())
+    if (!validate(CheckOrder::NumberFirst))
         return;
     unify();
     if (!capacity(recordtools::CheckOp::DetailWrite))
@@ -440,7 +405,7 @@ void TRecordDetailEditor::switchPage(int page)
         return;
     if (!Msg::ask(messageParent(), QStringLiteral("翻页前，是否保存当前咨询档案")))
         return;
-    if (!validate())
+    if (!validate(CheckOrder::NumberFirst))
         return;
     unify();
     if (!capacity(recordtools::CheckOp::DetailWrite))

@@ -63,7 +63,6 @@ class TRecordDetailEditor : public TRecordEditorBase
     enum class Write { Updated, Gone, Taken, Declined, Failed };
 
     bool open(const QString &number, const QString &mode);
-    bool validate();
     velmo::Fields fields() const;
     // The save's steps: linked row, number check, question, transaction.
     Write writeRecord(bool ask);

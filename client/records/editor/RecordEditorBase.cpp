@@ -5,8 +5,10 @@
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
+#include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
+#include "shared/tables/RecordTable.h"
 #include "shell/art/Art.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -32,6 +34,7 @@ namespace
 constexpr int kSheetTop = 10;
 constexpr int kSheetBottom = 20;
 constexpr int kWideLeft = 20;
+const QString kNumberTaken = QStringLiteral("当前编号已被占用，请从新输入其它编号");
 
 // Height a panel needs so its box shows the whole text.
 int neededPanelHeight(QTextEdit *box)
@@ -275,8 +278,8 @@ void TRecordEditorBase::takeCategory()
         const velmo::Row row = velmo::DirTable::byCaption(velmo::db(), sel.first()->text(0).trimmed(), &found);
         if (!found)
             return;
-        categoryId() = row.text(QStringLiteral("ID"));
-        m_paper->category->setText(row.text(QStringLiteral("Caption")));
+        categoryId() = row.text(velmo::DirTable::col::ID);
+        m_paper->category->setText(row.text(velmo::DirTable::col::Caption));
         m_paper->picker->hide();
     } catch (const velmo::DbError &e) {
         velmo::Msg::error(messageParent(), e.message());
@@ -346,20 +349,20 @@ velmo::Fields TRecordEditorBase::paperFields(const QString &categoryId, const QS
 {
     const auto &pp = m_paper->particulars;
     velmo::Fields f;
-    f.insert(QStringLiteral("C_MingCheng"), m_paper->title->text().trimmed());
-    f.insert(QStringLiteral("D_RiQi"), m_paper->dateText->text());
-    f.insert(QStringLiteral("C_LieBie"), m_paper->category->text().trimmed());
-    f.insert(QStringLiteral("I_LeibieID"), categoryId.trimmed());
-    f.insert(QStringLiteral("C_ZiXunShi"), m_paper->counsellor->text().trimmed());
-    f.insert(QStringLiteral("C_XingMing"), TRecordPaper::fieldText(pp[0]).trimmed());
-    f.insert(QStringLiteral("C_XingBie"), TRecordPaper::fieldText(pp[1]).trimmed());
-    f.insert(QStringLiteral("I_NianLing"), TRecordPaper::fieldText(pp[2]).trimmed());
-    f.insert(QStringLiteral("C_XueLi"), TRecordPaper::fieldText(pp[3]).trimmed());
-    f.insert(QStringLiteral("C_ZhiYe"), TRecordPaper::fieldText(pp[4]).trimmed());
-    f.insert(QStringLiteral("C_DianHua"), TRecordPaper::fieldText(pp[5]).trimmed());
-    f.insert(QStringLiteral("C_JianYaoXuShu"), recordtools::boxText(narrative()));
+    f.insert(velmo::RecordTable::col::C_MingCheng, m_paper->title->text().trimmed());
+    f.insert(velmo::RecordTable::col::D_RiQi, m_paper->dateText->text());
+    f.insert(velmo::RecordTable::col::C_LieBie, m_paper->category->text().trimmed());
+    f.insert(velmo::RecordTable::col::I_LeibieID, categoryId.trimmed());
+    f.insert(velmo::RecordTable::col::C_ZiXunShi, m_paper->counsellor->text().trimmed());
+    f.insert(velmo::RecordTable::col::C_XingMing, TRecordPaper::fieldText(pp[0]).trimmed());
+    f.insert(velmo::RecordTable::col::C_XingBie, TRecordPaper::fieldText(pp[1]).trimmed());
+    f.insert(velmo::RecordTable::col::I_NianLing, TRecordPaper::fieldText(pp[2]).trimmed());
+    f.insert(velmo::RecordTable::col::C_XueLi, TRecordPaper::fieldText(pp[3]).trimmed());
+    f.insert(velmo::RecordTable::col::C_ZhiYe, TRecordPaper::fieldText(pp[4]).trimmed());
+    f.insert(velmo::RecordTable::col::C_DianHua, TRecordPaper::fieldText(pp[5]).trimmed());
+    f.insert(velmo::RecordTable::col::C_JianYaoXuShu, recordtools::boxText(narrative()));
     f.insert(pageColumn, recordtools::boxText(record()));
-    f.insert(QStringLiteral("C_FuLu1"), recordtools::boxText(appendix()));
+    f.insert(velmo::RecordTable::col::C_FuLu1, recordtools::boxText(appendix()));
     return f;
 }
 
@@ -368,4 +371,52 @@ void TRecordEditorBase::proposeNumber()
     const QDate date = m_paper->datePicker->date();
     YDangAnGuanLi::mystamp = velmo::dateStamp(date);
     m_paper->number->setText(recordtools::proposeNumber(velmo::db(), date, m_paper->dateText->text()));
+}
+
+bool TRecordEditorBase::validate(CheckOrder order)
+{
+    QWidget *p = messageParent();
+    const bool numberFirst = order == CheckOrder::NumberFirst;
+    auto filled = [p](QLineEdit *box, const QString &message, bool focus) {
+        if (!box->text().isEmpty())
+            return true;
+        velmo::Msg::warn(p, message);
+        if (focus)
+            box->setFocus();
+        return false;
+    };
+    const auto number = [&] { return filled(m_paper->number, QStringLiteral("请输入编号"), !numberFirst); };
+    const auto title = [&] { return filled(m_paper->title, QStringLiteral("请输入标题名称"), true); };
+    if (numberFirst ? !(number() && title()) : !(title() && number()))
+        return false;
+    if (m_paper->category->text().isEmpty()) {
+        velmo::Msg::warn(p, QStringLiteral("请选择种类"));
+        openPicker();
+        return false;
+    }
+    return filled(m_paper->counsellor, QStringLiteral("请输入咨询师"), true);
+}
+
+bool TRecordEditorBase::numberHeldByAnother(velmo::Connection &c, const QString &number)
+{
+    bool other = false;
+    const velmo::Row holder = velmo::RecordTable::byNumber(c, number, &other);
+    if (!other || holder.text(velmo::RecordTable::col::ID) == YDangAnGuanLi::ID)
+        return false;
+    warnNumberTaken();
+    return true;
+}
+
+bool TRecordEditorBase::updateLinked(velmo::Connection &c, const velmo::Fields &f)
+{
+    // Another desk may have stored the number since: the write checks again.
+    if (velmo::RecordTable::updateNumbered(c, YDangAnGuanLi::ID.toLongLong(), f) == velmo::RecordTable::NumberedWrite::Stored)
+        return true;
+    warnNumberTaken();
+    return false;
+}
+
+void TRecordEditorBase::warnNumberTaken()
+{
+    velmo::Msg::warn(messageParent(), kNumberTaken);
 }

@@ -46,6 +46,21 @@ class TRecordEditorBase : public QTabWidget
     // The number proposal for the picker's date, into the number box.
     void proposeNumber();
 
+    // The boxes a record is not written without: title, number, category and
+    // counsellor. The first empty one is named in a message; the box takes the
+    // focus (the category: its picker opens). The detail editor asks for the
+    // number first and leaves the focus where it is for it.
+    enum class CheckOrder { TitleFirst, NumberFirst };
+    bool validate(CheckOrder order);
+    // For a record linked to a stored row: whether another stored row holds
+    // `number` (then the user is told).
+    bool numberHeldByAnother(velmo::Connection &c, const QString &number);
+    // Writes `f` to the linked row; false when the database refused the number
+    // because another desk stored it meanwhile (then the user is told).
+    bool updateLinked(velmo::Connection &c, const velmo::Fields &f);
+    // "当前编号已被占用，请从新输入其它编号".
+    void warnNumberTaken();
+
     // The bar's controls, created here; each editor lays out its own bar.
     QWidget *m_bar = nullptr;
     QHBoxLayout *m_barLayout = nullptr;

@@ -219,20 +219,20 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
                 pages += saved.text(velmo::RecordTable::pageColumn(p));
         }
         fillJobRows(c, before, jobKey,
-                    {{{QStringLiteral("I_BianBho"), velmo::trimBlanks(r.number)},
-                      {QStringLiteral("C_MingCheng"), r.title.trimmed()},
-                      {QStringLiteral("C_LieBie"), r.category.trimmed()},
-                      {QStringLiteral("C_ZiXunShi"), r.counsellor.trimmed()},
-                      {QStringLiteral("C_XingMing"), r.name.trimmed()},
-                      {QStringLiteral("C_XingBie"), r.sex.trimmed()},
-                      {QStringLiteral("I_NianLing"), r.age.trimmed()},
-                      {QStringLiteral("C_XueLi"), r.education.trimmed()},
-                      {QStringLiteral("C_ZhiYe"), r.occupation.trimmed()},
-                      {QStringLiteral("C_DianHua"), r.phone.trimmed()},
-                      {QStringLiteral("C_JianYaoXuShu"), r.narrative},
-                      {QStringLiteral("C_ZiXunJiLu1"), pages},
-                      {QStringLiteral("C_FuLu1"), r.appendix},
-                      {QStringLiteral("D_RiQi"), r.date.trimmed()}}});
+                    {{{velmo::TempRecordTable::col::I_BianBho, velmo::trimBlanks(r.number)},
+                      {velmo::TempRecordTable::col::C_MingCheng, r.title.trimmed()},
+                      {velmo::TempRecordTable::col::C_LieBie, r.category.trimmed()},
+                      {velmo::TempRecordTable::col::C_ZiXunShi, r.counsellor.trimmed()},
+                      {velmo::TempRecordTable::col::C_XingMing, r.name.trimmed()},
+                      {velmo::TempRecordTable::col::C_XingBie, r.sex.trimmed()},
+                      {velmo::TempRecordTable::col::I_NianLing, r.age.trimmed()},
+                      {velmo::TempRecordTable::col::C_XueLi, r.education.trimmed()},
+                      {velmo::TempRecordTable::col::C_ZhiYe, r.occupation.trimmed()},
+                      {velmo::TempRecordTable::col::C_DianHua, r.phone.trimmed()},
+                      {velmo::TempRecordTable::col::C_JianYaoXuShu, r.narrative},
+                      {velmo::TempRecordTable::col::C_ZiXunJiLu1, pages},
+                      {velmo::TempRecordTable::col::C_FuLu1, r.appendix},
+                      {velmo::TempRecordTable::col::D_RiQi, r.date.trimmed()}}});
     } catch (const velmo::DbError &e) {
         log.notStarted(e.engineText());
         velmo::Msg::error(parent, e.message());
@@ -282,7 +282,7 @@ Result sendList(QWidget *parent, const QStringList &numbers, const QString &code
         QList<velmo::Fields> rows;
         rows.reserve(numbers.size());
         for (const QString &n : numbers)
-            rows.append({{QStringLiteral("I_BianBho"), n}});
+            rows.append({{velmo::TempRecordTable::col::I_BianBho, n}});
         fillJobRows(velmo::db(), before, jobKey, rows);
     } catch (const velmo::DbError &e) {
         log.notStarted(e.engineText());

@@ -1,4 +1,5 @@
 #include "records/list/SearchConditions.h"
+#include "shared/tables/RecordTable.h"
 
 namespace recordlist
 {
@@ -10,14 +11,14 @@ velmo::RecordTable::Filter searchFilter(const SearchFields &f)
         if (!text.isEmpty())
             filter.contains(column, text.trimmed());
     };
-    contains(QStringLiteral("C_XingMing"), f.name);
-    contains(QStringLiteral("I_BianBho"), f.number);
-    contains(QStringLiteral("C_LieBie"), f.category);
-    contains(QStringLiteral("C_XingBie"), f.sex);
+    contains(velmo::RecordTable::col::C_XingMing, f.name);
+    contains(velmo::RecordTable::col::I_BianBho, f.number);
+    contains(velmo::RecordTable::col::C_LieBie, f.category);
+    contains(velmo::RecordTable::col::C_XingBie, f.sex);
     if (!f.age.isEmpty())
-        filter.equals(QStringLiteral("I_NianLing"), f.age.trimmed());
-    contains(QStringLiteral("D_RiQi"), f.date);
-    contains(QStringLiteral("C_ZiXunShi"), f.counsellor);
+        filter.equals(velmo::RecordTable::col::I_NianLing, f.age.trimmed());
+    contains(velmo::RecordTable::col::D_RiQi, f.date);
+    contains(velmo::RecordTable::col::C_ZiXunShi, f.counsellor);
     if (!f.keyword.trimmed().isEmpty())
         filter.keyword(f.keyword.trimmed());
     return filter;
