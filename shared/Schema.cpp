@@ -74,7 +74,20 @@ QStringList migrationTo2()
     };
 }
 
-void migrate(Connection &c, int to, const SchemaProgress &progress)
+// Version 4: the search indexes in their present form (triples of Chinese
+// characters among the short fields' grams; no sizes kept beside SQLite's
+// word lists), built again for the records already there, unless this same
+// migration built them a moment ago.
+void migrationTo4(Connection &c, const SchemaProgress &progress, bool indexesBuilt)
+{
+    if (indexesBuilt)
+        return;
+    for (const QString &sql : RecordIndex::createStatements(c.engine()))
+        c.exec(sql);
+    RecordIndex::build(c, 0, progress);
+}
+
+void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexesBuilt)
 {
     // Version 4: the audit trail, empty; it starts with what happens next.
     if (to == 4) {
@@ -86,7 +99,10 @@ void migrate(Connection &c, int to, const SchemaProgress &progress)
         for (const QString &sql : RecordIndex::createStatements(c.engine()))
             c.exec(sql);
         RecordIndex::build(c, 0, progress);
+        *indexesBuilt = true;
     }
+    if (to == 4)
+        migrationTo4(c, progress, *indexesBuilt);
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);
@@ -153,8 +169,9 @@ SchemaState ensureSchema(Connection &c, int targetVersion, const SchemaProgress 
     const qint64 version = c.scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema"));
     if (version > kSchemaVersion)
         throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(version));
+    bool indexesBuilt = false;
     for (int v = int(version) + 1; v <= targetVersion; ++v)
-        migrate(c, v, progress);
+        migrate(c, v, progress, &indexesBuilt);
     if (targetVersion >= 2)
         state.duplicateNumbers = ensureUniqueNumbers(c);
     tx.commit();

@@ -8,11 +8,12 @@
 // beside the record texts, the migration that builds them, and a record
 // save with and without keeping the indexes.
 //
-//   list_bench [--records N] [--db FILE] [--runs R]
+//   list_bench [--records N] [--db FILE] [--runs R] [--fill-only 1]
 //
 // Without --db the file lives in a temporary folder and is removed at the
 // end; with --db an existing file holding N records is reused, so the fill
-// runs once.
+// runs once. --fill-only stops after the fill, leaving the file as the
+// older version stored it: a copy of it measures the migration again.
 #include "common/FillRecords.h"
 #include "common/Timing.h"
 #include "shared/Db.h"
@@ -222,6 +223,8 @@ int main(int argc, char **argv)
         // Filled as an older version of the programs would have; the
         // migration below then builds the search indexes.
         auto c = practice.open(2);
+        if (app.arguments().contains(QStringLiteral("--fill-only")))
+            return 0;
         {
             const qint64 pagesBefore = c->scalar(QStringLiteral("PRAGMA page_count"));
             QElapsedTimer e;
@@ -234,7 +237,9 @@ int main(int argc, char **argv)
                     std::fflush(stdout);
                 }
             });
-            const qint64 pagesAfter = c->scalar(QStringLiteral("PRAGMA page_count"));
+            // Pages the build freed again (merged word lists) stay in the file for later writes: not index.
+            const qint64 pagesAfter =
+                c->scalar(QStringLiteral("PRAGMA page_count")) - c->scalar(QStringLiteral("PRAGMA freelist_count"));
             QStringList lengths;
             for (const QString &col : RecordIndex::textColumns())
                 lengths << QStringLiteral("COALESCE(SUM(LENGTH(CAST(%1 AS BLOB))), 0)").arg(col);

@@ -40,18 +40,17 @@ int columnCode(const QString &column)
 
 QStringList createStatements(Engine e)
 {
-    // "IF NOT EXISTS" and the emptying below: a database that was created by
-    // this version, then taken back by an older one, is indexed afresh.
+    // Made afresh: a database that was created by this version, then taken
+    // back by an older one, is indexed anew.
     if (e == Engine::PostgreSQL)
         return {
-            QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS %1 (Col SMALLINT NOT NULL, Gram TEXT COLLATE \"C\" NOT NULL, ID INTEGER NOT NULL,"
-                " PRIMARY KEY (Col, Gram, ID))")
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordGram),
+            QStringLiteral("CREATE TABLE %1 (Col SMALLINT NOT NULL, Gram TEXT COLLATE \"C\" NOT NULL, ID INTEGER NOT NULL,"
+                           " Pos BIGINT, PRIMARY KEY (Col, Gram, ID))")
                 .arg(tbl::RecordGram),
             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, Words TSVECTOR NOT NULL)")
                 .arg(tbl::RecordText),
             QStringLiteral("CREATE INDEX IF NOT EXISTS IdxRecordTextWords ON %1 USING GIN (Words)").arg(tbl::RecordText),
-            QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram),
             QStringLiteral("DELETE FROM %1").arg(tbl::RecordText),
         };
     QStringList texts;
@@ -59,17 +58,18 @@ QStringList createStatements(Engine e)
         texts << col;
     return {
         // Without a rowid the key is the table: a gram's records lie side by side.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Col INTEGER NOT NULL, Gram TEXT NOT NULL, ID INTEGER NOT NULL,"
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordGram),
+        QStringLiteral("CREATE TABLE %1 (Col INTEGER NOT NULL, Gram TEXT NOT NULL, ID INTEGER NOT NULL, Pos INTEGER,"
                        " PRIMARY KEY (Col, Gram, ID)) WITHOUT ROWID")
             .arg(tbl::RecordGram),
-        QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram),
         // The word lists only: the bigrams are worked out from the record
         // texts whenever the index needs them (velmo_bigrams of the connection).
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordText),
         QStringLiteral("DROP VIEW IF EXISTS %1Source").arg(tbl::RecordText),
         QStringLiteral("CREATE VIEW %1Source AS SELECT ID AS rowid, velmo_bigrams(%2) AS Words FROM %3")
             .arg(tbl::RecordText, texts.join(QLatin1String(", ")), tbl::Record),
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", Words)").arg(tbl::RecordText),
+        // matchinfo=fts3: no table of document sizes, which only ranking would read.
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", matchinfo=fts3, Words)").arg(tbl::RecordText),
     };
 }
 
@@ -114,22 +114,28 @@ struct GramRow {
     int col;
     QString gram;
     qint64 id;
+    qint64 mask; // SearchGrams::kNoMask: stored as NULL
 };
+
+QVariant maskValue(qint64 mask)
+{
+    return mask == SearchGrams::kNoMask ? QVariant(QMetaType::fromType<qint64>()) : QVariant(mask);
+}
 
 // SQLite of this vintage binds at most 999 parameters per statement.
 void insertGrams(Connection &c, const QList<GramRow> &rows)
 {
-    constexpr qsizetype perStatement = 333;
-    const QString head = QStringLiteral("INSERT INTO %1 (Col, Gram, ID) VALUES ").arg(tbl::RecordGram);
+    constexpr qsizetype perStatement = 249;
+    const QString head = QStringLiteral("INSERT INTO %1 (Col, Gram, ID, Pos) VALUES ").arg(tbl::RecordGram);
     for (qsizetype from = 0; from < rows.size(); from += perStatement) {
         const qsizetype n = qMin(perStatement, rows.size() - from);
         Params p;
-        p.reserve(n * 3);
+        p.reserve(n * 4);
         for (qsizetype i = 0; i < n; ++i) {
             const GramRow &r = rows.at(from + i);
-            p << r.col << r.gram << r.id;
+            p << r.col << r.gram << r.id << maskValue(r.mask);
         }
-        c.exec(head + QStringList(n, QStringLiteral("(?, ?, ?)")).join(QLatin1String(", ")), p);
+        c.exec(head + QStringList(n, QStringLiteral("(?, ?, ?, ?)")).join(QLatin1String(", ")), p);
     }
 }
 
@@ -210,14 +216,16 @@ void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, 
         if (!removed && !holds(after, col))
             continue;
         const int code = columnCode(col);
-        const QSet<QString> was = SearchGrams::fieldGrams(valueOf(before, col).toString());
-        const QSet<QString> now = removed ? QSet<QString>() : SearchGrams::fieldGrams(valueOf(after, col).toString());
-        for (const QString &g : was)
-            if (!now.contains(g))
-                gone << GramRow{code, g, id};
-        for (const QString &g : now)
-            if (!was.contains(g))
-                added << GramRow{code, g, id};
+        using Grams = QHash<QString, qint64>;
+        const Grams was = SearchGrams::fieldGrams(valueOf(before, col).toString());
+        const Grams now = removed ? Grams() : SearchGrams::fieldGrams(valueOf(after, col).toString());
+        // A gram that moved is taken off and stored again at its new places.
+        for (auto it = was.constBegin(); it != was.constEnd(); ++it)
+            if (now.value(it.key(), 0) != it.value())
+                gone << GramRow{code, it.key(), id, it.value()};
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+            if (was.value(it.key(), 0) != it.value())
+                added << GramRow{code, it.key(), id, it.value()};
     }
     deleteGrams(c, gone);
     insertGrams(c, added);
@@ -236,15 +244,16 @@ void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, 
 
 void build(Connection &c, qint64 fromId, const Progress &progress)
 {
-    // The grams arrive in no order of the gram table's key: a larger page
-    // cache for the time of the build saves reading pages back again.
+    // The grams arrive in no order of the gram table's key: large batches,
+    // each sorted, and a larger page cache for the time of the build save
+    // reading pages back again.
     const bool sqlite = c.engine() == Engine::SQLite;
     const qint64 cacheWas = sqlite ? c.scalar(QStringLiteral("PRAGMA cache_size")) : 0;
     if (sqlite)
         c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
     const qint64 total = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ?").arg(tbl::Record), {fromId});
     const QStringList cols = gramColumns() + textColumns();
-    const QString sql = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT 2000")
+    const QString sql = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT 20000")
                             .arg(cols.join(QLatin1String(", ")), tbl::Record);
     qint64 done = 0, last = fromId;
     if (progress)
@@ -261,9 +270,11 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
             Fields f;
             for (const QString &col : cols)
                 f.insert(col, r.value(col));
-            for (const QString &col : gramColumns())
-                for (const QString &g : SearchGrams::fieldGrams(f.value(col).toString()))
-                    grams << GramRow{columnCode(col), g, id};
+            for (const QString &col : gramColumns()) {
+                const QHash<QString, qint64> gs = SearchGrams::fieldGrams(f.value(col).toString());
+                for (auto it = gs.constBegin(); it != gs.constEnd(); ++it)
+                    grams << GramRow{columnCode(col), it.key(), id, it.value()};
+            }
             if (!sqlite)
                 texts << qMakePair(id, bigramsOf(f));
             last = id;

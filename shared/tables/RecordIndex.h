@@ -2,7 +2,8 @@
 // The two search indexes of the counselling records, kept beside table 005
 // and written in the transaction of every write of a record:
 // - RecordGram: one row per (searchable short field, n-gram, record) for
-//   the search panel's "contains" conditions;
+//   the search panel's "contains" conditions, with the places where the
+//   gram stands in the field (a bit set, SearchGrams::fieldGrams());
 // - RecordText: the record texts (summary, four pages, appendix) as
 //   bigrams, for the keyword search. SQLite: an FTS4 table holding the word
 //   lists only, reading the bigrams through the view RecordTextSource

@@ -6,6 +6,8 @@
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/SearchGrams.h"
 
+#include <algorithm>
+
 namespace velmo::RecordTable
 {
 
@@ -64,15 +66,13 @@ Filter &Filter::contains(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
     const SearchGrams::Query q = RecordIndex::hasGrams(column) ? SearchGrams::containsQuery(text) : SearchGrams::Query();
-    if (!q.servable) {
-        m_clauses.append({column, Kind::Like});
-    } else {
-        m_clauses.append({column, Kind::Grams, int(q.grams.size()), !q.exact});
-        for (const QString &g : q.grams)
-            m_params << RecordIndex::columnCode(column) << g;
-    }
-    if (!q.servable || !q.exact)
-        m_params << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    Clause cl{column, q.servable ? Kind::Grams : Kind::Like, q.grams, !q.servable || !q.exact, {}};
+    cl.offsets = q.offsets;
+    cl.provable = q.servable && q.provable;
+    // The pattern serves as the confirmation, and as the whole condition
+    // where the list order is walked.
+    cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    m_clauses.append(cl);
     return *this;
 }
 
@@ -80,83 +80,220 @@ Filter &Filter::keyword(const QString &keyword)
 {
     const QString query = SearchGrams::keywordQuery(keyword);
     m_keyword = keyword;
-    m_clauses.append({QString(), Kind::Keyword, query.isEmpty() ? 0 : 1, true});
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}};
     if (!query.isEmpty())
-        m_params << query;
+        cl.grams << query;
     QString escaped = keyword;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
         .replace(QLatin1Char('%'), QLatin1String("\\%"))
         .replace(QLatin1Char('_'), QLatin1String("\\_"));
     for (qsizetype i = 0; i < RecordIndex::textColumns().size(); ++i)
-        m_params << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
+        cl.values << QString(QLatin1Char('%') + escaped + QLatin1Char('%'));
+    m_clauses.append(cl);
     return *this;
 }
 
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals});
-    m_params << text;
+    m_clauses.append({column, Kind::Equals, {}, true, {text}});
     return *this;
 }
 
 bool Filter::usesIndex() const
 {
     for (const Clause &cl : m_clauses)
-        if ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && cl.grams > 0)
+        if ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.grams.isEmpty())
             return true;
     return false;
 }
 
 bool Filter::answeredByIndex() const
 {
-    return m_clauses.size() == 1 && m_clauses.first().kind == Kind::Grams && !m_clauses.first().confirm &&
-           m_clauses.first().grams == 1;
+    if (m_clauses.size() != 1)
+        return false;
+    const Clause &cl = m_clauses.first();
+    return (cl.kind == Kind::Grams && cl.provable) ||
+           ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1);
 }
 
-QString Filter::where(const Connection &c, bool walkOrder) const
+QString Filter::indexCountSql(const Connection &c) const
 {
-    const QString idIn = walkOrder ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
-    if (m_clauses.isEmpty())
+    if (!answeredByIndex())
         return QString();
-    const bool pg = c.engine() == Engine::PostgreSQL;
+    const Clause &cl = m_clauses.first();
+    if (cl.kind == Kind::Grams && cl.provable) {
+        // The fields whose grams stand where the text needs them, and the
+        // long ones (no places kept) that hold it.
+        return QStringLiteral("SELECT (SELECT COUNT(*) %1) + (SELECT COUNT(*) FROM %2 WHERE ID IN (%3) AND %4)")
+            .arg(provenRows(cl), tbl::Record, unplacedRows(), likeOf(c.engine(), cl.column));
+    }
+    if (cl.kind == Kind::Grams)
+        return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
+    return c.engine() == Engine::PostgreSQL
+               ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText)
+               : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words MATCH ?").arg(tbl::RecordText);
+}
+
+namespace
+{
+
+// A gram's records counted no further than this: enough to tell the rare from the common.
+constexpr int kGramProbe = 20000;
+// The grams of one condition asked of the index: the rarest; the others
+// would mostly find the same candidates again.
+constexpr qsizetype kGramsAsked = 3;
+
+} // namespace
+
+Filter Filter::rarestFirst(Connection &c) const
+{
+    Filter out = *this;
+    for (Clause &cl : out.m_clauses) {
+        if (cl.kind != Kind::Grams || cl.grams.size() < 2)
+            continue;
+        const int code = RecordIndex::columnCode(cl.column);
+        QList<QPair<qint64, qsizetype>> counted;
+        for (qsizetype i = 0; i < cl.grams.size(); ++i)
+            counted << qMakePair(
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE Col = ? AND Gram = ? LIMIT %2)"
+                                        " AS probe")
+                             .arg(tbl::RecordGram)
+                             .arg(kGramProbe),
+                         {code, cl.grams.at(i)}),
+                i);
+        std::stable_sort(counted.begin(), counted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const Clause was = cl;
+        cl.grams.clear();
+        cl.offsets.clear();
+        for (const auto &p : counted) {
+            cl.grams << was.grams.at(p.second);
+            cl.offsets << was.offsets.value(p.second);
+        }
+    }
+    return out;
+}
+
+QString Filter::likeOf(Engine e, const QString &column)
+{
     // PostgreSQL would read a typed backslash as an escape character; only
     // "%" and "_" are wildcards, on both engines.
-    const QString noEscape = pg ? QStringLiteral(" ESCAPE ''") : QString();
-    const QString like = QStringLiteral("%1 %2 ?%3").arg(QStringLiteral("%1"), c.likeOp(), noEscape);
+    return e == Engine::PostgreSQL ? QStringLiteral("%1 ILIKE ? ESCAPE ''").arg(column) : QStringLiteral("%1 LIKE ?").arg(column);
+}
+
+QString Filter::provenRows(const Clause &cl)
+{
+    // The first gram's rows joined to those of the others; a field holds the
+    // text where every gram starts at its offset from one common place.
+    QString from = QStringLiteral("FROM %1 AS g0").arg(tbl::RecordGram);
+    QString cond = QStringLiteral(" WHERE g0.Col = ? AND g0.Gram = ?");
+    QStringList places;
+    for (qsizetype i = 0; i < cl.grams.size(); ++i) {
+        const QString g = QStringLiteral("g%1").arg(i);
+        if (i > 0) {
+            from += QStringLiteral(" CROSS JOIN %1 AS %2").arg(tbl::RecordGram, g);
+            cond += QStringLiteral(" AND %1.Col = ? AND %1.Gram = ? AND %1.ID = g0.ID").arg(g);
+        }
+        for (int offset : cl.offsets.value(i))
+            places << QStringLiteral("(%1.Pos >> %2)").arg(g).arg(offset);
+    }
+    return from + cond + QStringLiteral(" AND ") + places.join(QLatin1String(" & ")) + QStringLiteral(" <> 0");
+}
+
+QString Filter::unplacedRows()
+{
+    return QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ? AND Pos IS NULL").arg(tbl::RecordGram);
+}
+
+void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
+{
+    const bool pg = e == Engine::PostgreSQL;
+    const QString likeOp = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+    // "+ 0": the walk stays on the list order's index, the ID index left alone.
+    const QString idIn = sift == Sift::WalkIndexed ? QStringLiteral("ID + 0 IN") : QStringLiteral("ID IN");
     QStringList parts;
     for (const Clause &cl : m_clauses) {
+        const bool indexed = sift != Sift::WalkExact && !cl.grams.isEmpty();
+        const int code = cl.kind == Kind::Grams ? RecordIndex::columnCode(cl.column) : 0;
         switch (cl.kind) {
         case Kind::Like:
-            parts << like.arg(cl.column);
+            parts << likeOf(e, cl.column);
+            *p += cl.values;
             break;
         case Kind::Equals:
             parts << QStringLiteral("%1 = ?").arg(cl.column);
+            *p += cl.values;
             break;
         case Kind::Grams: {
-            const QStringList one(cl.grams, QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram));
-            QString part = QStringLiteral("%1 (%2)").arg(idIn, one.join(QLatin1String(" INTERSECT ")));
-            if (cl.confirm)
-                part += QStringLiteral(" AND ") + like.arg(cl.column);
-            parts << part;
+            if (!indexed) {
+                parts << likeOf(e, cl.column);
+                *p += cl.values;
+            } else if (cl.provable) {
+                parts << QStringLiteral("(%1 (SELECT g0.ID %2) OR %1 (%3) AND %4)")
+                             .arg(idIn, provenRows(cl), unplacedRows(), likeOf(e, cl.column));
+                for (const QString &g : cl.grams)
+                    *p << code << g;
+                *p << code << cl.grams.first();
+                *p += cl.values;
+            } else {
+                // The candidates are the records of the first gram that hold the next ones too.
+                QString part = QStringLiteral("%1 (SELECT ID FROM %2 AS g WHERE Col = ? AND Gram = ?").arg(idIn, tbl::RecordGram);
+                *p << code << cl.grams.first();
+                for (qsizetype i = 1; i < qMin(cl.grams.size(), kGramsAsked); ++i) {
+                    part += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 AS h WHERE h.Col = ? AND h.Gram = ? AND h.ID = g.ID)")
+                                .arg(tbl::RecordGram);
+                    *p << code << cl.grams.at(i);
+                }
+                part += QLatin1Char(')');
+                if (cl.confirm) {
+                    part += QStringLiteral(" AND ") + likeOf(e, cl.column);
+                    *p += cl.values;
+                }
+                parts << part;
+            }
             break;
         }
         case Kind::Keyword: {
             QStringList texts;
             for (const QString &col : RecordIndex::textColumns())
-                texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c.likeOp());
-            QString part = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
-            if (cl.grams > 0)
-                part.prepend(
-                    pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?)) AND ")
-                             .arg(idIn, tbl::RecordText)
-                       : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?) AND ").arg(idIn, tbl::RecordText));
-            parts << part;
+                texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, likeOp);
+            const QString match = pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?))")
+                                           .arg(idIn, tbl::RecordText)
+                                     : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
+            const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+            if (indexed)
+                *p << cl.grams.first();
+            if (!indexed || cl.confirm)
+                *p += cl.values;
+            if (!indexed)
+                parts << confirm;
+            else if (cl.confirm)
+                parts << match + QStringLiteral(" AND ") + confirm;
+            else
+                parts << match;
             break;
         }
         }
     }
-    return QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+    if (!parts.isEmpty())
+        *where = QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
+}
+
+QString Filter::where(const Connection &c, Sift sift) const
+{
+    QString w;
+    Params p;
+    build(c.engine(), sift, &w, &p);
+    return w;
+}
+
+Params Filter::params(Sift sift) const
+{
+    // The parameters are the same on both engines.
+    QString w;
+    Params p;
+    build(Engine::SQLite, sift, &w, &p);
+    return p;
 }
 
 qint64 countAll(Connection &c)
@@ -166,14 +303,15 @@ qint64 countAll(Connection &c)
 
 Statement countStatement(const Connection &c, const Filter &f)
 {
-    if (f.answeredByIndex())
-        return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram), f.params()};
+    const QString byIndex = f.indexCountSql(c);
+    if (!byIndex.isEmpty())
+        return {byIndex, f.params()};
     return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params()};
 }
 
 qint64 count(Connection &c, const Filter &f)
 {
-    const Statement st = countStatement(c, f);
+    const Statement st = countStatement(c, f.rarestFirst(c));
     return c.scalar(st.sql, st.params);
 }
 
@@ -199,19 +337,28 @@ struct PagePlan {
     const RankKey *from = nullptr; // null: from the end
     qint64 skip = 0;
     qint64 rows = 0;
-    bool walk = false; // see Filter::where()
+    Filter::Sift sift = Filter::Sift::Candidates;
 };
 
-// SQLite plans without statistics. Reading the candidates of the search
-// indexes costs a record each, walking the list order an index entry for
-// every row passed; the second wins when matches are many. (The factor is a
-// record read against an index step, as measured by bench/list.)
-void chooseWalk(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
+// SQLite plans without statistics: the way of the three that reads least,
+// from the number of matches. Reading the candidates of the search indexes
+// costs a record each; walking the list order costs, for every row passed,
+// a look into the set of the indexes' candidates (which is built first) or
+// a record read and checked (the longer, the record texts, for a keyword).
+// The weights are microseconds as measured by bench/list.
+void chooseSift(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
 {
     if (c.engine() != Engine::SQLite || !f.usesIndex() || total < 1)
         return;
-    const qint64 records = maxId(c); // close enough to the number of records
-    plan.walk = double(plan.skip + plan.rows) * double(records) < 15.0 * double(total) * double(total);
+    const double records = double(maxId(c)); // close enough to the number of records
+    const double walked = double(plan.skip + plan.rows) * records / double(total);
+    const double candidates = 7.0 * double(total);
+    const double walkIndexed = 0.4 * double(total) + 0.5 * walked;
+    const double walkExact = (f.keywordText().isEmpty() ? 7.0 : 10.0) * walked;
+    if (walkExact <= walkIndexed && walkExact <= candidates)
+        plan.sift = Filter::Sift::WalkExact;
+    else if (walkIndexed <= candidates)
+        plan.sift = Filter::Sift::WalkIndexed;
 }
 
 PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known)
@@ -239,8 +386,8 @@ PagePlan planPage(qint64 total, qint64 rankHigh, qint64 pageSize, const QList<Ra
 Statement statementFor(const Connection &c, const Filter &f, const PagePlan &plan)
 {
     const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    QString where = f.where(c, plan.walk);
-    Params p = f.params();
+    QString where = f.where(c, plan.sift);
+    Params p = f.params(plan.sift);
     if (plan.from) {
         // Row values walk the index from the known row on, that row included.
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
@@ -264,8 +411,8 @@ Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 ran
                         const QList<RankKey> &known)
 {
     PagePlan plan = planPage(total, rankHigh, pageSize, known);
-    chooseWalk(c, f, total, plan);
-    return statementFor(c, f, plan);
+    chooseSift(c, f, total, plan);
+    return statementFor(c, plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), plan);
 }
 
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize)
@@ -278,14 +425,15 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
     if (rankHigh < 1 || pageSize < 1)
         return {};
     PagePlan plan = planPage(total, rankHigh, pageSize, known);
-    chooseWalk(c, f, total, plan);
-    const Statement st = statementFor(c, f, plan);
+    chooseSift(c, f, total, plan);
+    const Filter ranked = plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c);
+    const Statement st = statementFor(c, ranked, plan);
     Rows rows = c.query(st.sql, st.params);
     if (plan.from && rows.size() != plan.rows) {
         // The known row is gone or others were added: count from the ends.
         PagePlan again = planPage(total, rankHigh, pageSize, {});
-        chooseWalk(c, f, total, again);
-        const Statement st2 = statementFor(c, f, again);
+        chooseSift(c, f, total, again);
+        const Statement st2 = statementFor(c, again.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), again);
         rows = c.query(st2.sql, st2.params);
     }
     return rows;

@@ -62,26 +62,44 @@ class Filter
     // Adds "column equals text".
     Filter &equals(const QString &column, const QString &text);
     bool isEmpty() const { return m_clauses.isEmpty(); }
-    // "" or " WHERE ...". `walkOrder`: the index conditions only sift the
-    // rows met while walking the list order (SQLite), for many matches.
-    QString where(const Connection &c, bool walkOrder = false) const;
+    // How the rows are sifted: by the candidates of the search indexes; by
+    // walking the list order and keeping the rows the indexes hold (SQLite,
+    // when matches are many); or by walking it and checking each row by the
+    // exact conditions alone (when they are most of the records).
+    enum class Sift { Candidates, WalkIndexed, WalkExact };
+    // "" or " WHERE ...", and its parameters.
+    QString where(const Connection &c, Sift sift = Sift::Candidates) const;
+    Params params(Sift sift = Sift::Candidates) const;
     // Whether a condition goes through a search index.
     bool usesIndex() const;
-    // Whether the index alone answers the filter: one condition, a gram
-    // that is the text itself. Then counting needs no record.
+    // Whether the index alone answers the filter: one condition whose gram
+    // (or keyword bigram) is the text itself. Then counting needs no record.
     bool answeredByIndex() const;
-    const Params &params() const { return m_params; }
+    // Then the statement counting the matches in the index, else empty.
+    QString indexCountSql(const Connection &c) const;
+    // The same filter with the grams of each "contains" condition put rarest
+    // first, as the n-gram index counts them: the candidates are those of the
+    // rarest grams.
+    Filter rarestFirst(Connection &c) const;
 
   private:
     enum class Kind { Like, Equals, Grams, Keyword };
     struct Clause {
         QString column;
         Kind kind;
-        int grams = 0;       // Grams: the number of grams asked of the index
+        QStringList grams;   // Grams: asked of the index; Keyword: the bigram query, when there is one
         bool confirm = true; // Grams, Keyword: the pattern is checked as well
+        Params values;       // the pattern(s) or the value compared
+        // Grams: the offsets of each gram in the text, and whether their
+        // places in the index prove the condition (SearchGrams::Query).
+        QList<QList<int>> offsets;
+        bool provable = false;
     };
+    void build(Engine e, Sift sift, QString *where, Params *params) const;
+    static QString likeOf(Engine e, const QString &column);
+    static QString provenRows(const Clause &cl);
+    static QString unplacedRows();
     QList<Clause> m_clauses;
-    Params m_params;
     QString m_keyword;
 };
 

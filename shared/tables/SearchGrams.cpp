@@ -32,12 +32,15 @@ Kind kindOf(char32_t cp, char32_t *folded)
 struct Run {
     Kind kind;
     std::u32string chars;
+    int start = 0;      // the code point offset of the first character in the text
+    bool digits = true; // made of the ASCII digits alone
 };
 
 QList<Run> runs(const QString &s, bool lettersJoin)
 {
     QList<Run> out;
     bool open = false;
+    int offset = -1;
     for (qsizetype i = 0; i < s.size();) {
         char32_t cp = s.at(i).unicode();
         if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
@@ -45,6 +48,7 @@ QList<Run> runs(const QString &s, bool lettersJoin)
             ++i;
         }
         ++i;
+        ++offset;
         char32_t folded = 0;
         Kind k = kindOf(cp, &folded);
         if (lettersJoin && k != Kind::Other)
@@ -54,9 +58,10 @@ QList<Run> runs(const QString &s, bool lettersJoin)
             continue;
         }
         if (!open || out.last().kind != k)
-            out.append(Run{k, {}});
+            out.append(Run{k, {}, offset});
         open = true;
         out.last().chars += folded;
+        out.last().digits = out.last().digits && cp >= U'0' && cp <= U'9';
     }
     return out;
 }
@@ -76,20 +81,27 @@ QStringList nGrams(const std::u32string &chars, size_t n)
 
 } // namespace
 
-QSet<QString> fieldGrams(const QString &value)
+QHash<QString, qint64> fieldGrams(const QString &value)
 {
-    QSet<QString> out;
+    QHash<QString, qint64> out;
+    bool far = false;
+    const auto add = [&](const std::u32string &chars, size_t at, size_t n, int start) {
+        const int pos = start + int(at);
+        qint64 &mask = out[gramAt(chars, at, n)];
+        if (pos < kMaskBits)
+            mask |= qint64(1) << pos;
+        else
+            far = true;
+    };
     for (const Run &r : runs(value, false)) {
-        if (r.kind == Kind::Han) {
-            for (const QString &g : nGrams(r.chars, 1))
-                out.insert(g);
-            for (const QString &g : nGrams(r.chars, 2))
-                out.insert(g);
-        } else {
-            for (const QString &g : nGrams(r.chars, 3))
-                out.insert(g);
-        }
+        const size_t from = r.kind == Kind::Han ? 1 : 3, to = 3;
+        for (size_t n = from; n <= to; ++n)
+            for (size_t i = 0; i + n <= r.chars.size(); ++i)
+                add(r.chars, i, n, r.start);
     }
+    if (far)
+        for (qint64 &mask : out)
+            mask = kNoMask;
     return out;
 }
 
@@ -100,17 +112,27 @@ Query containsQuery(const QString &text)
         return q;
     const QList<Run> rs = runs(text, false);
     for (const Run &r : rs) {
-        // A Han run of one character gives that character; longer ones their
-        // pairs. A Latin run shorter than three gives nothing.
-        const QStringList gs = r.kind == Kind::Han ? nGrams(r.chars, r.chars.size() == 1 ? 1 : 2) : nGrams(r.chars, 3);
-        for (const QString &g : gs)
-            if (!q.grams.contains(g))
+        // A Han run of up to three characters is a gram itself; longer ones
+        // give their triples. A Latin run shorter than three gives nothing.
+        const size_t n = r.kind == Kind::Han ? qMin<size_t>(r.chars.size(), 3) : 3;
+        for (size_t i = 0; i + n <= r.chars.size(); ++i) {
+            const QString g = gramAt(r.chars, i, n);
+            qsizetype k = q.grams.indexOf(g);
+            if (k < 0) {
                 q.grams << g;
+                q.offsets.append(QList<int>());
+                k = q.grams.size() - 1;
+            }
+            q.offsets[k] << r.start + int(i);
+        }
     }
     q.servable = !q.grams.isEmpty();
-    // One or two Chinese characters and nothing else: the gram is the text.
-    q.exact = rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() <= 2 &&
-              gramAt(rs.first().chars, 0, rs.first().chars.size()) == text;
+    // One run, all of the text, of characters compared as they are (Chinese
+    // characters, digits): the grams at their offsets spell the text.
+    const bool whole = rs.size() == 1 && gramAt(rs.first().chars, 0, rs.first().chars.size()) == text;
+    const bool asStored = whole && (rs.first().kind == Kind::Han || rs.first().digits);
+    q.exact = asStored && q.grams.size() == 1 && q.offsets.first().size() == 1;
+    q.provable = asStored && !q.exact && text.size() < kMaskBits;
     return q;
 }
 
@@ -153,6 +175,13 @@ QString keywordQuery(const QString &keyword)
         }
     }
     return out.join(QLatin1Char(' '));
+}
+
+bool keywordIsGram(const QString &keyword)
+{
+    const QList<Run> rs = runs(keyword, false);
+    return rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() == 2 &&
+           gramAt(rs.first().chars, 0, 2) == keyword;
 }
 
 QString excerpt(const QString &text, const QString &keyword, int around)

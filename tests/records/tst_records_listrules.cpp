@@ -122,23 +122,48 @@ void TstRecordsListRules::searchConditions_data()
     all.date = QStringLiteral("2017-08");
     all.keyword = QStringLiteral(" 危机干预 ");
     // Name, number, category and counsellor go through the n-gram index (a
-    // gram of one or two Chinese characters is the condition itself; digits
-    // are confirmed by the pattern); the keyword through the text index.
-    const QString gram = QStringLiteral("SELECT ID FROM RecordGram WHERE Col = ? AND Gram = ?");
+    // gram of one to three Chinese characters is the condition itself; digits
+    // are the records whose grams stand in the places the text needs, or
+    // whose places are not kept and which match the pattern); the keyword
+    // through the text index.
+    const QString gram = QStringLiteral("SELECT ID FROM RecordGram AS g WHERE Col = ? AND Gram = ?");
+    const QString placed =
+        QStringLiteral("(ID IN (SELECT g0.ID FROM RecordGram AS g0 CROSS JOIN RecordGram AS g1 WHERE g0.Col = ?"
+                       " AND g0.Gram = ? AND g1.Col = ? AND g1.Gram = ? AND g1.ID = g0.ID AND (g0.Pos >> 0) &"
+                       " (g1.Pos >> 1) <> 0) OR ID IN (SELECT ID FROM RecordGram WHERE Col = ? AND Gram = ? AND"
+                       " Pos IS NULL) AND I_BianBho LIKE ?)");
     const QString texts =
         QStringLiteral("(C_JianYaoXuShu LIKE ? ESCAPE '\\' OR C_ZiXunJiLu1 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu2 LIKE ? ESCAPE"
                        " '\\' OR C_ZiXunJiLu3 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu4 LIKE ? ESCAPE '\\' OR"
                        " C_FuLu1 LIKE ? ESCAPE '\\')");
     QTest::newRow("all eight in their order")
         << all
-        << QStringLiteral(" WHERE ID IN (%1) AND ID IN (%1 INTERSECT %1) AND I_BianBho LIKE ? AND ID IN (%1) AND C_XingBie LIKE ?"
+        << QStringLiteral(" WHERE ID IN (%1) AND %3 AND ID IN (%1) AND C_XingBie LIKE ?"
                           " AND I_NianLing = ? AND D_RiQi LIKE ? AND ID IN (%1) AND ID IN (SELECT docid FROM RecordText WHERE"
                           " Words MATCH ?) AND %2")
-               .arg(gram, texts)
-        << QStringList{"2",          "张",         "1",          "201",        "1",
-                       "017",        "%2017%",     "4",          "学业",       "%女%",
-                       "3",          "%2017-08%",  "3",          "王",         "\"危机\" \"机干\" \"干预\"",
-                       "%危机干预%", "%危机干预%", "%危机干预%", "%危机干预%", "%危机干预%",
+               .arg(gram, texts, placed)
+        << QStringList{"2",
+                       "张",
+                       "1",
+                       "201",
+                       "1",
+                       "017",
+                       "1",
+                       "201",
+                       "%2017%",
+                       "4",
+                       "学业",
+                       "%女%",
+                       "3",
+                       "%2017-08%",
+                       "3",
+                       "王",
+                       "\"危机\" \"机干\" \"干预\"",
+                       "%危机干预%",
+                       "%危机干预%",
+                       "%危机干预%",
+                       "%危机干预%",
+                       "%危机干预%",
                        "%危机干预%"};
     SearchFields blanks;
     blanks.sex = QStringLiteral("   ");

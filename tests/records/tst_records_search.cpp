@@ -24,6 +24,7 @@ class TstRecordsSearch : public QObject
     void gramsOfQueries();
     void indexedContainsEqualsScan();
     void keywordFindsTheTexts();
+    void migrationIndexesAnOlderDatabase_data();
     void migrationIndexesAnOlderDatabase();
 };
 
@@ -34,14 +35,15 @@ namespace
 // name, digits, Latin letters in both cases, typed wildcards, blanks, a
 // quote, an emoji, and texts that appear nowhere.
 const QStringList kSearches{
-    QStringLiteral("张"),   QStringLiteral("明"),       QStringLiteral("晓明"),   QStringLiteral("张晓明"),
-    QStringLiteral("欧阳"), QStringLiteral("2017"),     QStringLiteral("0818"),   QStringLiteral("01"),
-    QStringLiteral("139"),  QStringLiteral("abc"),      QStringLiteral("ABC"),    QStringLiteral("aBcD"),
-    QStringLiteral("ab"),   QStringLiteral("张%明"),    QStringLiteral("张_"),    QStringLiteral("%"),
-    QStringLiteral("_"),    QStringLiteral(" "),        QStringLiteral("李 四"),  QStringLiteral("O'Neil"),
-    QStringLiteral("neil"), QStringLiteral("😀"),        QStringLiteral("😀张"),    QStringLiteral("情绪"),
-    QStringLiteral("困扰"), QStringLiteral("学业压力"), QStringLiteral("无此人"), QStringLiteral("x1y2"),
-    QStringLiteral("Ǆ"),    QStringLiteral("\\")};
+    QStringLiteral("张"),    QStringLiteral("明"),       QStringLiteral("晓明"),   QStringLiteral("张晓明"),
+    QStringLiteral("欧阳"),  QStringLiteral("2017"),     QStringLiteral("0818"),   QStringLiteral("01"),
+    QStringLiteral("139"),   QStringLiteral("abc"),      QStringLiteral("ABC"),    QStringLiteral("aBcD"),
+    QStringLiteral("ab"),    QStringLiteral("张%明"),    QStringLiteral("张_"),    QStringLiteral("%"),
+    QStringLiteral("_"),     QStringLiteral(" "),        QStringLiteral("李 四"),  QStringLiteral("O'Neil"),
+    QStringLiteral("neil"),  QStringLiteral("😀"),        QStringLiteral("😀张"),    QStringLiteral("情绪"),
+    QStringLiteral("困扰"),  QStringLiteral("学业压力"), QStringLiteral("无此人"), QStringLiteral("x1y2"),
+    QStringLiteral("Ǆ"),     QStringLiteral("\\"),       QStringLiteral("王文静"), QStringLiteral("8888"),
+    QStringLiteral("12345"), QStringLiteral("欧阳晓明"), QStringLiteral("00018")};
 
 struct Person {
     const char *number, *name, *counsellor, *category, *phone;
@@ -58,6 +60,13 @@ const Person kPeople[] = {
     {"2018010101", "  ", "Ǆemal", "ǆ", "\\"},
     {"2018010102", "晓", "明", "张", "01"},
     {"", "无编号", "王文静", "情绪困扰", "13800000000"},
+    // Every pair and the digits of a longer text, but never the text itself.
+    {"2018010103", "文静王文", "文静 王文", "学业 压力", "88 888 12 345"},
+    // Too long for the index to keep the places of its grams.
+    {"2018010104",
+     "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十欧"
+     "阳晓明",
+     "王文", "学业压", "0000000000000000000000000000000000000000000000000000000000000000000000018888 13912345678"},
 };
 
 Fields fieldsOf(const Person &p)
@@ -104,6 +113,15 @@ void compareAll(Connection &c, const char *stage)
             for (qint64 high = n; high >= 1; high -= size)
                 got += idsOf(RT::page(c, f, n, high, size));
             QVERIFY2(got == want, where.constData());
+            // Each way of sifting the rows, whichever the pages above chose.
+            const RT::Filter ranked = f.rarestFirst(c);
+            for (const RT::Filter::Sift sift :
+                 {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+                const QList<qint64> sifted = idsOf(c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC")
+                                                               .arg(tbl::Record, ranked.where(c, sift)),
+                                                           ranked.params(sift)));
+                QVERIFY2(sifted == want, where.constData());
+            }
         }
     }
 }
@@ -115,17 +133,22 @@ void TstRecordsSearch::gramsOfQueries_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("servable");
     QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("provable");
     QTest::addColumn<QStringList>("grams");
-    QTest::newRow("one Chinese character") << "张" << true << true << QStringList{"张"};
-    QTest::newRow("two") << "晓明" << true << true << QStringList{"晓明"};
-    QTest::newRow("three") << "张晓明" << true << false << QStringList{"张晓", "晓明"};
-    QTest::newRow("Latin folded") << "aBcD" << true << false << QStringList{"abc", "bcd"};
-    QTest::newRow("Latin too short") << "ab" << false << false << QStringList{};
-    QTest::newRow("typed wildcard") << "张%明" << false << false << QStringList{};
-    QTest::newRow("typed underscore") << "abc_" << false << false << QStringList{};
-    QTest::newRow("blank") << " " << false << false << QStringList{};
-    QTest::newRow("emoji beside a character") << "😀张" << true << false << QStringList{"张"};
-    QTest::newRow("mixed runs") << "张a12" << true << false << QStringList{"张", "a12"};
+    QTest::newRow("one Chinese character") << "张" << true << true << false << QStringList{"张"};
+    QTest::newRow("two") << "晓明" << true << true << false << QStringList{"晓明"};
+    QTest::newRow("three") << "张晓明" << true << true << false << QStringList{"张晓明"};
+    QTest::newRow("four") << "欧阳晓明" << true << false << true << QStringList{"欧阳晓", "阳晓明"};
+    QTest::newRow("Latin folded") << "aBcD" << true << false << false << QStringList{"abc", "bcd"};
+    QTest::newRow("Latin too short") << "ab" << false << false << false << QStringList{};
+    QTest::newRow("typed wildcard") << "张%明" << false << false << false << QStringList{};
+    QTest::newRow("typed underscore") << "abc_" << false << false << false << QStringList{};
+    QTest::newRow("blank") << " " << false << false << false << QStringList{};
+    QTest::newRow("emoji beside a character") << "😀张" << true << false << false << QStringList{"张"};
+    QTest::newRow("three digits") << "139" << true << true << false << QStringList{"139"};
+    QTest::newRow("digits, one gram twice") << "8888" << true << false << true << QStringList{"888"};
+    QTest::newRow("digits and a letter") << "8888a" << true << false << false << QStringList{"888", "88a"};
+    QTest::newRow("mixed runs") << "张a12" << true << false << false << QStringList{"张", "a12"};
 }
 
 void TstRecordsSearch::gramsOfQueries()
@@ -133,10 +156,12 @@ void TstRecordsSearch::gramsOfQueries()
     QFETCH(QString, text);
     QFETCH(bool, servable);
     QFETCH(bool, exact);
+    QFETCH(bool, provable);
     QFETCH(QStringList, grams);
     const SearchGrams::Query q = SearchGrams::containsQuery(text);
     QCOMPARE(q.servable, servable);
     QCOMPARE(q.exact, exact);
+    QCOMPARE(q.provable, provable);
     QCOMPARE(q.grams, grams);
     // Whatever holds the text holds its grams.
     for (const QString &g : grams)
@@ -162,6 +187,8 @@ void TstRecordsSearch::indexedContainsEqualsScan()
     RT::update(*c, stored[3],
                {{QStringLiteral("C_XingMing"), QVariant()}, {QStringLiteral("C_LieBie"), QStringLiteral("ABC压力")}});
     RT::update(*c, stored[6], {{QStringLiteral("C_ZiXunShi"), QStringLiteral("张晓明")}});
+    // The same grams at other places.
+    RT::update(*c, stored[2], {{QStringLiteral("C_DianHua"), QStringLiteral("0 010 8888 7777")}});
     compareAll(*c, "after modifications");
 
     // Renumbering, as the detail editor does it, and a refused write leaving the index alone.
@@ -211,6 +238,15 @@ void TstRecordsSearch::keywordFindsTheTexts()
         const qint64 n = RT::count(*c, f);
         QList<qint64> got = idsOf(RT::page(*c, f, n, n, 30));
         std::sort(got.begin(), got.end());
+        // Each way of sifting the rows finds the same.
+        for (const RT::Filter::Sift sift :
+             {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+            QList<qint64> sifted =
+                idsOf(c->query(QStringLiteral("SELECT ID FROM %1%2").arg(tbl::Record, f.where(*c, sift)), f.params(sift)));
+            std::sort(sifted.begin(), sifted.end());
+            if (sifted != got)
+                return QList<qint64>{-1};
+        }
         return got;
     };
     QCOMPARE(found(QStringLiteral("自伤")), QList<qint64>{a});
@@ -238,12 +274,20 @@ void TstRecordsSearch::keywordFindsTheTexts()
     QCOMPARE(pieces.value(a), QStringLiteral("改为抑郁自评量表"));
 }
 
+void TstRecordsSearch::migrationIndexesAnOlderDatabase_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::newRow("no index yet") << 2;
+    QTest::newRow("indexes of the first form") << 3;
+}
+
 void TstRecordsSearch::migrationIndexesAnOlderDatabase()
 {
+    QFETCH(int, from);
     TestDb db(QString(), false);
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    ensureSchema(*c, 2);
+    ensureSchema(*c, from);
     // Rows as a version 2 program stored them: no index yet.
     Transaction tx(*c);
     for (const Person &p : kPeople) {
@@ -256,16 +300,18 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
             insertFields(*c, tbl::Record, g, RT::columns(), QStringLiteral("ID")); // the row alone, as before
         }
     }
+    if (from == 3) // the first form held no triples: none of these records is in the index as it must be
+        c->exec(QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram));
     tx.commit();
     QList<QPair<qint64, qint64>> steps;
     ensureSchema(*c, kSchemaVersion, [&](qint64 done, qint64 total) { steps << qMakePair(done, total); });
     QVERIFY(steps.size() >= 2);
-    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3300)));
-    QCOMPARE(steps.last(), qMakePair(qint64(3300), qint64(3300)));
+    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3900)));
+    QCOMPARE(steps.last(), qMakePair(qint64(3900), qint64(3900)));
     compareAll(*c, "after migration");
     RT::Filter f;
     f.keyword(QStringLiteral("第299次"));
-    QCOMPARE(RT::count(*c, f), 11);
+    QCOMPARE(RT::count(*c, f), 13);
 }
 
 QTEST_GUILESS_MAIN(TstRecordsSearch)
