@@ -60,7 +60,7 @@ void JobLog::end(const QString &how)
                 return 0;
             bool found = false;
             const velmo::Row r = velmo::RecordTable::byNumber(c, number, &found);
-            return found ? r.integer(QStringLiteral("ID")) : 0;
+            return found ? r.integer(velmo::RecordTable::col::ID) : 0;
         };
         velmo::Transaction tx(c);
         for (const Done &d : m_done) {

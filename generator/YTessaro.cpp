@@ -424,12 +424,12 @@ void THTessaro::N8Click()
         m_log.end(QStringLiteral("失败：没有要编辑的档案"));
         return; // the window stays open; closing it empties the job keys
     }
-    m_log.setNumber(first.text(QStringLiteral("I_BianBho")));
+    m_log.setNumber(first.text(velmo::RecordTable::col::I_BianBho));
     TSQL.append(first);
     tessaro::WithWordDocument([&](word::TWordApplication &WordApp,
                                   word::TDocument &WordDoc) { tessaro::BuildPlainTextDocument(WordApp, WordDoc, TSQL.first()); },
                               [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
-    m_log.done(velmo::audit::Event::RecordExported, first.text(QStringLiteral("I_BianBho")),
+    m_log.done(velmo::audit::Event::RecordExported, first.text(velmo::RecordTable::col::I_BianBho),
                QDir::toNativeSeparators(SaveDialog1.FileName));
     OpenDocument(SaveDialog1.FileName);
     Terminate();

@@ -1,72 +1,50 @@
 #include "audit/LogPager.h"
 
 #include "records/ElidedLabel.h"
+#include "records/RecordsPanels.h"
 #include "shared/MessageBox.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace
-{
-QPushButton *pagerButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    // As wide as the caption, so the pager fits beside the status line.
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(text) + 20);
-    return b;
-}
-
-QLineEdit *digitBox(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(name);
-    e->setValidator(new QIntValidator(0, 999999999, e));
-    e->setFixedWidth(48);
-    return e;
-}
-} // namespace
+#include <QSpinBox>
 
 LogPager::LogPager(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LogPager"));
     auto *h = new QHBoxLayout(this);
-    h->setContentsMargins(4, 2, 4, 2);
-    h->setSpacing(4);
-    m_status = new ElidedLabel(countStatus(0, 0, m_pageSize), this);
-    m_status->setObjectName(QStringLiteral("Label34"));
-    m_status->setStyleSheet(QStringLiteral("color: red;"));
-    h->addWidget(m_status, 1);
-    QPushButton *firstButton = pagerButton(QStringLiteral("BtnShouYe"), QStringLiteral("首页"), this);
-    QPushButton *previousButton = pagerButton(QStringLiteral("BtnShangYiYe"), QStringLiteral("上一页"), this);
-    QPushButton *nextButton = pagerButton(QStringLiteral("BtnXiaYiYe"), QStringLiteral("下一页"), this);
-    QPushButton *lastButton = pagerButton(QStringLiteral("BtnWeiYe"), QStringLiteral("尾页"), this);
-    for (QPushButton *b : {firstButton, previousButton, nextButton, lastButton})
-        h->addWidget(b);
-    h->addWidget(new QLabel(QStringLiteral("    每页"), this));
-    m_sizeBox = digitBox(QStringLiteral("Edits"), QString::number(m_pageSize), this);
-    h->addWidget(m_sizeBox);
-    h->addWidget(new QLabel(QStringLiteral("条"), this));
-    m_pageBox = digitBox(QStringLiteral("Edit"), QStringLiteral("1"), this);
-    h->addWidget(m_pageBox);
-    QPushButton *jumpButton = pagerButton(QStringLiteral("BtnTiaoZhuan"), QStringLiteral("跳转"), this);
-    h->addWidget(jumpButton);
+    h->setContentsMargins(0, 0, 0, 0);
+    m_panel = new TRecordsPager(this);
+    h->addWidget(m_panel);
+    m_panel->Label34->setText(countStatus(0, 0, m_pageSize));
+    m_panel->Edits->setText(QString::number(m_pageSize));
 
-    connect(firstButton, &QPushButton::clicked, this, &LogPager::first);
-    connect(previousButton, &QPushButton::clicked, this, &LogPager::previous);
-    connect(nextButton, &QPushButton::clicked, this, &LogPager::next);
-    connect(lastButton, &QPushButton::clicked, this, &LogPager::last);
-    connect(jumpButton, &QPushButton::clicked, this, &LogPager::jump);
-    connect(m_sizeBox, &QLineEdit::textChanged, this, [this](const QString &t) {
+    connect(m_panel->BtnShouYe, &QPushButton::clicked, this, &LogPager::first);
+    connect(m_panel->BtnShangYiYe, &QPushButton::clicked, this, &LogPager::previous);
+    connect(m_panel->BtnXiaYiYe, &QPushButton::clicked, this, &LogPager::next);
+    connect(m_panel->BtnWeiYe, &QPushButton::clicked, this, &LogPager::last);
+    connect(m_panel->BtnTiaoZhuan, &QPushButton::clicked, this, &LogPager::jump);
+    connect(m_panel->Edits, &QLineEdit::textChanged, this, [this](const QString &t) {
         const qint64 size = t.toLongLong();
         if (size <= 0)
             return;
         m_pageSize = size;
         emit pageSizeChanged(size);
+    });
+}
+
+void LogPager::styleList(QWidget *list)
+{
+    connect(m_panel->ColorBox2, &QComboBox::currentIndexChanged, list, [this, list](int i) {
+        QPalette pal = list->palette();
+        pal.setColor(QPalette::Text, m_panel->ColorBox2->itemData(i).value<QColor>());
+        list->setPalette(pal);
+    });
+    connect(m_panel->SpinEdit2, &QSpinBox::valueChanged, list, [list](int pt) {
+        QFont f = list->font();
+        f.setPointSize(pt);
+        list->setFont(f);
     });
 }
 
@@ -79,23 +57,23 @@ void LogPager::setTotal(qint64 total)
 {
     m_total = qMax<qint64>(0, total);
     m_pageCount = m_total == 0 ? 0 : (m_total + m_pageSize - 1) / m_pageSize;
-    m_status->setText(countStatus(m_total, m_pageCount, m_pageSize));
+    m_panel->Label34->setText(countStatus(m_total, m_pageCount, m_pageSize));
     setPage(1);
 }
 
 void LogPager::setPage(qint64 page)
 {
     m_page = page;
-    m_pageBox->setText(QString::number(page));
+    m_panel->Edit->setText(QString::number(page));
 }
 
 bool LogPager::typedPage(qint64 *page)
 {
-    if (m_pageBox->text().isEmpty()) {
+    if (m_panel->Edit->text().isEmpty()) {
         velmo::Msg::show(this, QStringLiteral("请输入页数"), velmo::MsgIcon::Error);
         return false;
     }
-    *page = m_pageBox->text().toLongLong();
+    *page = m_panel->Edit->text().toLongLong();
     return true;
 }
 
@@ -149,5 +127,5 @@ void LogPager::jump()
         return;
     }
     velmo::Msg::warn(this, QStringLiteral("您输入的页数已大于最大页数"));
-    m_pageBox->setText(QString::number(m_pageCount));
+    m_panel->Edit->setText(QString::number(m_pageCount));
 }

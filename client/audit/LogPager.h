@@ -1,15 +1,12 @@
 #pragma once
-// The log window's pager: page size box, first/previous/next/last, page
-// number box with "跳转" and the status line. It keeps only the page
-// arithmetic; the window answers pageWanted() by loading that page and
-// telling the pager the count it found. The controls carry the names the
-// record list's pager uses, so the window can take a shared pager in its
-// place without its callers noticing.
+// The log window's pager: the record list's pager panel (the list's text
+// colour and size, the status line, first/previous/next/last, the page size
+// and page number boxes with "跳转"), driven by the page arithmetic here. The
+// window answers pageWanted() by loading that page and telling the pager the
+// count it found.
 #include <QWidget>
 
-class ElidedLabel;
-class QLineEdit;
-class QPushButton;
+class TRecordsPager;
 
 class LogPager : public QWidget
 {
@@ -28,6 +25,8 @@ class LogPager : public QWidget
     void setPage(qint64 page);
     // Texts of the status line.
     static QString countStatus(qint64 total, qint64 pages, qint64 pageSize);
+    // The colour and size boxes restyle this list's text, as in the record list.
+    void styleList(QWidget *list);
 
   signals:
     // The user asked for this page (1 is the newest entries).
@@ -43,9 +42,7 @@ class LogPager : public QWidget
     void last();
     void jump();
 
-    ElidedLabel *m_status = nullptr;
-    QLineEdit *m_sizeBox = nullptr;
-    QLineEdit *m_pageBox = nullptr;
+    TRecordsPager *m_panel = nullptr;
     qint64 m_pageSize = 30;
     qint64 m_page = 1;
     qint64 m_pageCount = 0;

@@ -81,9 +81,9 @@ THCaoZuoRiZhi::THCaoZuoRiZhi(QWidget *parent) : QWidget(parent)
     ListView1->header()->setStretchLastSection(true);
     root->addWidget(ListView1, 1);
 
-    // The pager sits behind its own small interface (page wanted, count
-    // known), so a shared pager can take its place.
+    // The record list's pager panel, behind a small interface: page wanted, count known.
     Pager = new LogPager(this);
+    Pager->styleList(ListView1);
     root->addWidget(Pager);
     connect(Pager, &LogPager::pageWanted, this, [this](qint64 p) { guarded(this, [&] { loadPage(p); }); });
     connect(Pager, &LogPager::pageSizeChanged, this, [this] { ChaXunClick(); });

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -124,6 +125,9 @@ class TstAuditWindow : public QObject
         QCOMPARE(status(&w), QStringLiteral("系统提示：当前共有操作日志 45 条，合计：3 页，每页 20 条。"));
         get<QPushButton>(&w, "BtnWeiYe")->click();
         QCOMPARE(w.ListView1->topLevelItemCount(), 5);
+        // The record list's pager panel, with its text size box for this list.
+        get<QSpinBox>(&w, "SpinEdit2")->setValue(20);
+        QCOMPARE(w.ListView1->font().pointSize(), 20);
     }
 
     void filters_data()

@@ -41,11 +41,10 @@ class TstTessaroAudit : public QObject
             if (it->seq <= m_before)
                 continue;
             bool found = false;
-            const qint64 stored =
-                it->recordNumber.isEmpty()
-                    ? 0
-                    : velmo::RecordTable::byNumber(velmo::db(), it->recordNumber, &found).integer(QStringLiteral("ID"));
-            const QString id = found && it->recordId == stored ? QStringLiteral("id") : QString::number(it->recordId);
+            const velmo::Row stored =
+                it->recordNumber.isEmpty() ? velmo::Row() : velmo::RecordTable::byNumber(velmo::db(), it->recordNumber, &found);
+            const qint64 storedId = found ? stored.integer(velmo::RecordTable::col::ID) : 0;
+            const QString id = found && it->recordId == storedId ? QStringLiteral("id") : QString::number(it->recordId);
             out << QStringList{velmo::audit::eventText(it->event), it->operatorName, it->recordNumber, it->detail, id}.join(
                 QLatin1Char('|'));
         }

@@ -178,7 +178,7 @@ bool TRecordDetailEditor::open(const QString &number, const QString &mode)
         m_host->showEditor(this);
         m_save->setVisible(mode == kModify);
         scrollTo(0);
-        clientaudit::note(messageParent(), openEvent(mode), key, pageMarker(1), row.integer(QStringLiteral("ID")));
+        clientaudit::note(messageParent(), openEvent(mode), key, pageMarker(1), row.integer(velmo::RecordTable::col::ID));
         return true;
     } catch (const velmo::DbError &e) {
         clientaudit::note(messageParent(), openEvent(mode), key, QStringLiteral("打开失败：%1").arg(e.engineText()));

@@ -75,7 +75,7 @@ qint64 recordIdOf(const QString &number)
     try {
         bool found = false;
         const velmo::Row r = velmo::RecordTable::byNumber(velmo::db(), velmo::trimBlanks(number), &found);
-        return found ? r.integer(QStringLiteral("ID")) : 0;
+        return found ? r.integer(velmo::RecordTable::col::ID) : 0;
     } catch (const velmo::DbError &) {
         return 0;
     }
@@ -214,7 +214,7 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
         const velmo::Row saved = velmo::RecordTable::byNumber(c, velmo::trimBlanks(r.number), &found);
         QString pages;
         if (found) {
-            log.recordId = saved.integer(QStringLiteral("ID"));
+            log.recordId = saved.integer(velmo::RecordTable::col::ID);
             for (int p = 1; p <= 4; ++p)
                 pages += saved.text(velmo::RecordTable::pageColumn(p));
         }
