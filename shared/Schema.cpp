@@ -89,11 +89,6 @@ void migrationTo4(Connection &c, const SchemaProgress &progress, bool indexesBui
 
 void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexesBuilt)
 {
-    // Version 4: the audit trail, empty; it starts with what happens next.
-    if (to == 4) {
-        for (const QString &sql : AuditTable::createStatements(c.engine()))
-            c.exec(sql);
-    }
     // Version 3: the search indexes, built for the records already there.
     if (to == 3) {
         for (const QString &sql : RecordIndex::createStatements(c.engine()))
@@ -103,6 +98,11 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
     }
     if (to == 4)
         migrationTo4(c, progress, *indexesBuilt);
+    // Version 5: the audit trail, empty; it starts with what happens next.
+    if (to == 5) {
+        for (const QString &sql : AuditTable::createStatements(c.engine()))
+            c.exec(sql);
+    }
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

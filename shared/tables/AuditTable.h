@@ -24,7 +24,7 @@ inline const QString C_XiangQing = QStringLiteral("C_XiangQing");       // a sho
 inline const QString V_Hash = QStringLiteral("V_Hash");                 // SHA-256 over the entry and the one before
 } // namespace col
 
-// The table and its indexes (schema version 4).
+// The table and its indexes (schema version 5).
 QStringList createStatements(Engine e);
 
 // One entry's stored values (Seq and Hash aside, which the writer adds).
