@@ -12,7 +12,11 @@ namespace velmo
 void Row::set(const QString &column, const QVariant &value)
 {
     auto columns = m_columns ? std::make_shared<Columns>(*m_columns) : std::make_shared<Columns>();
-    columns->insert(column.toLower(), int(m_values.size()));
+    const QString lower = column.toLower();
+    // Every spelling of the name now leads to the new value.
+    for (auto it = columns->begin(); it != columns->end();)
+        it = it.key().compare(lower, Qt::CaseInsensitive) == 0 ? columns->erase(it) : std::next(it);
+    columns->insert(lower, int(m_values.size()));
     m_columns = std::move(columns);
     m_values.append(value);
 }

@@ -56,7 +56,8 @@ using Params = QVariantList;
 class Row
 {
   public:
-    // Column name (lower case) -> position; one per result, shared by its rows.
+    // Column name (in lower case, and possibly also as the result spells it)
+    // -> position; one per result, shared by its rows.
     using Columns = QHash<QString, int>;
 
     Row() = default;

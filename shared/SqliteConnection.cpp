@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <unordered_map>
+#include <vector>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace velmo
@@ -87,23 +90,22 @@ class SqliteConnection final : public Connection
     {
         Stmt st(this, sql, params);
         Rows rows;
+        // The first step comes before the columns are read: a statement kept
+        // from before a change of the table is prepared again there, and
+        // "*" then names the table's columns as they are now.
+        int rc = sqlite3_step(st.s);
         const int n = sqlite3_column_count(st.s);
         // Names are looked up once per statement; every row shares them.
-        auto columns = std::make_shared<Row::Columns>();
-        for (int i = 0; i < n; ++i)
-            columns->insert(QString::fromUtf8(sqlite3_column_name(st.s, i)).toLower(), i);
-        for (;;) {
-            const int rc = sqlite3_step(st.s);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                fail(sql);
+        const std::shared_ptr<const Row::Columns> columns = st.columns();
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
             QVector<QVariant> values;
             values.reserve(n);
             for (int i = 0; i < n; ++i)
                 values.append(columnValue(st.s, i));
             rows.append(Row(columns, std::move(values)));
         }
+        if (rc != SQLITE_DONE)
+            fail(sql);
         return rows;
     }
 
@@ -153,16 +155,56 @@ class SqliteConnection final : public Connection
         sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
     }
 
-    struct Stmt {
+    // A statement prepared once and kept for the next call with the same
+    // text: a batch reads a thousand records with the same query, and
+    // preparing it costs as much as running it.
+    struct Prepared {
         sqlite3_stmt *s = nullptr;
-        Stmt(SqliteConnection *c, const QString &sql, const Params &params)
+        bool busy = false;
+        quint64 used = 0;
+        std::vector<QByteArray> names;
+        std::shared_ptr<const Row::Columns> columns;
+    };
+    static constexpr int kKept = 48;
+
+    Prepared *prepared(const QString &sql)
+    {
+        auto it = m_prepared.find(sql);
+        if (it != m_prepared.end() && !it->second.busy) {
+            it->second.used = ++m_uses;
+            return &it->second;
+        }
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK)
+            fail(sql);
+        if (it != m_prepared.end())
+            return new Prepared{s, true, 0, {}, {}}; // the same text run inside itself: one of its own
+        if (m_prepared.size() >= kKept) {
+            auto oldest = m_prepared.end();
+            for (auto i = m_prepared.begin(); i != m_prepared.end(); ++i)
+                if (!i->second.busy && (oldest == m_prepared.end() || i->second.used < oldest->second.used))
+                    oldest = i;
+            if (oldest != m_prepared.end()) {
+                sqlite3_finalize(oldest->second.s);
+                m_prepared.erase(oldest);
+            }
+        }
+        // Nodes stay where they are when others are added: a statement in use keeps its entry.
+        return &m_prepared.emplace(sql, Prepared{s, false, ++m_uses, {}, {}}).first->second;
+    }
+
+    struct Stmt {
+        SqliteConnection *c;
+        Prepared *p;
+        bool own;
+        sqlite3_stmt *s;
+        Stmt(SqliteConnection *conn, const QString &sql, const Params &params)
+            : c(conn), p(conn->prepared(sql)), own(p->busy), s(p->s)
         {
-            const QByteArray text = sql.toUtf8();
-            if (sqlite3_prepare_v2(c->m_db, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK)
-                c->fail(sql);
+            p->busy = true;
             if (sqlite3_bind_parameter_count(s) != params.size()) {
-                sqlite3_finalize(s);
-                s = nullptr;
+                release();
                 throw DbError(QStringLiteral("参数个数不符：%1").arg(sql));
             }
             for (int i = 0; i < params.size(); ++i) {
@@ -182,11 +224,57 @@ class SqliteConnection final : public Connection
                     const QByteArray t = storableUtf8(v.toString());
                     rc = sqlite3_bind_text64(s, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
                 }
-                if (rc != SQLITE_OK)
+                if (rc != SQLITE_OK) {
+                    release();
                     c->fail(sql);
+                }
             }
         }
-        ~Stmt() { sqlite3_finalize(s); }
+        ~Stmt() { release(); }
+        Stmt(const Stmt &) = delete;
+        Stmt &operator=(const Stmt &) = delete;
+
+        // The result's column names, looked up again only when the statement
+        // now has others (it is prepared again after a change of the schema).
+        std::shared_ptr<const Row::Columns> columns()
+        {
+            const int n = sqlite3_column_count(s);
+            bool same = p->columns && int(p->names.size()) == n;
+            for (int i = 0; same && i < n; ++i)
+                same = p->names[size_t(i)] == sqlite3_column_name(s, i);
+            if (!same) {
+                auto columns = std::make_shared<Row::Columns>();
+                p->names.clear();
+                for (int i = 0; i < n; ++i) {
+                    p->names.emplace_back(sqlite3_column_name(s, i));
+                    // As the table spells it too: callers name columns that
+                    // way, and a lookup then finds them without a lower-case copy.
+                    const QString name = QString::fromUtf8(p->names.back());
+                    columns->insert(name, i);
+                    columns->insert(name.toLower(), i);
+                }
+                p->columns = std::move(columns);
+            }
+            return p->columns;
+        }
+
+      private:
+        // A kept statement is reset at once, so that it holds no read
+        // transaction open and no lock between calls.
+        void release()
+        {
+            if (!p)
+                return;
+            if (own) {
+                sqlite3_finalize(s);
+                delete p;
+            } else {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+                p->busy = false;
+            }
+            p = nullptr;
+        }
     };
 
     static QVariant columnValue(sqlite3_stmt *s, int i)
@@ -219,6 +307,9 @@ class SqliteConnection final : public Connection
 
     void close()
     {
+        for (const auto &p : m_prepared)
+            sqlite3_finalize(p.second.s);
+        m_prepared.clear();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
@@ -227,6 +318,10 @@ class SqliteConnection final : public Connection
 
     sqlite3 *m_db = nullptr;
     bool m_inTx = false;
+    // Kept statements belong to this connection: like the connection itself
+    // (each thread opens its own), they are used by one thread at a time.
+    std::unordered_map<QString, Prepared> m_prepared;
+    quint64 m_uses = 0;
 };
 
 } // namespace

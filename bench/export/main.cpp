@@ -44,6 +44,16 @@ double peakMegabytes()
     return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// The processor time this process has used, in nanoseconds: on a machine
+// busy with other work the steadier figure beside the elapsed time.
+qint64 cpuNs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000000 +
+           (qint64(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000;
+}
+
 QString text(const QString &unit, int chars)
 {
     QString t;
@@ -106,6 +116,7 @@ int exportAll(const QString &dir)
 
     // The batch job: its list, then one document per record.
     QElapsedTimer timer;
+    const qint64 exportCpuStart = cpuNs();
     timer.start();
     const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
     int written = 0;
@@ -113,13 +124,14 @@ int exportAll(const QString &dir)
     for (const QString &number : list)
         written += tessaro::ExportBatchRecord(*db, number, names) ? 1 : 0;
     const qint64 exportNs = timer.nsecsElapsed();
+    const qint64 exportCpuNs = cpuNs() - exportCpuStart;
     const double exportPeak = peakMegabytes();
     const int count = int(list.size());
 
     // The same documents again, step by step: where the time goes, and the
     // floor (the parts, already built, deflated by zlib with one reused
     // stream and written to a file, with no archive around them).
-    qint64 readNs = 0, buildNs = 0, serialiseNs = 0, zipNs = 0, writeNs = 0, floorNs = 0, bytes = 0;
+    qint64 readNs = 0, buildNs = 0, serialiseNs = 0, zipNs = 0, writeNs = 0, floorNs = 0, floorCpuNs = 0, bytes = 0;
     const QString floorDir = QDir(dir).filePath(QStringLiteral("floor"));
     QDir().mkpath(floorDir);
     z_stream z{};
@@ -153,6 +165,7 @@ int exportAll(const QString &dir)
         word::writeFileAtomically(floorDir + QStringLiteral("/档案") + number + QStringLiteral(".doc"), zipped);
         writeNs += timer.nsecsElapsed();
 
+        const qint64 floorCpuStart = cpuNs();
         timer.restart();
         size_t used = 0;
         for (const auto &part : parts.files) {
@@ -176,6 +189,7 @@ int exportAll(const QString &dir)
             ::close(fd);
         }
         floorNs += timer.nsecsElapsed();
+        floorCpuNs += cpuNs() - floorCpuStart;
     }
     deflateEnd(&z);
 
@@ -184,6 +198,10 @@ int exportAll(const QString &dir)
     std::printf("batch export:              %.3f ms per document (%.2f s in all)\n", ms(exportNs), exportNs / 1e9);
     std::printf("floor (zlib, one stream):  %.3f ms per document\n", ms(floorNs));
     std::printf("ratio to the floor:        %.2fx (target at most 1.5x)\n", double(exportNs) / double(floorNs));
+    // Processor time counts only this program's own work: the steadier
+    // figure where other programs share the machine.
+    std::printf("processor time:            batch %.3f, floor %.3f ms per document, %.2fx\n", ms(exportCpuNs), ms(floorCpuNs),
+                double(exportCpuNs) / double(floorCpuNs));
     std::printf("peak memory of the batch:  %.1f MB (target under 30 MB)\n", exportPeak);
     std::printf("where the time goes:       read %.3f, lay out %.3f, serialise %.3f, zip %.3f, write %.3f ms\n", ms(readNs),
                 ms(buildNs), ms(serialiseNs), ms(zipNs), ms(writeNs));
@@ -203,10 +221,13 @@ int exportPdf(const QString &dir)
     QDir().mkpath(wordDir);
     tessaro::BatchNames wordNames(wordDir + QStringLiteral("/档案"), QStringLiteral(".doc"));
     timer.start();
+    qint64 cpu = cpuNs();
     for (const QString &number : list)
         tessaro::ExportBatchRecord(*db, number, wordNames);
     const qint64 exportNs = timer.nsecsElapsed();
-    std::printf("Word export (again):       %.3f ms per document\n", exportNs / 1e6 / count);
+    const qint64 exportCpuNs = cpuNs() - cpu;
+    std::printf("Word export (again):       %.3f ms per document (processor time %.3f ms)\n", exportNs / 1e6 / count,
+                exportCpuNs / 1e6 / count);
 
     // The PDF export of the same records: the page renderer, then LibreOffice.
     const int pdfCount = qEnvironmentVariableIsSet("BENCH_PDF_COUNT") ? qEnvironmentVariableIntValue("BENCH_PDF_COUNT") : count;
@@ -223,6 +244,7 @@ int exportPdf(const QString &dir)
         tessaro::BatchNames pdfNames(pdfDir + QStringLiteral("/档案"), QStringLiteral(".pdf"));
         tessaro::BatchOutcome outcome;
         timer.restart();
+        cpu = cpuNs();
         {
             tessaro::PdfBatch batch(*db, pdfNames, QStringLiteral("操作员"), outcome);
             for (int i = 0; i < pdfCount && i < count; ++i)
@@ -230,10 +252,15 @@ int exportPdf(const QString &dir)
             batch.finish();
         }
         const qint64 pdfNs = timer.nsecsElapsed();
+        const qint64 pdfCpuNs = cpuNs() - cpu;
         const int done = qMax(1, outcome.written);
         std::printf("PDF export (%s):%s %.3f ms per document, %d of %d written, %.1fx the Word export (target at most 10x)\n",
                     office.isEmpty() ? "LibreOffice" : "page renderer", office.isEmpty() ? "  " : "", pdfNs / 1e6 / done,
                     outcome.written, qMin(pdfCount, count), (pdfNs / double(done)) / (exportNs / double(count)));
+        // LibreOffice works in a process of its own: only this process's share is counted here.
+        if (!office.isEmpty())
+            std::printf("  processor time:          %.3f ms per document, %.1fx the Word export's\n", pdfCpuNs / 1e6 / done,
+                        (pdfCpuNs / double(done)) / (exportCpuNs / double(count)));
     }
     std::printf("peak memory with the PDF export: %.1f MB\n", peakMegabytes());
 

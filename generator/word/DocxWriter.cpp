@@ -313,7 +313,7 @@ void writeStory(Xml &x, const Story &s)
 QByteArray documentXml(const Document &d, int &replaced)
 {
     QByteArray out;
-    out.reserve(16384);
+    out.reserve(65536); // a record's document, pages included, without growing on the way
     Xml x(out, replaced);
     x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"").raw(kW);
     x.raw("\" xmlns:r=\"").raw(kR).raw("\"><w:body>");
@@ -476,6 +476,44 @@ class Deflater
     bool m_ok = false;
 };
 
+// The compressed form of the small parts, kept from one document to the
+// next: the styles, settings, relationships and footer of a batch's
+// documents are the same every time, and compressing a part costs most in
+// what deflate does before it reads a byte (its tables are cleared for every
+// part), so a batch compresses them once.
+class PartCache
+{
+  public:
+    struct Entry {
+        QByteArray name, content, compressed;
+        quint32 crc = 0;
+    };
+    static constexpr qsizetype kLargest = 8192; // the record's own text is never the same twice
+
+    const Entry *find(const QByteArray &name, const QByteArray &content) const
+    {
+        if (content.size() > kLargest)
+            return nullptr;
+        for (const Entry &e : m_entries)
+            if (e.name == name && e.content == content)
+                return &e;
+        return nullptr;
+    }
+    void keep(const QByteArray &name, const QByteArray &content, quint32 crc, const QByteArray &compressed)
+    {
+        for (Entry &e : m_entries)
+            if (e.name == name) {
+                e = Entry{name, content, compressed, crc};
+                return;
+            }
+        if (m_entries.size() < 32)
+            m_entries.push_back(Entry{name, content, compressed, crc});
+    }
+
+  private:
+    std::vector<Entry> m_entries;
+};
+
 void put16(QByteArray &out, quint32 v)
 {
     out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
@@ -515,6 +553,7 @@ QByteArray zipParts(const Parts &parts)
     // central directory. Times are those of the archive format's epoch, as
     // a document's parts carry none of their own.
     thread_local Deflater deflater;
+    thread_local PartCache cache;
     constexpr quint32 kDosTime = 0, kDosDate = (1 << 5) | 1; // 1980-01-01 00:00
     constexpr quint32 kUtf8 = 0x0800;
     qsizetype bound = 22;
@@ -526,8 +565,10 @@ QByteArray zipParts(const Parts &parts)
     central.reserve(qsizetype(parts.files.size()) * 80);
     for (const auto &f : parts.files) {
         const quint32 offset = quint32(out.size());
-        const quint32 crc =
-            quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(f.second.constData()), uInt(f.second.size())));
+        const PartCache::Entry *known = cache.find(f.first, f.second);
+        const quint32 crc = known ? known->crc
+                                  : quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(f.second.constData()),
+                                                  uInt(f.second.size())));
         put32(out, 0x04034b50);
         put16(out, 20);
         put16(out, kUtf8);
@@ -541,7 +582,16 @@ QByteArray zipParts(const Parts &parts)
         put16(out, quint32(f.first.size()));
         put16(out, 0);
         out.append(f.first);
-        const quint32 compressed = quint32(deflater.compress(f.second, out));
+        quint32 compressed = 0;
+        if (known) {
+            out.append(known->compressed);
+            compressed = quint32(known->compressed.size());
+        } else {
+            const qsizetype start = out.size();
+            compressed = quint32(deflater.compress(f.second, out));
+            if (f.second.size() <= PartCache::kLargest)
+                cache.keep(f.first, f.second, crc, out.mid(start));
+        }
         for (int i = 0; i < 4; ++i)
             out[sizes + i] = char((compressed >> (8 * i)) & 0xFF);
 

@@ -26,6 +26,16 @@ QString officeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
+QString durationText(int ms)
+{
+    const int seconds = (qMax(0, ms) + 999) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("%1秒").arg(seconds);
+    if (seconds % 60 == 0)
+        return QStringLiteral("%1分钟").arg(seconds / 60);
+    return QStringLiteral("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+}
+
 int conversionTimeout(int documents)
 {
     return 60000 + 2000 * qMax(0, documents - 1);
@@ -86,7 +96,7 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
         ::kill(-pid_t(p.processId()), SIGKILL);
         p.waitForFinished(5000);
         throw AutomationError(
-            QStringLiteral("LibreOffice 转换文档超过%1分钟仍未完成，已停止。请稍后重试。").arg(qMax(1, timeoutMs / 60000)));
+            QStringLiteral("LibreOffice 转换文档超过%1仍未完成，已停止。请稍后重试。").arg(durationText(timeoutMs)));
     }
     const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
     QStringList pdfs;

@@ -28,4 +28,7 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
 // more for each document of a batch.
 int conversionTimeout(int documents);
 
+// A time limit as the messages name it: "20秒", "1分钟", "4分18秒".
+QString durationText(int ms);
+
 } // namespace word

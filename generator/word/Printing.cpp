@@ -33,6 +33,19 @@ QPrinterInfo chosenPrinter(const velmo::InstallSettings &s)
     return info;
 }
 
+// The printer lp sends to: the one the settings name, else the system's
+// default. A name the print system's list does not hold is told at once,
+// before any conversion; where the list cannot be read, lp itself answers.
+QString lpDestination(const velmo::InstallSettings &s)
+{
+    if (s.printerName.isEmpty())
+        return chosenPrinter(s).printerName();
+    const QStringList known = QPrinterInfo::availablePrinterNames();
+    if (!known.isEmpty() && !known.contains(s.printerName))
+        chosenPrinter(s); // throws the message naming it
+    return s.printerName;
+}
+
 QByteArray readAll(const QString &file)
 {
     QFile f(file);
@@ -70,23 +83,24 @@ void printDocument(const Document &doc)
         writeFileAtomically(s.printPdfFile, documentPdf(doc));
         return;
     }
-    const QPrinterInfo info = chosenPrinter(s);
     const QString office = officeProgram();
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (!office.isEmpty() && !lp.isEmpty()) {
+        const QString printer = lpDestination(s);
         QTemporaryDir dir;
         if (!dir.isValid())
             throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(dir.errorString()));
         const QString pdf = convertedPdf(office, doc, dir);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(lp, {QStringLiteral("-d"), info.printerName(), QStringLiteral("-t"), QStringLiteral("Tessaro"), pdf});
+        p.start(lp, {QStringLiteral("-d"), printer, QStringLiteral("-t"), QStringLiteral("Tessaro"), pdf});
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw AutomationError(QStringLiteral("无法把文件送到打印机“%1”：%2")
-                                      .arg(info.printerName(), QString::fromLocal8Bit(p.readAll()).trimmed()));
+            throw AutomationError(
+                QStringLiteral("无法把文件送到打印机“%1”：%2").arg(printer, QString::fromLocal8Bit(p.readAll()).trimmed()));
         return;
     }
     // Without LibreOffice (or without CUPS's lp): the page renderer on Qt's printer.
+    const QPrinterInfo info = chosenPrinter(s);
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(doc.title.isEmpty() ? QStringLiteral("Tessaro") : doc.title);
     printer.setFullPage(true);

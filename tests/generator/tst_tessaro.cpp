@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -613,6 +614,69 @@ class TstTessaro : public QObject
         QVERIFY2(flat.contains(QStringLiteral("PAGEONE第一页的咨询记录。")), qPrintable(flat));
         QVERIFY(flat.contains(QStringLiteral("来访者自述近期睡眠不好。")));
         QVERIFY(flat.contains(QStringLiteral("附录：量表结果。")));
+    }
+
+    // With LibreOffice and CUPS's lp, the printout is the converted document
+    // handed to lp for the printer the settings name. lp is the print
+    // system's door: a recording stand-in on PATH keeps the arguments and
+    // the file, and answers as lp does when it takes or refuses a job.
+    void directPrintGoesThroughLp_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("taken") << 0 << QStringLiteral("request id is Velmo-1 (1 file(s))");
+        QTest::newRow("refused") << 1 << QStringLiteral("lp: The printer or class does not exist.");
+    }
+    void directPrintGoesThroughLp()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QString, answer);
+        if (word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: printing through lp converts with it");
+        const QStringList known = QPrinterInfo::availablePrinterNames();
+        const QString printer = known.isEmpty() ? QStringLiteral("Velmo_Test_Printer") : known.first();
+        velmo::InstallSettings settings;
+        settings.printerName = printer;
+        velmo::InstallSettings::setCurrent(settings);
+        const QString bin = m_home->filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString args = m_home->filePath(QStringLiteral("lp-args")), copy = m_home->filePath(QStringLiteral("lp-file.pdf"));
+        QFile script(bin + QStringLiteral("/lp"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral(
+                         "#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nfor last; do :; done\ncp \"$last\" '%2'\necho '%3'\nexit %4\n")
+                         .arg(args, copy, answer)
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
+        addRecord(sampleFields());
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        qputenv("PATH", oldPath);
+
+        QFile recorded(args);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const QStringList given = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(given.size(), 5);
+        QCOMPARE(given.mid(0, 4), QStringList({QStringLiteral("-d"), printer, QStringLiteral("-t"), QStringLiteral("Tessaro")}));
+        QVERIFY2(given[4].endsWith(QStringLiteral(".pdf")), qPrintable(given[4]));
+        QVERIFY2(!QFile::exists(given[4]), qPrintable(given[4])); // the private copy is gone once lp has it
+        const QString text = pdfText(copy);
+        QVERIFY2(text.contains(QStringLiteral("PAGEONE")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("2024031502")));
+        QVERIFY(!text.contains(QStringLiteral("PAGETWO")));
+        if (exitCode == 0) {
+            QVERIFY(m_msgs->texts().isEmpty());
+            QVERIFY(m_win->Terminated());
+        } else {
+            QCOMPARE(m_msgs->calls().size(), 1);
+            QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
+            QCOMPARE(m_msgs->last(), QStringLiteral("无法把文件送到打印机“%1”：%2").arg(printer, answer));
+            QVERIFY(!m_win->Terminated());
+        }
     }
 
     void directPrintWithoutPrinterShowsWhy()

@@ -13,6 +13,7 @@
 #include "word/WordAutomation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -606,6 +607,94 @@ class TstWordLayer : public QObject
         WordApp->Quit();
         QVERIFY_THROWS_EXCEPTION(word::AutomationError, WordDoc.SaveAs(m_dir.filePath(QStringLiteral("after-quit.doc"))));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after-quit.doc"))));
+    }
+
+    // Documents written one after another (a batch) each keep their own
+    // small parts: a footer that changes, goes and comes back is read back
+    // as each document had it, and every part checks out against its CRC.
+    void documentsOfABatchKeepTheirOwnParts()
+    {
+        const QList<std::optional<QString>> footers{QStringLiteral("甲的页脚"), QStringLiteral("乙的页脚"), std::nullopt,
+                                                    QStringLiteral("甲的页脚"), QStringLiteral("甲的页脚 & <乙>")};
+        auto run = [](const QString &text) {
+            word::Run r;
+            r.text = text;
+            return r;
+        };
+        QStringList files;
+        for (const auto &footer : footers) {
+            word::Document doc;
+            doc.body.blocks[0].paragraph.runs.append(run(QStringLiteral("正文%1").arg(files.size())));
+            if (footer) {
+                doc.footer = word::Story();
+                doc.footer->blocks[0].paragraph.runs.append(run(*footer));
+            }
+            files << m_dir.filePath(QStringLiteral("batch%1.docx").arg(files.size()));
+            word::docx::save(doc, files.last());
+        }
+        for (int i = 0; i < files.size(); ++i) {
+            QProcess check;
+            check.start(QStringLiteral("python3"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("import sys, zipfile; "
+                                        "sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)"),
+                         files[i]});
+            QVERIFY(check.waitForFinished(60000));
+            QCOMPARE(check.exitCode(), 0);
+            QString error;
+            const QJsonObject d = gentest::readDocx(files[i], &error);
+            QVERIFY2(!d.isEmpty(), qPrintable(error));
+            QCOMPARE(s(d[QStringLiteral("paragraphs")][0][QStringLiteral("text")]), QStringLiteral("正文%1").arg(i));
+            if (footers[i])
+                QCOMPARE(s(d[QStringLiteral("footer")][QStringLiteral("paragraphs")][0][QStringLiteral("text")]), *footers[i]);
+            else
+                QVERIFY(d[QStringLiteral("footer")].isNull());
+        }
+    }
+
+    // A conversion that does not end within its limit is stopped with every
+    // process it started, and says so. The stand-in for LibreOffice is a
+    // script that starts a helper and waits for it, as soffice does.
+    void conversionOverItsLimitIsStopped()
+    {
+        QCOMPARE(word::conversionTimeout(1), 60000); // the program's limit for one document
+        QCOMPARE(word::durationText(word::conversionTimeout(1)), QStringLiteral("1分钟"));
+        const QString pids = m_dir.filePath(QStringLiteral("pids"));
+        const QString office = m_dir.filePath(QStringLiteral("slow-soffice"));
+        QFile script(office);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nsleep 120 &\necho $$ $! > '%1'\nwait\n").arg(pids).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString document = m_dir.filePath(QStringLiteral("slow.docx"));
+        QFile(document).open(QIODevice::WriteOnly);
+
+        QElapsedTimer timer;
+        timer.start();
+        QString message;
+        try {
+            word::convertToPdf(office, {document}, m_dir.path(), 1500);
+        } catch (const word::AutomationError &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("LibreOffice 转换文档超过2秒仍未完成，已停止。请稍后重试。"));
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+        QFile started(pids);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        const QList<QByteArray> ids = started.readAll().simplified().split(' ');
+        QCOMPARE(ids.size(), 2);
+        // Gone, or a zombie only (a helper's new parent may reap it late).
+        auto running = [](const QByteArray &pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            return close < 0 || line.mid(close + 2, 1) != "Z";
+        };
+        for (const QByteArray &pid : ids)
+            QTRY_VERIFY2(!running(pid), pid.constData());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("slow.pdf"))));
     }
 
     // Both ways of printing: through LibreOffice where it is installed, and

@@ -48,6 +48,7 @@ class TstDatabase : public QObject
     void olderDatabaseWithDuplicateNumbers();
     void severalCopiesCreateANewDatabaseAtOnce();
     void jobRowsBelongToTheirJob();
+    void repeatedStatementsSeeTheDatabaseAsItIsNow();
 };
 
 namespace
@@ -685,6 +686,37 @@ void TstDatabase::jobRowsBelongToTheirJob()
     deskA->exec(QStringLiteral("UPDATE %1 SET T_ShiJian = '2017-08-17 10:00:00' WHERE I_BianBho = 'old'").arg(tbl::TempRecord));
     QCOMPARE(TempRecordTable::removeAbandoned(*deskA), 1);
     QCOMPARE(TempRecordTable::numbers(*deskB, b), QStringList({QStringLiteral("B1"), QStringLiteral("B2")}));
+}
+
+// The same statement text run again (a batch reads a thousand records with
+// one query) answers from the database as it is now: other desks' writes,
+// a changed table, and nothing of a statement run before keeps a table busy.
+void TstDatabase::repeatedStatementsSeeTheDatabaseAsItIsNow()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto deskA = db.connect();
+    auto deskB = db.connect();
+    deskA->exec(QStringLiteral("CREATE TABLE KeptStatements (a TEXT)"));
+    const QString all = QStringLiteral("SELECT * FROM KeptStatements ORDER BY a");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM KeptStatements WHERE a <> ?");
+    for (const char *a : {"1", "2"}) {
+        deskA->exec(QStringLiteral("INSERT INTO KeptStatements (a) VALUES (?)"), {QString::fromLatin1(a)});
+        QCOMPARE(deskA->query(all).size(), QString::fromLatin1(a).toInt());
+        QCOMPARE(deskB->scalar(count, {QStringLiteral("x")}), QString::fromLatin1(a).toLongLong());
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, deskA->scalar(count, {}));
+    QCOMPARE(deskA->scalar(count, {QStringLiteral("1")}), 1);
+
+    deskB->exec(QStringLiteral("ALTER TABLE KeptStatements ADD COLUMN b TEXT"));
+    deskB->exec(QStringLiteral("INSERT INTO KeptStatements (a, b) VALUES ('3', '新列')"));
+    const Rows rows = deskA->query(all);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.last().text(QStringLiteral("b")), QStringLiteral("新列"));
+    QCOMPARE(deskA->scalar(count, {QStringLiteral("x")}), 3);
+
+    deskA->exec(QStringLiteral("DROP TABLE KeptStatements"));
+    QVERIFY_THROWS_EXCEPTION(DbError, deskB->query(all));
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)
