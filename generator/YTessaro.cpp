@@ -106,6 +106,7 @@ void THTessaro::FormCreate()
         ShuJuID = velmo::ProfileIni::read(kSection, QStringLiteral("ShuJuID"));
         RenWuID = velmo::ProfileIni::read(kSection, QStringLiteral("RenWuID"));
         CaoZuoYuan = velmo::ProfileIni::read(kSection, QStringLiteral("CaoZuoYuan"));
+        velmo::audit::setActor(CaoZuoYuan);
     } else {
         velmo::Msg::warn(this, QStringLiteral("配置文件不全或不存在"));
         Terminate();
@@ -135,6 +136,7 @@ void THTessaro::showEvent(QShowEvent *e)
 void THTessaro::Timer1Timer()
 {
     Timer1->stop();
+    m_log.begin(GongNeng, GongNeng == QLatin1String("002") || GongNeng == QLatin1String("008") ? QString() : ShuJuID);
     // The job code PeiZhi.ini names, and the item that runs it.
     const QList<QPair<QLatin1String, QAction *>> jobs{
         {QLatin1String("001"), N1}, {QLatin1String("002"), N2}, {QLatin1String("003"), N3}, {QLatin1String("004"), N4},
@@ -145,11 +147,13 @@ void THTessaro::Timer1Timer()
             return;
         }
     }
+    m_log.end(QStringLiteral("失败：无效的任务代码"));
     close();
 }
 
 void THTessaro::FormClose()
 {
+    m_log.end(QStringLiteral("窗口已关闭"));
     EndJob();
     velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QString());
     velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), QString());
@@ -191,6 +195,8 @@ void THTessaro::OpenDocument(const QString &path)
 
 void THTessaro::Terminate()
 {
+    // A job that ends here without having said otherwise has done its work.
+    m_log.end(QStringLiteral("完成"));
     EndJob();
     m_terminated = true;
     Timer1->stop();
@@ -207,10 +213,13 @@ void THTessaro::RunJob(void (THTessaro::*job)())
     try {
         (this->*job)();
     } catch (const velmo::DbError &e) {
+        m_log.end(QStringLiteral("失败：%1").arg(e.engineText()));
         velmo::Msg::error(this, e.message());
     } catch (const word::AutomationError &e) {
+        m_log.end(QStringLiteral("失败：%1").arg(e.message()));
         velmo::Msg::error(this, e.message());
     } catch (const std::exception &e) {
+        m_log.end(QStringLiteral("失败：%1").arg(QString::fromUtf8(e.what())));
         velmo::Msg::error(this, QString::fromUtf8(e.what()));
     }
 }
@@ -246,17 +255,20 @@ bool THTessaro::ChooseSaveName(const QString &kind, const QString &defaultExt)
 void THTessaro::ExportToChosenFile(bool fromTempTable)
 {
     if (!ChooseSaveName(QStringLiteral("Word"), QStringLiteral(".doc"))) {
+        m_log.end(QStringLiteral("已取消"));
         Terminate();
         return;
     }
     Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
     if (!ReadRecord(fromTempTable)) {
+        m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
         Terminate();
         return;
     }
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell,
                                 [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
+    m_log.done(velmo::audit::Event::RecordExported, ShuJuID, QDir::toNativeSeparators(SaveDialog1.FileName));
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
     OpenDocument(SaveDialog1.FileName);
     Terminate();
@@ -278,6 +290,7 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
 {
     Status(QStringLiteral("系统正在生成预览文件中，请等待......"));
     if (!ReadRecord(fromTempTable)) {
+        m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("生成预览文件错误"));
         Terminate();
         return;
@@ -287,6 +300,7 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
                                     WordDoc.SaveAs(tessaro::PreparePreviewFile());
                                     Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
                                 });
+    m_log.done(velmo::audit::Event::RecordPreviewed, ShuJuID, QStringLiteral("任务 %1").arg(GongNeng));
     // The file just saved, by its full name: a bare "Word.doc" would name a
     // file in the working directory, not the private preview folder.
     OpenDocument(PreviewFileName());
@@ -308,12 +322,14 @@ void THTessaro::N6Click()
 std::optional<tessaro::BatchNames> THTessaro::BeginBatch(const QString &kind, const QString &extension, QStringList &list)
 {
     if (!ChooseSaveName(kind, QString())) {
+        m_log.end(QStringLiteral("已取消"));
         Terminate();
         return std::nullopt;
     }
     // The list (one record number per row of table 008), kept as plain texts.
     list = velmo::TempRecordTable::numbers(velmo::db(), RenWuID);
     if (list.isEmpty()) {
+        m_log.end(QStringLiteral("完成：没有要导出的档案"));
         Terminate();
         return std::nullopt;
     }
@@ -334,6 +350,7 @@ void THTessaro::N2Click()
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
         tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names); });
     }
+    m_log.batchDone(list, outcome.failed, names->folder());
     ShowBatchOutcome(outcome);
     Terminate();
 }
@@ -341,6 +358,7 @@ void THTessaro::N2Click()
 void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
 {
     const QString text = tessaro::BatchFinalMessage(outcome);
+    m_log.end(QStringLiteral("完成：%1").arg(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
     if (outcome.failed.isEmpty())
         velmo::Msg::info(this, text);
     else
@@ -364,6 +382,7 @@ void THTessaro::N9Click()
         }
         batch.finish();
     }
+    m_log.batchDone(list, outcome.failed, names->folder());
     ShowBatchOutcome(outcome);
     Terminate();
 }
@@ -374,6 +393,7 @@ void THTessaro::N3Click()
 {
     Status(QStringLiteral("系统正在生成打印文件中，请等待......"));
     if (!ReadRecord(false)) {
+        m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
         Terminate();
         return;
@@ -382,6 +402,7 @@ void THTessaro::N3Click()
                                 Layout::Print, [&](word::TDocument &WordDoc) {
                                     Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
                                     WordDoc.PrintOut();
+                                    m_log.done(velmo::audit::Event::RecordPrinted, ShuJuID, QStringLiteral("任务 003"));
                                     Terminate();
                                 });
 }
@@ -391,6 +412,7 @@ void THTessaro::N3Click()
 void THTessaro::N8Click()
 {
     if (!ChooseSaveName(QStringLiteral("Word"), QStringLiteral(".doc"))) {
+        m_log.end(QStringLiteral("已取消"));
         Terminate();
         return;
     }
@@ -398,12 +420,17 @@ void THTessaro::N8Click()
     bool found = false;
     const velmo::Row first = velmo::TempRecordTable::first(velmo::db(), RenWuID, &found);
     TSQL.clear();
-    if (!found)
+    if (!found) {
+        m_log.end(QStringLiteral("失败：没有要编辑的档案"));
         return; // the window stays open; closing it empties the job keys
+    }
+    m_log.setNumber(first.text(velmo::RecordTable::col::I_BianBho));
     TSQL.append(first);
     tessaro::WithWordDocument([&](word::TWordApplication &WordApp,
                                   word::TDocument &WordDoc) { tessaro::BuildPlainTextDocument(WordApp, WordDoc, TSQL.first()); },
                               [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
+    m_log.done(velmo::audit::Event::RecordExported, first.text(velmo::RecordTable::col::I_BianBho),
+               QDir::toNativeSeparators(SaveDialog1.FileName));
     OpenDocument(SaveDialog1.FileName);
     Terminate();
 }

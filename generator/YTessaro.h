@@ -4,6 +4,7 @@
 // 300 ms later its timer runs the job's operation, an item of PopupMenu1.
 // Every job ends the program itself; closing the window empties the job keys.
 #include "BatchExport.h"
+#include "JobLog.h"
 #include "shared/Db.h"
 
 #include <QStringList>
@@ -23,7 +24,8 @@ extern QString ShuJuID;
 // The key of the job's rows of table 008 (CanShu/RenWuID); empty for a job
 // written without one, whose rows carry none.
 extern QString RenWuID;
-// The operator who asked for a PDF export (CanShu/CaoZuoYuan): the files' author.
+// The operator who asked for the job (CanShu/CaoZuoYuan): the log names
+// them, and a PDF export makes them the files' author.
 extern QString CaoZuoYuan;
 } // namespace YTessaro
 
@@ -104,6 +106,8 @@ class THTessaro : public QWidget
     // Jobs 004 and 006: the preview saved as "Word.doc" in the private preview folder.
     void SavePreview(bool fromTempTable, bool selectionLayout);
 
+    // The log of this job: the records done, written with its end.
+    tessaro::JobLog m_log;
     bool m_terminated = false;
     bool m_jobEnded = false;
     bool m_placed = false;

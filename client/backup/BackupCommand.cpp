@@ -1,5 +1,7 @@
 #include "backup/BackupCommand.h"
 
+#include "backup/BackupAudit.h"
+
 #include "shared/InstallSettings.h"
 #include "shared/backup/Backup.h"
 #include "shared/backup/BackupTexts.h"
@@ -24,6 +26,10 @@ int runBackupCommand()
     const InstallSettings &s = InstallSettings::current();
     try {
         const backup::Entry e = backup::makeBackup(s.connectionSettings(), backup::Settings::from(s), backup::Kind::Scheduled);
+        // The backup stands even when its entry cannot be written; the line says so.
+        QString why;
+        if (!backupaudit::write(nullptr, false, backupaudit::made(e), &why))
+            std::fprintf(stderr, "操作日志写入失败：%s\n", why.toUtf8().constData());
         // UTF-8 whatever the locale: a timer job often runs with none.
         std::printf("%s %s\n", backup::texts::succeeded(e.records).toUtf8().constData(), e.path.toUtf8().constData());
         return 0;
@@ -32,6 +38,7 @@ int runBackupCommand()
         QString why = e.message();
         why.replace(QLatin1Char('\n'), QLatin1Char(' '));
         std::fprintf(stderr, "%s\n", backup::texts::failed(why).toUtf8().constData());
+        backupaudit::write(nullptr, false, backupaudit::failed(backup::Kind::Scheduled, why));
         return 1;
     }
 }

@@ -1,5 +1,7 @@
 #include "backup/ExitBackup.h"
 
+#include "backup/BackupAudit.h"
+
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/TextFormat.h"
@@ -27,17 +29,17 @@ bool ExitBackup::startIfDue()
     const Settings settings = Settings::from(InstallSettings::current());
     if (!Store(settings.folder, dbSettings.engine).automaticDue(settings.intervalHours, Clock::now()))
         return false;
-    m_job = new BackupJob([this, dbSettings, settings](
-                              const Progress &p) { m_records = makeBackup(dbSettings, settings, Kind::Automatic, p).records; },
-                          this);
+    m_job = new BackupJob(
+        [this, dbSettings, settings](const Progress &p) { m_made = makeBackup(dbSettings, settings, Kind::Automatic, p); }, this);
     connect(m_job, &BackupJob::progress, this, [this](int percent) {
         emit note(percent < 0 ? QStringLiteral("正在自动备份数据，请稍候…")
                               : QStringLiteral("正在自动备份数据，请稍候…%1%").arg(percent),
                   false);
     });
     connect(m_job, &BackupJob::finished, this, [this](bool ok, const QString &error) {
+        backupaudit::write(nullptr, false, ok ? backupaudit::made(m_made) : backupaudit::failed(Kind::Automatic, error));
         if (ok)
-            emit note(QStringLiteral("自动备份已完成，共 %1 条咨询档案。").arg(m_records), false);
+            emit note(QStringLiteral("自动备份已完成，共 %1 条咨询档案。").arg(m_made.records), false);
         else
             emit note(BackupError::Reason(m_job->reason()) == BackupError::Reason::Damaged ? error : texts::failed(error), true);
         emit finished(ok);

@@ -2,6 +2,8 @@
 // The automatic backup when the program is left: runs when the newest good
 // backup is older than Backup/IntervalHours, on its own thread, and tells
 // the exit screen how it goes in a short note.
+#include "shared/backup/BackupStore.h"
+
 #include <QObject>
 #include <QString>
 
@@ -26,6 +28,6 @@ class ExitBackup : public QObject
 
   private:
     velmo::backup::BackupJob *m_job = nullptr;
-    qint64 m_records = 0;
+    velmo::backup::Entry m_made;
     bool m_tried = false;
 };

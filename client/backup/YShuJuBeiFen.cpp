@@ -1,5 +1,7 @@
 #include "backup/YShuJuBeiFen.h"
 
+#include "backup/BackupAudit.h"
+
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
@@ -146,7 +148,7 @@ void THShuJuBeiFen::setBusy(bool busy, const QString &what)
         ZhuangTai->setText(what);
 }
 
-void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &onSuccess)
+void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &onSuccess, const Failed &onFailure)
 {
     // An earlier job may be the one whose end led here.
     if (m_job)
@@ -161,7 +163,7 @@ void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &o
             JinDu->setValue(percent);
         }
     });
-    connect(m_job, &BackupJob::finished, this, [this, onSuccess](bool ok, const QString &error) {
+    connect(m_job, &BackupJob::finished, this, [this, onSuccess, onFailure](bool ok, const QString &error) {
         setBusy(false);
         refreshList();
         if (ok) {
@@ -171,6 +173,7 @@ void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &o
         // A refused or failed restore leaves the old database: reopen it.
         if (TData && !TData->isOpen())
             TData->open(m_dbSettings);
+        onFailure(error);
         const auto reason = BackupError::Reason(m_job->reason());
         if (reason == BackupError::Reason::Damaged && m_chosen.path.isEmpty()) {
             Msg::warn(this, error);
@@ -199,7 +202,11 @@ void THShuJuBeiFen::LiJiBeiFenClick()
         [this, dbSettings = m_dbSettings, settings = m_settings](const Progress &p) {
             m_made = makeBackup(dbSettings, settings, Kind::Manual, p);
         },
-        [this] { Msg::info(this, texts::succeeded(m_made.records)); });
+        [this] {
+            backupaudit::write(this, false, backupaudit::made(m_made));
+            Msg::info(this, texts::succeeded(m_made.records));
+        },
+        [this](const QString &error) { backupaudit::write(this, false, backupaudit::failed(Kind::Manual, error)); });
 }
 
 void THShuJuBeiFen::HuiFuClick()
@@ -230,7 +237,8 @@ void THShuJuBeiFen::HuiFuClick()
                 return;
             }
             finishRestore(false);
-        });
+        },
+        [this, path](const QString &error) { backupaudit::write(this, true, backupaudit::restoreFailed(path, error)); });
 }
 
 void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
@@ -246,11 +254,18 @@ void THShuJuBeiFen::finishRestore(bool currentMayBeDamaged)
         },
         [this] {
             m_restored = true;
+            const Entry from = m_chosen;
             m_chosen = Entry();
             if (TData)
                 TData->open(m_dbSettings);
+            // Into the log of the database now in use, so its chain goes on
+            // from the backup's last entry and says where it came from.
+            backupaudit::write(this, true, backupaudit::restored(from, m_restoredRecords));
             Msg::info(this, texts::restored(m_restoredRecords));
             accept();
+        },
+        [this, path = m_chosen.path](const QString &error) {
+            backupaudit::write(this, true, backupaudit::restoreFailed(path, error));
         });
 }
 

@@ -57,7 +57,9 @@ class THShuJuBeiFen : public QDialog
 
   private:
     using Done = std::function<void()>;
-    void run(const QString &what, velmo::backup::BackupJob::Work work, const Done &onSuccess);
+    // onFailure gets the job's error before the user is told.
+    using Failed = std::function<void(const QString &error)>;
+    void run(const QString &what, velmo::backup::BackupJob::Work work, const Done &onSuccess, const Failed &onFailure);
     void setBusy(bool busy, const QString &what = QString());
     void finishRestore(bool currentMayBeDamaged);
 

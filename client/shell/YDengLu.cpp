@@ -1,5 +1,6 @@
 #include "shell/YDengLu.h"
 
+#include "audit/ClientAudit.h"
 #include "operators/Passwords.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "shared/DataModule.h"
@@ -262,6 +263,7 @@ void THDengLu::CL_DengLu()
         return;
     }
     if (YDengLu::ci_shu >= 3) {
+        clientaudit::note(this, audit::Event::LoginLockedOut, {}, clientaudit::typedName(YongHuMing->text()));
         Msg::show(this, QStringLiteral("您输入的密码次数已超过三次，系统强制退出"), MsgIcon::Warning, false,
                   QStringLiteral("对不起"));
         reject();
@@ -312,6 +314,8 @@ void THDengLu::CL_DengLu()
     }
 
     if (!found) {
+        // The name as typed; what was typed as the password never reaches the log.
+        clientaudit::note(this, audit::Event::LoginRefused, {}, clientaudit::typedName(YongHuMing->text()));
         Msg::warn(this, QStringLiteral("您输入的用户名或密码不正确!"));
         ++YDengLu::ci_shu;
         Mima->clear();
@@ -325,6 +329,9 @@ void THDengLu::CL_DengLu()
     who.C_MingCheng = hasCompany ? company.text(velmo::CompanyTable::col::C_MingCheng) : QString();
     who.I_DianHua = hasCompany ? company.text(velmo::CompanyTable::col::I_DianHua) : QString();
     who.C_DiZhi = hasCompany ? company.text(velmo::CompanyTable::col::C_DiZhi) : QString();
+    // From here on every entry of this desk names the operator who logged in.
+    audit::setActor(op.text(velmo::OperatorTable::col::C_XingMing));
+    clientaudit::note(this, audit::Event::LoginSucceeded);
     // The name as typed, blanks and all; a file that cannot be written does
     // not stop the login.
     ProfileIni::write(kSection, kKey, YongHuMing->text());

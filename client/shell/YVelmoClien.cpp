@@ -1,5 +1,7 @@
 #include "shell/YVelmoClien.h"
 
+#include "audit/ClientAudit.h"
+#include "audit/YCaoZuoRiZhi.h"
 #include "categories/TreeIcons.h"
 #include "shared/LoginIdentity.h"
 
@@ -41,6 +43,7 @@ namespace
 {
 
 const QString kRecordsCaption = QStringLiteral("咨询档案系统");
+const QString kLogCaption = QStringLiteral("操作日志");
 const QString kExitQuestion = QStringLiteral("是否退出Velmo心理档案管理系统，请注意保存相关信息");
 const QString kNoWebAddress = QStringLiteral("当前系统未设置产品网页地址，请在安装设置中填写");
 
@@ -102,8 +105,8 @@ QToolButton *THVelmoClient::addNavEntry(QWidget *column, const QString &name, co
     b->setIconSize(QSize(36, 36));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    // Seven entries still fit a 768-pixel screen with its panel and title bar.
-    b->setFixedSize(101, 70);
+    // Eight entries still fit a 768-pixel screen with its panel and title bar.
+    b->setFixedSize(101, 62);
     b->setFont(velmo::art::uiFont(13));
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
@@ -174,8 +177,8 @@ void THVelmoClient::buildUi()
                                       "QToolButton:hover { background: rgba(63, 127, 150, 38); }"
                                       "QToolButton:pressed { background: rgba(63, 127, 150, 80); }"));
     auto *navLay = new QVBoxLayout(nav);
-    navLay->setContentsMargins(4, 10, 4, 10);
-    navLay->setSpacing(4);
+    navLay->setContentsMargins(4, 6, 4, 6);
+    navLay->setSpacing(2);
     using velmo::art::Icon;
     addNavEntry(nav, QStringLiteral("Nav_ZiXunDangAn"), kRecordsCaption, Icon::Records, &THVelmoClient::ZiXunDangAnClick);
     addNavEntry(nav, QStringLiteral("Nav_DangAnLeiBie"), QStringLiteral("档案类别管理"), Icon::Categories,
@@ -186,6 +189,7 @@ void THVelmoClient::buildUi()
                 &THVelmoClient::GongSiXinXiClick);
     addNavEntry(nav, QStringLiteral("Nav_BeiFenHuiFu"), QStringLiteral("数据备份与恢复"), Icon::Backup,
                 &THVelmoClient::BeiFenHuiFuClick);
+    addNavEntry(nav, QStringLiteral("Nav_CaoZuoRiZhi"), kLogCaption, Icon::Log, &THVelmoClient::CaoZuoRiZhiClick);
     addNavEntry(nav, QStringLiteral("Nav_ShiYongShuoMing"), QStringLiteral("软件使用说明"), Icon::Help,
                 &THVelmoClient::ShiYongShuoMingClick);
     addNavEntry(nav, QStringLiteral("Nav_TuiChu"), QStringLiteral("退出"), Icon::Exit, &THVelmoClient::TuiChuClick);
@@ -331,6 +335,18 @@ void THVelmoClient::ZiXunDangAnClick()
     PageAddForm(nullptr, formClass<THDangAnGuanLi>());
 }
 
+void THVelmoClient::CaoZuoRiZhiClick()
+{
+    // Like the records window: one tab, brought to the front when open.
+    for (int i = 1; i < PageControl1->count(); ++i) {
+        if (PageControl1->tabText(i) == kLogCaption && hostedWindow(i)) {
+            PageControl1->setCurrentIndex(i);
+            return;
+        }
+    }
+    PageAddForm(nullptr, formClass<THCaoZuoRiZhi>());
+}
+
 void THVelmoClient::DangAnLeiBieClick()
 {
     // The global names the window that is open; afterwards it names the
@@ -390,6 +406,7 @@ void THVelmoClient::returnToLogin()
     for (int i = PageControl1->count() - 1; i > 0; --i)
         delete PageControl1->widget(i);
     velmo::loginIdentity().clear();
+    velmo::audit::setActor(QString());
     if (!HDengLu)
         return;
     // A fresh login window: the old one still holds the password typed.
@@ -434,6 +451,7 @@ bool THVelmoClient::ExitSequence()
         return false;
     if (!closeOpenEditors())
         return false;
+    clientaudit::note(this, velmo::audit::Event::ProgramLeft);
     m_leaving = true;
     shrinkAway();
     if (HDaoRu) {

@@ -54,6 +54,7 @@ class THVelmoClient : public QMainWindow
     void CaoZuoYuanGongClick();  // 操作员工管理
     void GongSiXinXiClick();     // 公司基本信息
     void BeiFenHuiFuClick();     // 数据备份与恢复
+    void CaoZuoRiZhiClick();     // 操作日志
     void ShiYongShuoMingClick(); // 软件使用说明
     void TuiChuClick();          // 退出
     void WangYeClick();

@@ -6,6 +6,7 @@
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/LoginIdentity.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/backup/BackupTexts.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
@@ -127,6 +128,12 @@ void TstBackupWindow::backupThenRestore()
     QCOMPARE(w.ListView1->topLevelItemCount(), 1);
     QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("20"));
     QCOMPARE(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("已验证"));
+    // One log entry: made, verified, which file.
+    const QList<audit::Entry> madeEntry = audit::page(*TData->Adata(), {}, 0, 1);
+    QCOMPARE(madeEntry.first().event, audit::Event::BackupMade);
+    QVERIFY2(madeEntry.first().detail.startsWith(QStringLiteral("立即备份已完成并通过校验：")),
+             qPrintable(madeEntry.first().detail));
+    QVERIFY(madeEntry.first().detail.endsWith(QStringLiteral("，20 条咨询档案")));
 
     w.DaKaiWenJianJia->click();
     QCOMPARE(velmo::test::openedUrls().last(), dir.filePath(QStringLiteral("Backup")));
@@ -151,6 +158,12 @@ void TstBackupWindow::backupThenRestore()
     QVERIFY(asked);
     QVERIFY(TData->isOpen());
     QCOMPARE(velmo::test::everyRow(*TData->Adata()), before);
+    // The restored log goes on from the backup's last entry with the restore itself.
+    const QList<audit::Entry> restoredEntry = audit::page(*TData->Adata(), {}, 0, 1);
+    QCOMPARE(restoredEntry.first().event, audit::Event::RestoreMade);
+    QVERIFY2(restoredEntry.first().detail.startsWith(QStringLiteral("已从备份恢复：")), qPrintable(restoredEntry.first().detail));
+    QVERIFY(restoredEntry.first().detail.endsWith(QStringLiteral("，20 条咨询档案")));
+    QVERIFY(audit::verify(*TData->Adata()).intact);
     // The database as it stood was saved first.
     w.refreshList();
     QCOMPARE(w.ListView1->topLevelItemCount(), 2);
@@ -179,6 +192,8 @@ void TstBackupWindow::exitScreenBacksUpFirst()
     const QList<backup::Entry> made = backup::Store(dir.filePath(QStringLiteral("Backup")), db.dbSettings().engine).list();
     QCOMPARE(made.size(), 1);
     QCOMPARE(made.first().kind, backup::Kind::Automatic);
+    QCOMPARE(audit::page(*TData->Adata(), {}, 0, 1).first().event, audit::Event::BackupMade);
+    QVERIFY(audit::page(*TData->Adata(), {}, 0, 1).first().detail.startsWith(QStringLiteral("退出时自动备份已完成并通过校验：")));
 
     // With a fresh backup in place, leaving backs up nothing more.
     THDaoRu again;

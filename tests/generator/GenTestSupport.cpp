@@ -76,6 +76,14 @@ QMap<QString, QString> sampleFields(const QMap<QString, QString> &changes)
     return f;
 }
 
+velmo::Fields fieldsOf(const QMap<QString, QString> &fields)
+{
+    velmo::Fields f;
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        f.insert(it.key(), it.value());
+    return f;
+}
+
 velmo::Row rowOf(const QMap<QString, QString> &fields)
 {
     velmo::Row r;

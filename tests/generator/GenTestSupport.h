@@ -3,6 +3,7 @@
 // python-docx (an independent reader), reading a PDF's text with pdftotext,
 // and building record rows.
 #include "shared/Db.h"
+#include "shared/tables/RowWriter.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,6 +25,8 @@ int pdfPages(const QString &pdf);
 // A complete record; entries of `changes` replace or add columns.
 QMap<QString, QString> sampleFields(const QMap<QString, QString> &changes = {});
 velmo::Row rowOf(const QMap<QString, QString> &fields);
+// The same fields as a row writer takes them.
+velmo::Fields fieldsOf(const QMap<QString, QString> &fields);
 
 // Cell (row, cell) of table 0, both from 1 (cells counted as the row holds them).
 QJsonObject cell(const QJsonObject &doc, int row, int cellInRow);

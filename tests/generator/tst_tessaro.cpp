@@ -38,14 +38,6 @@ const QString kChoose = QStringLiteral("请选择Word存放目录");
 const QString kNoRecord = QStringLiteral("当前档案不存在或已删除");
 const QString kPreviewError = QStringLiteral("生成预览文件错误");
 
-velmo::Fields fieldsOf(const QMap<QString, QString> &m)
-{
-    velmo::Fields f;
-    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-        f.insert(it.key(), it.value());
-    return f;
-}
-
 // The mode bits of a file or folder, as `ls -l` shows them.
 int modeOf(const QString &path)
 {

@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "shared/ProfileIni.h"
 #include "shared/SafeFile.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 
@@ -18,13 +19,6 @@ using namespace gentest;
 
 namespace
 {
-velmo::Fields fieldsOf(const QMap<QString, QString> &m)
-{
-    velmo::Fields f;
-    for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-        f.insert(it.key(), it.value());
-    return f;
-}
 
 QStringList lines(const QString &file)
 {
@@ -106,6 +100,7 @@ class TstTessaroE2E : public QObject
         QVERIFY(piece.open(QIODevice::WriteOnly));
         QVERIFY(piece.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
         piece.close();
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("张老师"), ini());
         QVERIFY(runTessaro());
 
         const QString saved = preview();
@@ -124,6 +119,17 @@ class TstTessaroE2E : public QObject
         QCOMPARE(rowTexts(d, 2)[0], QStringLiteral("王五"));
         // A finished job leaves its keys.
         QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), ini()), QStringLiteral("004"));
+        // The program's own log entries, under the operator the job named, chained on.
+        const QList<velmo::audit::Entry> log = velmo::audit::page(*m_conn, {}, 0, 2);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].event, velmo::audit::Event::JobEnded);
+        QCOMPARE(log[0].detail, QStringLiteral("任务 004 完成"));
+        QCOMPARE(log[1].event, velmo::audit::Event::RecordPreviewed);
+        for (const velmo::audit::Entry &e : log) {
+            QCOMPARE(e.operatorName, QStringLiteral("张老师"));
+            QCOMPARE(e.recordNumber, QStringLiteral("2024031502"));
+        }
+        QVERIFY(velmo::audit::verify(*m_conn).intact);
     }
 
     void previewOfAMissingRecord()

@@ -1,6 +1,7 @@
 // The main window: date line, the records tab, the modal windows of the
 // navigation column, the help document and web page, and the way out.
 #include "ShellFixture.h"
+#include "audit/YCaoZuoRiZhi.h"
 #include "categories/TreeIcons.h"
 #include "categories/YDangAnLeiBie.h"
 #include "common/TestSupport.h"
@@ -221,14 +222,17 @@ class TestMainWindow : public QObject
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("BottomBar"))->height(), 31);
         QCOMPARE(w->PageControl1->count(), 1);
         QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("欢迎使用"));
-        const QStringList captions{
-            QStringLiteral("咨询档案系统"), QStringLiteral("档案类别管理"),   QStringLiteral("操作员工管理"),
-            QStringLiteral("公司基本信息"), QStringLiteral("数据备份与恢复"), QStringLiteral("软件使用说明"),
-            QStringLiteral("退出")};
+        const QStringList captions{QStringLiteral("咨询档案系统"),   QStringLiteral("档案类别管理"),
+                                   QStringLiteral("操作员工管理"),   QStringLiteral("公司基本信息"),
+                                   QStringLiteral("数据备份与恢复"), QStringLiteral("操作日志"),
+                                   QStringLiteral("软件使用说明"),   QStringLiteral("退出")};
         QStringList shown;
         for (QToolButton *b : w->findChild<QWidget *>(QStringLiteral("DaoHang"))->findChildren<QToolButton *>())
             shown << b->text();
         QCOMPARE(shown, captions);
+        // All eight fit a 768-pixel screen, with 70 pixels for the title bar
+        // and a desktop panel, beside the top band and the bottom bar.
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("DaoHang"))->minimumSizeHint().height() <= 768 - 70 - 111 - 31);
         QCOMPARE(dirtree::treeIcons().size(), 3);
         for (const QIcon &icon : dirtree::treeIcons())
             QVERIFY(!icon.pixmap(16, 16).isNull());
@@ -260,6 +264,27 @@ class TestMainWindow : public QObject
         emit tabs->tabCloseRequested(0);
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->tabText(0), QStringLiteral("欢迎使用"));
+    }
+
+    void logWindowOpensOneTabOnly()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindow();
+        QTest::mouseClick(nav("Nav_CaoZuoRiZhi"), Qt::LeftButton);
+        QCOMPARE(w->PageControl1->count(), 2);
+        QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("操作日志"));
+        QVERIFY(qobject_cast<THCaoZuoRiZhi *>(w->hostedWindow(1)));
+        w->PageControl1->setCurrentIndex(0);
+        QTest::mouseClick(nav("Nav_CaoZuoRiZhi"), Qt::LeftButton);
+        QCOMPARE(w->PageControl1->count(), 2);
+        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        // Its tab's close button frees it, and the tab goes.
+        QPointer<QWidget> log = w->hostedWindow(1);
+        emit w->PageControl1->tabCloseRequested(1);
+        QTRY_VERIFY(log.isNull());
+        QTRY_COMPARE(w->PageControl1->count(), 1);
+        QVERIFY(msgs.texts().isEmpty());
     }
 
     void closedRecordsWindowTakesItsTabAndComesBackFresh_data()

@@ -1,5 +1,7 @@
 #include "records/editor/RecordDetailEditor.h"
 
+#include "audit/ClientAudit.h"
+#include "audit/YFangWenJiLu.h"
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
@@ -62,6 +64,11 @@ EditorToolNames detailToolNames()
 const QString kView = QStringLiteral("查看档案");
 const QString kModify = QStringLiteral("修改档案");
 
+velmo::audit::Event openEvent(const QString &mode)
+{
+    return mode == kModify ? velmo::audit::Event::RecordOpenedForEdit : velmo::audit::Event::RecordViewed;
+}
+
 } // namespace
 
 TRecordDetailEditor::TRecordDetailEditor(RecordsHost *host, QWidget *parent)
@@ -85,8 +92,11 @@ TRecordDetailEditor::TRecordDetailEditor(RecordsHost *host, QWidget *parent)
     m_save = barButton(QStringLiteral("SpeedButton4"), QStringLiteral("保存"));
     QToolButton *print = barButton(QStringLiteral("SpeedButton14"), QStringLiteral("打印"));
     QToolButton *quit = barButton(QStringLiteral("SpeedButton3"), QStringLiteral("退出"));
-    for (QToolButton *b : {m_save, print, quit})
+    QToolButton *access = barButton(QStringLiteral("FangWenJiLu"), QStringLiteral("访问记录"));
+    access->setToolTip(QStringLiteral("谁在何时查看、修改、打印过本档案"));
+    for (QToolButton *b : {access, m_save, print, quit})
         m_barLayout->addWidget(b);
+    connect(access, &QToolButton::clicked, this, &TRecordDetailEditor::FangWenJiLuClick);
 
     connect(m_save, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton4Click);
     connect(print, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton14Click);
@@ -148,10 +158,12 @@ std::array<QWidget *, 11> TRecordDetailEditor::modeControls() const
 
 bool TRecordDetailEditor::open(const QString &number, const QString &mode)
 {
+    const QString key = velmo::trimBlanks(number);
     try {
         bool found = false;
-        const velmo::Row row = velmo::RecordTable::byNumber(velmo::db(), velmo::trimBlanks(number), &found);
+        const velmo::Row row = velmo::RecordTable::byNumber(velmo::db(), key, &found);
         if (!found) {
+            clientaudit::note(messageParent(), openEvent(mode), key, QStringLiteral("打开失败：档案不存在或已删除"));
             Msg::warn(messageParent(), QStringLiteral("当前档案不存在或已删除"));
             return false;
         }
@@ -166,8 +178,10 @@ bool TRecordDetailEditor::open(const QString &number, const QString &mode)
         m_host->showEditor(this);
         m_save->setVisible(mode == kModify);
         scrollTo(0);
+        clientaudit::note(messageParent(), openEvent(mode), key, pageMarker(1), row.integer(velmo::RecordTable::col::ID));
         return true;
     } catch (const velmo::DbError &e) {
+        clientaudit::note(messageParent(), openEvent(mode), key, QStringLiteral("打开失败：%1").arg(e.engineText()));
         Msg::error(messageParent(), e.message());
         return false;
     }
@@ -364,10 +378,16 @@ void TRecordDetailEditor::loadPage(int page, int scrollExtra)
             recordtools::setBoxText(record(), text);
             m_marker->setText(pageMarker(page));
             scrollTo(narrative()->height() + scrollExtra);
+            clientaudit::note(messageParent(), velmo::audit::Event::PageShown, m_paper->number->text().trimmed(),
+                              pageMarker(page), ID.toLongLong());
         } else {
+            clientaudit::note(messageParent(), velmo::audit::Event::PageShown, m_paper->number->text().trimmed(),
+                              QStringLiteral("%1 读取失败：档案不存在").arg(pageMarker(page)), ID.toLongLong());
             Msg::info(messageParent(), QStringLiteral("当前咨询档案数据不存在"));
         }
     } catch (const velmo::DbError &e) {
+        clientaudit::note(messageParent(), velmo::audit::Event::PageShown, m_paper->number->text().trimmed(),
+                          QStringLiteral("%1 读取失败：%2").arg(pageMarker(page), e.engineText()), ID.toLongLong());
         Msg::error(messageParent(), e.message());
     }
     applySpacing();
@@ -414,4 +434,14 @@ void TRecordDetailEditor::SpeedButton14Click()
         printRecord(QStringLiteral("是否打印当前咨询档案\r提示：打印前请先保存当前咨询档案"));
     else if (tabText(0) == QStringLiteral("查看档案"))
         printRecord(QStringLiteral("是否打印当前咨询档案"));
+}
+
+// ---- Access record ---------------------------------------------------------------------
+
+void TRecordDetailEditor::FangWenJiLuClick()
+{
+    if (ID.isEmpty())
+        return;
+    THFangWenJiLu w(ID.toLongLong(), m_paper->number->text().trimmed(), messageParent());
+    w.exec();
 }

@@ -47,6 +47,8 @@ class TRecordDetailEditor : public TRecordEditorBase
     void SW_ZiDongDangAnPaiBan() { adjustPaper(); }
     // "打印": handed over to printing.
     void SpeedButton14Click();
+    // "访问记录": who opened, changed or printed this record, and when.
+    void FangWenJiLuClick();
 
     // The page shown, 1..4 (the marker `Label38`, "第 n 页").
     int currentPage() const;

@@ -1,5 +1,6 @@
 #include "records/handoff/JobHandoff.h"
 
+#include "audit/ClientAudit.h"
 #include "shared/DataModule.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
@@ -26,8 +27,59 @@ const QString kCodeKey = QStringLiteral("GongNeng");
 const QString kNumberKey = QStringLiteral("ShuJuID");
 // The key of the job whose rows of table 008 the generator reads.
 const QString kJobKey = QStringLiteral("RenWuID");
-// The operator named as the author of exported PDF files.
+// The operator who asked for the job: the generator's log entries name
+// them, and exported PDF files carry them as their author.
 const QString kOperatorKey = QStringLiteral("CaoZuoYuan");
+
+QString jobCaption(const QString &code)
+{
+    if (code == QLatin1String("002"))
+        return QStringLiteral("批量导出");
+    if (code == QLatin1String("004"))
+        return QStringLiteral("预览打印");
+    if (code == QLatin1String("006"))
+        return QStringLiteral("直接预览");
+    if (code == QLatin1String("008"))
+        return QStringLiteral("批量导出PDF");
+    return QString();
+}
+
+// What the log keeps of a job handed over, or of one that could not be.
+struct JobLog {
+    QString code;
+    QString number;      // the record of a one-record job
+    qint64 recordId = 0; // its ID, when the record is stored
+    qint64 records = -1; // the size of a batch
+    QWidget *parent = nullptr;
+
+    QString what() const
+    {
+        QString t = QStringLiteral("任务 %1 %2").arg(code, jobCaption(code));
+        if (records >= 0)
+            t += QStringLiteral("，共 %1 份档案").arg(records);
+        return t;
+    }
+    void started() const { clientaudit::note(parent, velmo::audit::Event::JobStarted, number, what(), recordId); }
+    // A job that never reached the generator has ended already.
+    void notStarted(const QString &why) const
+    {
+        clientaudit::note(parent, velmo::audit::Event::JobEnded, number, QStringLiteral("%1 未能开始：%2").arg(what(), why),
+                          recordId);
+    }
+};
+
+// The stored record's ID, for the record's own list of entries; 0 when
+// there is none or the database does not answer (the job reports that).
+qint64 recordIdOf(const QString &number)
+{
+    try {
+        bool found = false;
+        const velmo::Row r = velmo::RecordTable::byNumber(velmo::db(), velmo::trimBlanks(number), &found);
+        return found ? r.integer(velmo::RecordTable::col::ID) : 0;
+    } catch (const velmo::DbError &) {
+        return 0;
+    }
+}
 
 bool processIsOurGenerator(qint64 pid)
 {
@@ -39,11 +91,12 @@ bool processIsOurGenerator(qint64 pid)
     return !exe.isEmpty() && QFileInfo(exe).fileName().startsWith(QFileInfo(velmo::Shell::generatorPath()).fileName());
 }
 
-bool refuseWhileBusy(QWidget *parent)
+bool refuseWhileBusy(const JobLog &log)
 {
     if (!generatorBusy())
         return false;
-    velmo::Msg::warn(parent, kBusy);
+    log.notStarted(kBusy);
+    velmo::Msg::warn(log.parent, kBusy);
     return true;
 }
 
@@ -51,7 +104,7 @@ bool refuseWhileBusy(QWidget *parent)
 // a job that could not be handed over leaves them as they were.
 struct KeysBefore {
     bool fileExisted = false;
-    QString code, number, jobKey;
+    QString code, number, jobKey, operatorName;
 
     static KeysBefore read()
     {
@@ -60,6 +113,7 @@ struct KeysBefore {
         k.code = velmo::ProfileIni::read(kSection, kCodeKey);
         k.number = velmo::ProfileIni::read(kSection, kNumberKey);
         k.jobKey = velmo::ProfileIni::read(kSection, kJobKey);
+        k.operatorName = velmo::ProfileIni::read(kSection, kOperatorKey);
         return k;
     }
     void restore() const
@@ -71,6 +125,7 @@ struct KeysBefore {
         velmo::ProfileIni::write(kSection, kCodeKey, code);
         velmo::ProfileIni::write(kSection, kNumberKey, number);
         velmo::ProfileIni::write(kSection, kJobKey, jobKey);
+        velmo::ProfileIni::write(kSection, kOperatorKey, operatorName);
     }
 };
 
@@ -100,17 +155,21 @@ void dropJobRows(const QString &jobKey)
 // Writes the keys and starts the generator. A key that cannot be written is
 // reported rather than starting a generator on a stale job; a generator that
 // cannot be started is reported, and the job is taken back.
-Result writeKeysAndStart(QWidget *parent, const KeysBefore &before, const QString &code, const QString *number,
-                         const QString &jobKey)
+Result writeKeysAndStart(const JobLog &log, const KeysBefore &before, const QString *number, const QString &jobKey,
+                         const QString &operatorName)
 {
-    bool ok = velmo::ProfileIni::write(kSection, kCodeKey, code);
+    QWidget *parent = log.parent;
+    bool ok = velmo::ProfileIni::write(kSection, kCodeKey, log.code);
     if (ok && number)
         ok = velmo::ProfileIni::write(kSection, kNumberKey, velmo::trimBlanks(*number));
     if (ok)
         ok = velmo::ProfileIni::write(kSection, kJobKey, jobKey);
+    if (ok)
+        ok = velmo::ProfileIni::write(kSection, kOperatorKey, operatorName);
     if (!ok) {
         before.restore();
         dropJobRows(jobKey);
+        log.notStarted(kNoSettings);
         velmo::Msg::warn(parent, kNoSettings);
         return Result::NoSettingsFile;
     }
@@ -119,10 +178,12 @@ Result writeKeysAndStart(QWidget *parent, const KeysBefore &before, const QStrin
     if (!velmo::Shell::startGenerator(&pid, &why)) {
         before.restore();
         dropJobRows(jobKey);
+        log.notStarted(kCannotStart + why);
         velmo::Msg::warn(parent, kCannotStart + why);
         return Result::Failed;
     }
     g_generatorPid = pid;
+    log.started();
     return Result::Started;
 }
 
@@ -142,7 +203,8 @@ void resetGeneratorTracking()
 
 Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
 {
-    if (refuseWhileBusy(parent))
+    JobLog log{QStringLiteral("004"), velmo::trimBlanks(r.number), 0, -1, parent};
+    if (refuseWhileBusy(log))
         return Result::Busy;
     const KeysBefore before = KeysBefore::read();
     const QString jobKey = velmo::TempRecordTable::newJobKey();
@@ -151,9 +213,11 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
         bool found = false;
         const velmo::Row saved = velmo::RecordTable::byNumber(c, velmo::trimBlanks(r.number), &found);
         QString pages;
-        if (found)
+        if (found) {
+            log.recordId = saved.integer(velmo::RecordTable::col::ID);
             for (int p = 1; p <= 4; ++p)
                 pages += saved.text(velmo::RecordTable::pageColumn(p));
+        }
         fillJobRows(c, before, jobKey,
                     {{{velmo::TempRecordTable::col::I_BianBho, velmo::trimBlanks(r.number)},
                       {velmo::TempRecordTable::col::C_MingCheng, r.title.trimmed()},
@@ -170,22 +234,25 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
                       {velmo::TempRecordTable::col::C_FuLu1, r.appendix},
                       {velmo::TempRecordTable::col::D_RiQi, r.date.trimmed()}}});
     } catch (const velmo::DbError &e) {
+        log.notStarted(e.engineText());
         velmo::Msg::error(parent, e.message());
         return Result::Failed;
     }
     if (!velmo::ProfileIni::exists()) {
         // No generator will read the row written for it.
         dropJobRows(jobKey);
+        log.notStarted(kNoSettings);
         velmo::Msg::warn(parent, kNoSettings);
         return Result::NoSettingsFile;
     }
     const QString number = r.number;
-    return writeKeysAndStart(parent, before, QStringLiteral("004"), &number, jobKey);
+    return writeKeysAndStart(log, before, &number, jobKey, velmo::audit::actor());
 }
 
 Result sendListPrint(QWidget *parent, const QString &number)
 {
-    if (refuseWhileBusy(parent))
+    const JobLog log{QStringLiteral("006"), velmo::trimBlanks(number), recordIdOf(number), -1, parent};
+    if (refuseWhileBusy(log))
         return Result::Busy;
     // This job reads no rows of table 008; its key still replaces the earlier
     // job's, whose generator has ended, so that its rows go with the next job.
@@ -197,7 +264,7 @@ Result sendListPrint(QWidget *parent, const QString &number)
         // Tidying only: the generator reads the record itself and reports
         // a database it cannot reach.
     }
-    return writeKeysAndStart(parent, before, QStringLiteral("006"), &number, jobKey);
+    return writeKeysAndStart(log, before, &number, jobKey, velmo::audit::actor());
 }
 
 namespace
@@ -206,7 +273,8 @@ namespace
 // list's order, then the keys; the PDF job also names its author.
 Result sendList(QWidget *parent, const QStringList &numbers, const QString &code, const QString *operatorName)
 {
-    if (refuseWhileBusy(parent))
+    const JobLog log{code, QString(), 0, numbers.size(), parent};
+    if (refuseWhileBusy(log))
         return Result::Busy;
     const KeysBefore before = KeysBefore::read();
     const QString jobKey = velmo::TempRecordTable::newJobKey();
@@ -217,16 +285,11 @@ Result sendList(QWidget *parent, const QStringList &numbers, const QString &code
             rows.append({{velmo::TempRecordTable::col::I_BianBho, n}});
         fillJobRows(velmo::db(), before, jobKey, rows);
     } catch (const velmo::DbError &e) {
+        log.notStarted(e.engineText());
         velmo::Msg::error(parent, e.message());
         return Result::Failed;
     }
-    if (operatorName && !velmo::ProfileIni::write(kSection, kOperatorKey, *operatorName)) {
-        before.restore();
-        dropJobRows(jobKey);
-        velmo::Msg::warn(parent, kNoSettings);
-        return Result::NoSettingsFile;
-    }
-    return writeKeysAndStart(parent, before, code, nullptr, jobKey);
+    return writeKeysAndStart(log, before, nullptr, jobKey, operatorName ? *operatorName : velmo::audit::actor());
 }
 } // namespace
 

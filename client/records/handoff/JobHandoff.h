@@ -23,7 +23,9 @@ enum class Result { Started, Busy, NoSettingsFile, Failed };
 // earlier job and rows abandoned for more than a day are removed. A
 // generator that cannot be started is reported ("无法启动打印程序 Tessaro："
 // and the reason); the job keys are then put back as they were and the job's
-// rows removed.
+// rows removed. Every job also names its operator (CanShu/CaoZuoYuan), so
+// that the generator's log entries say who asked for it; the client logs
+// each job handed over, or why it could not be.
 
 // Job "004": the record (its pages as last saved, joined) into table 008,
 // then the keys, then the generator. Needs PeiZhi.ini to exist.

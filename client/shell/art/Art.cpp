@@ -115,6 +115,27 @@ void drawBackup(QPainter &p)
     p.drawPolygon(QPolygonF({QPointF(45, 30), QPointF(52, 36), QPointF(44, 41)}));
 }
 
+void drawLog(QPainter &p)
+{
+    // A ruled sheet with a seal in its corner: the log that shows tampering.
+    p.setPen(Qt::NoPen);
+    p.setBrush(c(colour::Deep));
+    p.drawRoundedRect(QRectF(10, 6, 38, 50), 4, 4);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(14, 10, 30, 42));
+    QPen line(c(colour::Mid), 3, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(line);
+    for (int i = 0; i < 5; ++i)
+        p.drawLine(QPointF(19, 17 + i * 7), QPointF(39, 17 + i * 7));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c(colour::Warm));
+    p.drawEllipse(QRectF(36, 38, 22, 22));
+    QPen tick(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(tick);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(41, 49), QPointF(46, 54), QPointF(53, 44)}));
+}
+
 void drawHelp(QPainter &p)
 {
     // An open book.
@@ -277,6 +298,8 @@ IconPainter painterFor(Icon which)
         return drawHelp;
     case Icon::Backup:
         return drawBackup;
+    case Icon::Log:
+        return drawLog;
     case Icon::Exit:
         return drawExit;
     case Icon::Web:

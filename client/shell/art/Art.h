@@ -45,6 +45,7 @@ enum class Icon {
     App,
     Motif,  // the two leaves of the program's picture, without a ground
     Backup, // 数据备份与恢复
+    Log,    // 操作日志
 };
 QIcon icon(Icon which);
 // One picture of the icon, drawn at that size (for files outside the program).

@@ -1,0 +1,62 @@
+#pragma once
+// The log window "操作日志": the audit trail newest first, paged like the
+// record list, filtered by date range, operator, record number and event,
+// and the chain checked ("验证日志") on a thread of its own while the window
+// stays in use. Hosted as a tab of the main window.
+#include "shared/audit/AuditLog.h"
+
+#include <QWidget>
+#include <memory>
+
+class LogPager;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class QTreeWidget;
+
+class THCaoZuoRiZhi : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit THCaoZuoRiZhi(QWidget *parent = nullptr);
+    ~THCaoZuoRiZhi() override;
+
+    // "查询": counts the entries the boxes ask for and shows the newest page.
+    void ChaXunClick();
+    // "重置": the boxes back to "everything", then the query.
+    void ChongZhiClick();
+    // "验证日志": walks the chain on a thread of its own.
+    void YanZhengClick();
+    bool isVerifying() const { return m_verifier != nullptr; }
+
+    QTreeWidget *ListView1 = nullptr;
+    LogPager *Pager = nullptr;
+
+  protected:
+    void closeEvent(QCloseEvent *e) override;
+
+  private:
+    struct VerifyRun;
+    void buildFilterBar(QWidget *bar);
+    void loadPage(qint64 page);
+    void verificationProgress(qint64 done, qint64 total);
+    void verificationDone(const velmo::audit::Verification &v, const QString &error);
+    void stopVerification();
+
+    QCheckBox *m_byDate = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QLineEdit *m_operator = nullptr;
+    QLineEdit *m_number = nullptr;
+    QComboBox *m_event = nullptr;
+    QPushButton *m_verify = nullptr;
+    QProgressBar *m_progress = nullptr;
+
+    velmo::audit::Filter m_filter;
+    QThread *m_verifier = nullptr;
+    std::shared_ptr<VerifyRun> m_run;
+};
