@@ -135,4 +135,19 @@ std::unique_ptr<QProcess> generatorProcess(const GeneratorRun &run)
     return p;
 }
 
+Workspace::Workspace()
+{
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("run"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    oldCwd = QDir::currentPath();
+    QDir::setCurrent(work.path());
+}
+
+Workspace::~Workspace()
+{
+    QDir::setCurrent(oldCwd);
+}
+
 } // namespace gentest

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace gentest
@@ -48,5 +49,20 @@ struct GeneratorRun {
     QString saveName;   // VELMO_TEST_SAVE_NAME
 };
 std::unique_ptr<QProcess> generatorProcess(const GeneratorRun &run);
+
+// The folders a generator window works in during a test, so that nothing it
+// writes lands in the user's own: the working directory (with PeiZhi.ini,
+// made current for the test's length), a folder where the user saves, and
+// private runtime and cache folders.
+struct Workspace {
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+    QTemporaryDir work;
+    QTemporaryDir out;
+    QTemporaryDir home;
+    QString oldCwd;
+};
 
 } // namespace gentest

@@ -59,10 +59,7 @@ class TstTessaro : public QObject
 
     std::unique_ptr<velmo::test::TestDb> m_db;
     std::unique_ptr<velmo::test::ScriptedResponder> m_msgs;
-    std::unique_ptr<QTemporaryDir> m_work; // the working directory, with PeiZhi.ini
-    std::unique_ptr<QTemporaryDir> m_out;  // where the user saves
-    std::unique_ptr<QTemporaryDir> m_home; // the user's runtime and cache folders
-    QString m_oldCwd;
+    std::unique_ptr<gentest::Workspace> m_ws;
     QString m_saveAnswer;
     QStringList m_saveCalls;
     QStringList m_opened;
@@ -99,15 +96,7 @@ class TstTessaro : public QObject
         m_db = std::make_unique<velmo::test::TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
-        m_work = std::make_unique<QTemporaryDir>();
-        m_out = std::make_unique<QTemporaryDir>();
-        m_home = std::make_unique<QTemporaryDir>();
-        QDir(m_home->path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_home->filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("cache"))));
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_work->path());
+        m_ws = std::make_unique<gentest::Workspace>();
         m_msgs = std::make_unique<velmo::test::ScriptedResponder>();
         m_saveAnswer.clear();
         m_saveCalls.clear();
@@ -129,7 +118,7 @@ class TstTessaro : public QObject
         HTessaro = nullptr;
         velmo::test::resetShellHooks();
         m_msgs.reset();
-        QDir::setCurrent(m_oldCwd);
+        m_ws.reset();
         m_db.reset();
     }
 
@@ -179,7 +168,7 @@ class TstTessaro : public QObject
         QCOMPARE(m_msgs->calls().first().caption, QStringLiteral("您好"));
         QVERIFY(m_win->Terminated());
         QVERIFY(!m_win->Timer1->isActive());
-        QVERIFY(!QFile::exists(m_work->filePath(QStringLiteral("PeiZhi.ini"))));
+        QVERIFY(!QFile::exists(m_ws->work.filePath(QStringLiteral("PeiZhi.ini"))));
     }
 
     void dispatch_data()
@@ -259,7 +248,7 @@ class TstTessaro : public QObject
             addRecord(other);
             addRecord(mine);
         }
-        m_saveAnswer = m_out->filePath(QStringLiteral("导出.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("导出.doc"));
         start(code, QStringLiteral("  2024031502 ")); // blanks around the number still find it
         run();
 
@@ -281,7 +270,7 @@ class TstTessaro : public QObject
     void pagesCellBlankWhenPageOneIsEmpty()
     {
         addRecord(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QString()}, {QStringLiteral("C_JianYaoXuShu"), QString()}}));
-        m_saveAnswer = m_out->filePath(QStringLiteral("x.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("x.doc"));
         start(QStringLiteral("005"), QStringLiteral("2024031502"));
         run();
         const QJsonObject d = read(m_saveAnswer);
@@ -311,7 +300,7 @@ class TstTessaro : public QObject
         QFETCH(QStringList, statuses);
         addTemp(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("other")}}));
         addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("other")}}));
-        m_saveAnswer = m_out->filePath(QStringLiteral("never.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("never.doc"));
         start(code, QStringLiteral("2024031502"));
         run();
         QCOMPARE(m_msgs->texts(), QStringList{message});
@@ -353,8 +342,8 @@ class TstTessaro : public QObject
         // The list as the records window writes it: numbers not trimmed, in list order.
         for (const char *n : {" 2024031501 ", "nosuch", "../evil/x", "2024031502"})
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
-        QDir(m_out->path()).mkdir(QStringLiteral("folder"));
-        const QString folder = m_out->filePath(QStringLiteral("folder"));
+        QDir(m_ws->out.path()).mkdir(QStringLiteral("folder"));
+        const QString folder = m_ws->out.filePath(QStringLiteral("folder"));
         m_saveAnswer = folder + QStringLiteral("/档案");
         start(QStringLiteral("002"), QStringLiteral("2024031502")); // a stale number from an earlier job: ignored
         run();
@@ -369,7 +358,8 @@ class TstTessaro : public QObject
         files.sort();
         QCOMPARE(files, QStringList({QStringLiteral("档案.._evil_x.doc"), QStringLiteral("档案2024031501.doc"),
                                      QStringLiteral("档案2024031502.doc")}));
-        QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("folder")});
+        QCOMPARE(QDir(m_ws->out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("folder")});
 
         const QJsonObject d = read(folder + QStringLiteral("/档案2024031501.doc"));
         QVERIFY(!d.isEmpty());
@@ -392,9 +382,9 @@ class TstTessaro : public QObject
                 {{QStringLiteral("I_BianBho"), n}, {QStringLiteral("C_XingMing"), QStringLiteral("名") + n.left(5)}}));
             addTemp({{QStringLiteral("I_BianBho"), n}});
         }
-        const QString folder = m_out->filePath(QStringLiteral("batch"));
+        const QString folder = m_ws->out.filePath(QStringLiteral("batch"));
         QDir().mkpath(folder + QStringLiteral("/档案blocked.doc")); // a folder where the file should go
-        const QString outside = m_out->filePath(QStringLiteral("outside.txt"));
+        const QString outside = m_ws->out.filePath(QStringLiteral("outside.txt"));
         QFile o(outside);
         QVERIFY(o.open(QIODevice::WriteOnly));
         o.write("keep");
@@ -452,7 +442,7 @@ class TstTessaro : public QObject
             addRecord(sampleFields({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}}));
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
         }
-        m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("档案"));
         start(QStringLiteral("002"), QString());
         run();
         QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("批量导出完成，请在保存目录下查看导出文件")});
@@ -490,7 +480,7 @@ class TstTessaro : public QObject
         for (const char *n : {"p1", "nosuch", "p2"})
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("李操作"));
-        const QString folder = m_out->filePath(QStringLiteral("pdf"));
+        const QString folder = m_ws->out.filePath(QStringLiteral("pdf"));
         QDir().mkpath(folder);
         m_saveAnswer = folder + QStringLiteral("/档案");
         start(QStringLiteral("008"), QString());
@@ -537,7 +527,7 @@ class TstTessaro : public QObject
     {
         velmo::InstallSettings settings;
         settings.officeProgram = QStringLiteral("/bin/false");
-        settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
+        settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
         addRecord(sampleFields());
         start(QStringLiteral("003"), QStringLiteral("2024031502"));
@@ -554,7 +544,7 @@ class TstTessaro : public QObject
         addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("q2")}}));
         for (const char *n : {"2024031502", "q2"})
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
-        const QString folder = m_out->filePath(QStringLiteral("failing"));
+        const QString folder = m_ws->out.filePath(QStringLiteral("failing"));
         QDir().mkpath(folder);
         m_saveAnswer = folder + QStringLiteral("/档案");
         start(QStringLiteral("008"), QString());
@@ -571,13 +561,13 @@ class TstTessaro : public QObject
 
     void batchWithEmptyList()
     {
-        m_saveAnswer = m_out->filePath(QStringLiteral("档案"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("档案"));
         start(QStringLiteral("002"), QString());
         run();
         QVERIFY(m_msgs->texts().isEmpty());
         QCOMPARE(m_win->statusHistory(), QStringList{kChoose});
         QVERIFY(m_win->Terminated());
-        QVERIFY(QDir(m_out->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(m_ws->out.path()).entryList(QDir::Files).isEmpty());
     }
 
     void directPrintPrintsPageOneOnly_data()
@@ -592,7 +582,7 @@ class TstTessaro : public QObject
         addRecord(sampleFields());
         velmo::InstallSettings settings;
         settings.officeProgram = office;
-        settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
+        settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
         if (office.isEmpty() && word::officeProgram().isEmpty())
             QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
@@ -638,9 +628,10 @@ class TstTessaro : public QObject
         velmo::InstallSettings settings;
         settings.printerName = printer;
         velmo::InstallSettings::setCurrent(settings);
-        const QString bin = m_home->filePath(QStringLiteral("bin"));
+        const QString bin = m_ws->home.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
-        const QString args = m_home->filePath(QStringLiteral("lp-args")), copy = m_home->filePath(QStringLiteral("lp-file.pdf"));
+        const QString args = m_ws->home.filePath(QStringLiteral("lp-args")),
+                      copy = m_ws->home.filePath(QStringLiteral("lp-file.pdf"));
         QFile script(bin + QStringLiteral("/lp"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral(
@@ -700,7 +691,7 @@ class TstTessaro : public QObject
         addTemp(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("预览甲")}}));
         addRecord(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("预览乙")}}));
         const QString preview = THTessaro::PreviewFileName();
-        QCOMPARE(preview, m_home->filePath(QStringLiteral("run/velmo-preview/Word.doc")));
+        QCOMPARE(preview, m_ws->home.filePath(QStringLiteral("run/velmo-preview/Word.doc")));
         const QStringList statuses{QStringLiteral("系统正在生成预览文件中，请等待......"),
                                    QStringLiteral("生成预览文件完成，正在打开预览中......")};
 
@@ -748,7 +739,7 @@ class TstTessaro : public QObject
         QFETCH(QString, expected);
         if (!runtimeFolder)
             qunsetenv("XDG_RUNTIME_DIR");
-        const QString preview = m_home->filePath(expected);
+        const QString preview = m_ws->home.filePath(expected);
         const QString folder = QFileInfo(preview).absolutePath();
         if (leftWide) {
             QVERIFY(QDir().mkpath(folder));
@@ -776,7 +767,7 @@ class TstTessaro : public QObject
     {
         // Something else in the folder's place is never written through.
         QTemporaryDir elsewhere;
-        QVERIFY(QFile::link(elsewhere.path(), m_home->filePath(QStringLiteral("run/velmo-preview"))));
+        QVERIFY(QFile::link(elsewhere.path(), m_ws->home.filePath(QStringLiteral("run/velmo-preview"))));
         addRecord(sampleFields());
         start(QStringLiteral("006"), QStringLiteral("2024031502"));
         run();
@@ -831,7 +822,7 @@ class TstTessaro : public QObject
         QFETCH(int, mask);
         QFETCH(int, mode);
         addRecord(sampleFields());
-        m_saveAnswer = m_out->filePath(QStringLiteral("导出.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("导出.doc"));
         const Umask user{mode_t(mask)};
         start(QStringLiteral("005"), QStringLiteral("2024031502"));
         run();
@@ -845,7 +836,7 @@ class TstTessaro : public QObject
                               {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一条")}}));
         addTemp(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031502")},
                               {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第二条")}}));
-        m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("编辑.doc"));
         start(QStringLiteral("007"), QStringLiteral("2024031502")); // the first row, whatever its number
         run();
         QCOMPARE(m_saveCalls, QStringList{QStringLiteral("请选择保存Word路径|Microsoft Office Word文件(*.doc)|doc")});
@@ -869,14 +860,14 @@ class TstTessaro : public QObject
         velmo::TempRecordTable::append(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}}, mine);
         velmo::TempRecordTable::append(
             velmo::db(), fieldsOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("别人的")}})), other);
-        QDir(m_out->path()).mkdir(QStringLiteral("batch"));
-        m_saveAnswer = m_out->filePath(QStringLiteral("batch/档案"));
+        QDir(m_ws->out.path()).mkdir(QStringLiteral("batch"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("batch/档案"));
         writeJob(QStringLiteral("002"), QString());
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("RenWuID"), mine);
         m_win = new THTessaro;
         QCOMPARE(YTessaro::RenWuID, mine);
         run();
-        QCOMPARE(QDir(m_out->filePath(QStringLiteral("batch"))).entryList(QDir::Files),
+        QCOMPARE(QDir(m_ws->out.filePath(QStringLiteral("batch"))).entryList(QDir::Files),
                  QStringList{QStringLiteral("档案2024031501.doc")});
         // Its own rows went with the job; the others stay.
         QVERIFY(velmo::TempRecordTable::numbers(velmo::db(), mine).isEmpty());
@@ -888,7 +879,7 @@ class TstTessaro : public QObject
         // open the document, and the user learns where it is.
         velmo::Shell::hooks().openUrl = [](const QUrl &) { return false; };
         m_msgs->clear();
-        m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("编辑.doc"));
         writeJob(QStringLiteral("007"), QString());
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("RenWuID"), other);
         m_win = new THTessaro;
@@ -920,7 +911,7 @@ class TstTessaro : public QObject
 
     void wordEditWithEmptyTableStaysOpen()
     {
-        m_saveAnswer = m_out->filePath(QStringLiteral("编辑.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("编辑.doc"));
         start(QStringLiteral("007"), QString());
         m_win->show();
         run();
@@ -938,7 +929,7 @@ class TstTessaro : public QObject
     void failedSaveShowsTheErrorAndLeavesNoFile()
     {
         addTemp(sampleFields());
-        m_saveAnswer = m_out->filePath(QStringLiteral("missing/folder/x.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("missing/folder/x.doc"));
         start(QStringLiteral("001"), QStringLiteral("2024031502"));
         run();
         QCOMPARE(m_msgs->calls().size(), 1);

@@ -25,8 +25,7 @@ class TstTessaroAudit : public QObject
 
     std::unique_ptr<velmo::test::TestDb> m_db;
     std::unique_ptr<velmo::test::ScriptedResponder> m_msgs;
-    std::unique_ptr<QTemporaryDir> m_work, m_out, m_home;
-    QString m_oldCwd;
+    std::unique_ptr<gentest::Workspace> m_ws;
     QString m_saveAnswer;
     THTessaro *m_win = nullptr;
     qint64 m_before = 0; // the last entry before the job
@@ -57,15 +56,7 @@ class TstTessaroAudit : public QObject
         m_db = std::make_unique<velmo::test::TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
-        m_work = std::make_unique<QTemporaryDir>();
-        m_out = std::make_unique<QTemporaryDir>();
-        m_home = std::make_unique<QTemporaryDir>();
-        QDir(m_home->path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_home->filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("cache"))));
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_work->path());
+        m_ws = std::make_unique<gentest::Workspace>();
         m_msgs = std::make_unique<velmo::test::ScriptedResponder>();
         velmo::Shell::hooks().getSaveFileName = [this](const QString &, const QString &, const QString &) {
             return m_saveAnswer;
@@ -73,7 +64,7 @@ class TstTessaroAudit : public QObject
         velmo::Shell::hooks().openUrl = [](const QUrl &) { return true; };
         velmo::InstallSettings settings;
         settings.officeProgram = QStringLiteral("none"); // printing through the page renderer
-        settings.printPdfFile = m_out->filePath(QStringLiteral("printed.pdf"));
+        settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
         velmo::audit::setActor(QString());
     }
@@ -86,7 +77,7 @@ class TstTessaroAudit : public QObject
         m_msgs.reset();
         velmo::InstallSettings::setCurrent(velmo::InstallSettings());
         velmo::audit::setActor(QString());
-        QDir::setCurrent(m_oldCwd);
+        m_ws.reset();
         m_db.reset();
     }
 
@@ -141,9 +132,9 @@ class TstTessaroAudit : public QObject
             velmo::TempRecordTable::append(velmo::db(), fieldsOf(sampleFields()));
         for (const QString &l : list)
             velmo::TempRecordTable::append(velmo::db(), fieldsOf({{QStringLiteral("I_BianBho"), l}}));
-        QDir(m_out->path()).mkpath(QStringLiteral("out"));
-        m_saveAnswer = save.isEmpty() ? QString() : m_out->filePath(save);
-        const QString outFolder = QDir::toNativeSeparators(m_out->filePath(QStringLiteral("out")));
+        QDir(m_ws->out.path()).mkpath(QStringLiteral("out"));
+        m_saveAnswer = save.isEmpty() ? QString() : m_ws->out.filePath(save);
+        const QString outFolder = QDir::toNativeSeparators(m_ws->out.filePath(QStringLiteral("out")));
         for (QString &e : expected)
             e.replace(QStringLiteral("OUT"), outFolder);
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), code);
@@ -161,7 +152,7 @@ class TstTessaroAudit : public QObject
     {
         // The export's folder is not there: the save fails with the writer's words.
         velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
-        m_saveAnswer = m_out->filePath(QStringLiteral("no/such/folder/档案.doc"));
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("no/such/folder/档案.doc"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("005"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), QStringLiteral("2024031502"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("admin"));
