@@ -18,6 +18,7 @@
 #include "common/Timing.h"
 #include "shared/Db.h"
 #include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
 
@@ -162,6 +163,9 @@ void searches(Connection &c, int runs)
 // comparison, the same checked write of the row alone.
 void saves(Connection &c, int runs)
 {
+    // The log's own cost is measured by the audit benchmark; here both sides
+    // leave it out, so the ratio is that of the search indexes alone.
+    velmo::audit::setEnabled(false);
     QRandomGenerator g(7);
     QList<qint64> made;
     QList<double> withIndex, without, updIndex, updWithout;
@@ -208,6 +212,7 @@ void saves(Connection &c, int runs)
         "\nsave of a full record (median ms): new %.3f with the indexes, %.3f without (%.2fx); modified %.3f / %.3f (%.2fx)\n",
         med(withIndex), med(without), med(withIndex) / med(without), med(updIndex), med(updWithout),
         med(updIndex) / med(updWithout));
+    velmo::audit::setEnabled(true);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ QString actor();
 QString hostName();
 QString osUser();
 
-// On by default. The benchmark turns it off to time the same save without
+// On by default. The benchmarks turn it off to time the same save without
 // its entry; the programs never do.
 void setEnabled(bool on);
 bool isEnabled();
