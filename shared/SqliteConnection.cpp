@@ -56,10 +56,9 @@ class SqliteConnection final : public Connection
         }
         keySqlite(m_db, dbSettings.password);
         sqlite3_busy_timeout(m_db, 10000);
-        // The keyword index reads the record texts through this function
-        // (see RecordIndex): every connection that writes records needs it.
-        sqlite3_create_function(m_db, "velmo_bigrams", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &bigrams, nullptr,
-                                nullptr);
+        // The search index reads the records through this function (see
+        // RecordIndex): every connection that writes records needs it.
+        sqlite3_create_function(m_db, "velmo_words", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &words, nullptr, nullptr);
         try {
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
@@ -145,13 +144,15 @@ class SqliteConnection final : public Connection
     bool inTransaction() const override { return m_inTx; }
 
   private:
-    static void bigrams(sqlite3_context *ctx, int n, sqlite3_value **values)
+    // velmo_words(number of short fields, the short fields..., the texts...)
+    static void words(sqlite3_context *ctx, int n, sqlite3_value **values)
     {
-        QStringList texts;
-        for (int i = 0; i < n; ++i)
-            texts << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[i])),
-                                       sqlite3_value_bytes(values[i]));
-        const QByteArray out = SearchGrams::textBigrams(texts).toUtf8();
+        const int fields = n > 0 ? sqlite3_value_int(values[0]) : 0;
+        QStringList parts[2];
+        for (int i = 1; i < n; ++i)
+            parts[i > fields ? 1 : 0] << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[i])),
+                                                           sqlite3_value_bytes(values[i]));
+        const QByteArray out = SearchGrams::recordWords(parts[0], parts[1]).toUtf8();
         sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
     }
 

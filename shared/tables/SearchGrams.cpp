@@ -184,6 +184,103 @@ bool keywordIsGram(const QString &keyword)
            gramAt(rs.first().chars, 0, 2) == keyword;
 }
 
+namespace
+{
+
+// Three letters: longer than a text's word, shorter than a field's, so never a word asked for.
+const QString kBetweenRuns = QStringLiteral("zzz");
+
+QString fieldPrefix(int field)
+{
+    return QStringLiteral("g") + QChar(char16_t(u'a' + field - 1));
+}
+
+// The words of one run of a short field, at their places.
+QStringList fieldRunWords(const Run &r, const QString &prefix)
+{
+    QStringList out;
+    const size_t n = r.kind == Kind::Han ? 1 : 3;
+    for (size_t i = 0; i + n <= r.chars.size(); ++i)
+        out << prefix + gramAt(r.chars, i, n);
+    return out;
+}
+
+QString phraseOf(const QStringList &words)
+{
+    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+// The text is one run, as typed, of characters no engine folds.
+bool unfoldedRun(const QString &text)
+{
+    const QList<Run> rs = runs(text, false);
+    return rs.size() == 1 && gramAt(rs.first().chars, 0, rs.first().chars.size()) == text &&
+           (rs.first().kind == Kind::Han || rs.first().digits);
+}
+
+} // namespace
+
+QString recordWords(const QStringList &fields, const QStringList &texts)
+{
+    QString out;
+    out.reserve(1024);
+    const auto put = [&out](const QString &word) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += word;
+    };
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        const QString prefix = fieldPrefix(int(k) + 1);
+        const QList<Run> rs = runs(fields.at(k), false);
+        for (qsizetype i = 0; i < rs.size(); ++i) {
+            if (i > 0)
+                put(kBetweenRuns);
+            for (const QString &w : fieldRunWords(rs.at(i), prefix))
+                put(w);
+        }
+    }
+    for (const QString &t : texts) {
+        for (const Run &r : runs(t, true)) {
+            put(kBetweenRuns);
+            if (r.chars.size() == 1)
+                put(gramAt(r.chars, 0, 1));
+            for (size_t i = 0; i + 2 <= r.chars.size(); ++i)
+                put(gramAt(r.chars, i, 2));
+        }
+    }
+    return out;
+}
+
+Phrase containsPhrase(int field, const QString &text)
+{
+    Phrase p;
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
+        return p;
+    QStringList phrases;
+    for (const Run &r : runs(text, false)) {
+        const QStringList words = fieldRunWords(r, fieldPrefix(field));
+        if (!words.isEmpty())
+            phrases << phraseOf(words);
+    }
+    p.servable = !phrases.isEmpty();
+    p.exact = p.servable && unfoldedRun(text);
+    p.match = phrases.join(QLatin1Char(' '));
+    return p;
+}
+
+Phrase keywordPhrase(const QString &keyword)
+{
+    Phrase p;
+    QStringList phrases;
+    for (const Run &r : runs(keyword, true))
+        if (r.chars.size() >= 2) // a lone character may sit inside a longer word of the text
+            phrases << phraseOf(nGrams(r.chars, 2));
+    p.servable = !phrases.isEmpty();
+    p.exact = p.servable && unfoldedRun(keyword);
+    p.match = phrases.join(QLatin1Char(' '));
+    return p;
+}
+
 QString excerpt(const QString &text, const QString &keyword, int around)
 {
     if (keyword.isEmpty())
