@@ -250,6 +250,8 @@ void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, 
 namespace
 {
 
+constexpr int kBuiltLevel = 8;
+
 // SQLite: the word lists of every record, read through the view, in batches
 // of consecutive IDs.
 void buildWords(Connection &c, qint64 fromId, const Progress &progress)
@@ -270,6 +272,19 @@ void buildWords(Connection &c, qint64 fromId, const Progress &progress)
         last = end;
         if (progress)
             progress(done, total);
+    }
+    // FTS4 merges the sixteen runs of word lists on one level into one run
+    // of the next level up, within the write that adds the sixteenth. A build
+    // leaves its large runs on the lowest levels, so a few hundred saves
+    // later one of them would merge the whole index (seconds at 100,000
+    // records, a minute at a million). Moved up by kBuiltLevel in their order
+    // (a higher level is older), they stay where no single save's run can
+    // reach (16^kBuiltLevel saves). Only while no build's runs are up there.
+    const QString segments = tbl::RecordText + QStringLiteral("_segdir");
+    if (c.scalar(QStringLiteral("SELECT COALESCE(MAX(level), 0) FROM %1").arg(segments)) < kBuiltLevel) {
+        // By way of negative levels, so that no two runs ever share a place.
+        c.exec(QStringLiteral("UPDATE %1 SET level = -1 - level").arg(segments));
+        c.exec(QStringLiteral("UPDATE %1 SET level = ? - 1 - level").arg(segments), {kBuiltLevel});
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmo::SearchGrams
 {
@@ -56,6 +59,9 @@ bool keywordIsGram(const QString &keyword);
 // bigrams (one-character words whole). A word no search asks for stands
 // between runs, so that no phrase reaches from one run into the next.
 QString recordWords(const QStringList &fields, const QStringList &texts);
+// The same from UTF-8 to UTF-8, without a QString on the way: SQLite works
+// the words out of a record on every write of it, twice for a change.
+std::string recordWordsUtf8(const std::vector<std::string_view> &fields, const std::vector<std::string_view> &texts);
 
 // A full-text query of that index. `servable`: the index narrows the search
 // down; `exact`: the records it finds are exactly the records that contain

@@ -200,6 +200,11 @@ void TstRecordsSearch::phrasesOfQueries()
     QCOMPARE(p.servable, !match.isEmpty());
     QCOMPARE(p.exact, exact);
     QCOMPARE(p.match, match);
+    // The record's words hold the phrase where the record holds the text, and not across runs.
+    const QString words = SearchGrams::recordWords({QString(), QStringLiteral("张三 ABc12 文静")},
+                                                   {QStringLiteral("抑郁，郁自评"), QStringLiteral("虑 SCL-90")});
+    QCOMPARE(words,
+             QStringLiteral("gb张 gb三 zzz gbabc gbbc1 gbc12 zzz gb文 gb静 zzz 抑郁 zzz 郁自 自评 zzz 虑 zzz sc cl zzz 90"));
 }
 
 void TstRecordsSearch::indexedContainsEqualsScan()
