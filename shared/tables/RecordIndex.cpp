@@ -188,20 +188,24 @@ void deleteText(Connection &c, qint64 id)
 namespace
 {
 
-bool touchesAny(const Fields &after, const QStringList &columns)
+// Whether the write gives one of the columns another text (a missing value
+// and an empty one give the same words).
+bool changesAny(const Fields &before, const Fields &after, const QStringList &columns)
 {
     for (const QString &col : columns)
-        if (holds(after, col))
+        if (holds(after, col) && valueOf(after, col).toString() != valueOf(before, col).toString())
             return true;
     return false;
 }
 
 // Whether the write changes what the word lists hold: the texts (and, on
-// SQLite, where one list holds the whole record, the short fields too).
+// SQLite, where one list holds the whole record, the short fields too). The
+// editors save every field: a save that changes none of these leaves the
+// index alone.
 bool wordsTouched(const Connection &c, const Fields &before, const Fields &after, bool removed)
 {
-    return removed || before.isEmpty() || touchesAny(after, textColumns()) ||
-           (c.engine() == Engine::SQLite && touchesAny(after, gramColumns()));
+    return removed || before.isEmpty() || changesAny(before, after, textColumns()) ||
+           (c.engine() == Engine::SQLite && changesAny(before, after, gramColumns()));
 }
 
 } // namespace

@@ -226,6 +226,10 @@ void TstRecordsSearch::indexedContainsEqualsScan()
     RT::update(*c, stored[3],
                {{QStringLiteral("C_XingMing"), QVariant()}, {QStringLiteral("C_LieBie"), QStringLiteral("ABC压力")}});
     RT::update(*c, stored[6], {{QStringLiteral("C_ZiXunShi"), QStringLiteral("张晓明")}});
+    // A save of every field that changes none of the indexed ones, as the editors make it.
+    Fields same = fieldsOf(kPeople[4]);
+    same.insert(QStringLiteral("I_NianLing"), QStringLiteral("30"));
+    QCOMPARE(RT::updateNumbered(*c, stored[4], same), RT::NumberedWrite::Stored);
     // The same grams at other places.
     RT::update(*c, stored[2], {{QStringLiteral("C_DianHua"), QStringLiteral("0 010 8888 7777")}});
     compareAll(*c, "after modifications");
@@ -331,6 +335,7 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase_data()
     QTest::addColumn<int>("from");
     QTest::newRow("no index yet") << 2;
     QTest::newRow("indexes of the first form") << 3;
+    QTest::newRow("SQLite's table of grams") << 5;
 }
 
 void TstRecordsSearch::migrationIndexesAnOlderDatabase()
@@ -339,7 +344,12 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
     TestDb db(QString(), false);
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
+    if (from == 5 && c->engine() == Engine::PostgreSQL)
+        QSKIP("PostgreSQL keeps the indexes of version 5");
     ensureSchema(*c, from);
+    // The table of grams SQLite kept up to version 5, which the word index replaces.
+    if (from == 5)
+        c->exec(QStringLiteral("CREATE TABLE %1 (Col INTEGER, Gram TEXT, ID INTEGER, Pos INTEGER)").arg(tbl::RecordGram));
     // Rows as a version 2 program stored them: no index yet.
     Transaction tx(*c);
     for (const Person &p : kPeople) {
@@ -362,6 +372,8 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
     QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3900)));
     QCOMPARE(steps.last(), qMakePair(qint64(3900), qint64(3900)));
     compareAll(*c, "after migration");
+    if (c->engine() == Engine::SQLite)
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {tbl::RecordGram}), 0);
     RT::Filter f;
     f.keyword(QStringLiteral("第299次"));
     QCOMPARE(RT::count(*c, f), 13);
