@@ -14,6 +14,8 @@
 // end; with --db an existing file holding N records is reused, so the fill
 // runs once. --fill-only stops after the fill, leaving the file as the
 // older version stored it: a copy of it measures the migration again.
+// LIST_BENCH_PLANS=1 prints the query plans of the searches;
+// LIST_BENCH_SAVES=1 leaves the searches out and prints every save's time.
 #include "common/FillRecords.h"
 #include "common/Timing.h"
 #include "shared/Db.h"
