@@ -39,7 +39,8 @@ inline const QString Operator = QStringLiteral("\"003_CaoZuoYuanGong_SJB\"");
 inline const QString Record = QStringLiteral("\"005_ZiZiXindangZnXiangXi_SJB\"");
 inline const QString TempRecord = QStringLiteral("\"008_ZiXunDangAnLinShi_SJB\"");
 inline const QString Dir = QStringLiteral("Dir");
-// The search indexes of table 005 (shared/tables/RecordIndex.h).
+// The search indexes of table 005 (shared/tables/RecordIndex.h); RecordGram
+// only on PostgreSQL (SQLite holds everything in RecordText from version 6).
 inline const QString RecordGram = QStringLiteral("RecordGram");
 inline const QString RecordText = QStringLiteral("RecordText");
 // The audit trail (shared/tables/AuditTable.h).
