@@ -1,7 +1,8 @@
 // Times a backup of the encrypted SQLite file of a million records (the
-// quick check of the live file, the online copy and the verification of the
-// copy with every page and index checked and its records counted) and a
-// restore from it, each beside a plain `cp` of the same file in the same run.
+// online copy and the verification of the copy with every page and index
+// checked and its records counted) and a restore from it (the full check of
+// the database as it stands, kept as a backup, and the chosen backup put in
+// its place), each beside a plain `cp` of the same file in the same run.
 //
 //   backup_bench [--records N] [--db FILE] [--runs R]
 //
@@ -89,8 +90,8 @@ int main(int argc, char **argv)
         }
         if (last.records != records)
             qFatal("the backup holds %lld records", last.records);
-        // A restore saves the database as it stands first, then writes the
-        // chosen backup into it: two backups' worth of work and a copy back.
+        // A restore checks the database as it stands and keeps it as a
+        // backup, then puts a copy of the chosen backup in its place.
         for (int i = 0; i < runs; ++i) {
             const backup::Entry chosen = backup::inspect(dbSettings, last.path);
             tRestore << secondsOf([&] { backup::restore(dbSettings, settings, chosen, false); });
@@ -101,8 +102,7 @@ int main(int argc, char **argv)
         std::printf("%-52s %8s %7s\n", "figure", "seconds", "x cp");
         std::printf("%-52s %8.2f %7.2f\n", "cp of the database file", cp, 1.0);
         std::printf("%-52s %8.2f %7.2f\n", "cp of the database file, then fsync", median(tCopySync), median(tCopySync) / cp);
-        std::printf("%-52s %8.2f %7.2f\n", "backup: quick check, online copy, full verification", median(tBackup),
-                    median(tBackup) / cp);
+        std::printf("%-52s %8.2f %7.2f\n", "backup: online copy, full verification", median(tBackup), median(tBackup) / cp);
         std::printf("%-52s %8.2f %7.2f\n", "verification of a backup (before a restore)", median(tCheck), median(tCheck) / cp);
         std::printf("%-52s %8.2f %7.2f\n", "restore (with its backup of the current database)", median(tRestore),
                     median(tRestore) / cp);

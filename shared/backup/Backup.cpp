@@ -49,7 +49,16 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
     const QString part = Store::partPath(e.path);
     try {
         const Contents at = copyOut(db, part, progress);
-        const Contents inFile = check(db, part);
+        Contents inFile;
+        try {
+            inFile = check(db, part);
+        } catch (const DbError &) {
+            // The copy holds the live file's pages: its check speaks for the
+            // database too, unless the copy alone went wrong.
+            if (db.engine == Engine::SQLite && !sqlite::liveIsSound(db))
+                throw sqlite::DamagedError(texts::damaged());
+            throw;
+        }
         if (inFile.records != at.records)
             throw DbError(texts::countMismatch(inFile.records, at.records));
         e.records = at.records;
@@ -70,6 +79,44 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
     if (rotate)
         store.rotate(s.keep);
     return e;
+}
+
+// A restore of the SQLite file while no other desk has it open: the files
+// are swapped, and the database as it stood stays as the backup made before
+// the restore. False, with nothing changed, when another desk has it open.
+bool restoredAlone(const Store &store, const ConnectionSettings &db, const Entry &chosen, bool mayBeDamaged,
+                   const Progress &progress)
+{
+    Entry before;
+    before.kind = Kind::PreRestore;
+    before.created = Clock::now();
+    before.path = store.newPath(before.created);
+    sqlite::Kept kept;
+    kept.sound = Store::partPath(before.path);
+    // The damaged file is kept aside, not as a backup: it would fail every
+    // check, and must never count among the good ones.
+    kept.damaged = QDir(store.folder())
+                       .filePath(QStringLiteral("Damaged-%1.db").arg(before.created.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    Contents at;
+    sqlite::Swapped how = sqlite::Swapped::No;
+    try {
+        how = sqlite::swapWhenAlone(db, chosen.path, kept, mayBeDamaged, &at, progress);
+    } catch (const sqlite::DamagedError &err) {
+        throw BackupError(BackupError::Reason::Damaged, err.message());
+    } catch (const DbError &err) {
+        throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
+    }
+    if (how != sqlite::Swapped::KeptAsBackup)
+        return how != sqlite::Swapped::No;
+    // The restore is done; the old database waits under its unfinished name.
+    if (!QFile::rename(kept.sound, before.path))
+        throw BackupError(BackupError::Reason::Failed, texts::cannotWrite(before.path, QString()));
+    before.records = at.records;
+    before.schemaVersion = at.schemaVersion;
+    before.size = QFileInfo(before.path).size();
+    before.verified = true;
+    store.recordVerified(before);
+    return true;
 }
 
 } // namespace
@@ -122,31 +169,26 @@ qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &cho
         throw BackupError(BackupError::Reason::NewerSchema, texts::newerSchema(chosen.schemaVersion));
     const Store store(s.folder, db.engine);
     return locked(store, [&]() -> qint64 {
-        bool damaged = false;
-        try {
-            // The backup being restored may be the oldest: nothing rotates out
-            // until the restore is done.
-            backupLocked(store, db, s, Kind::PreRestore, {}, false);
-        } catch (const BackupError &err) {
-            if (err.reason() != BackupError::Reason::Damaged || !currentMayBeDamaged)
-                throw;
-            damaged = true;
-        }
-        try {
-            if (db.engine == Engine::PostgreSQL)
-                pg::restoreInto(db, chosen.path, progress);
-            else if (damaged)
-                // The damaged file is kept aside, not as a backup: it would
-                // fail every check, and must never count among the good ones.
-                sqlite::swapIn(
-                    db, chosen.path,
-                    QDir(store.folder())
-                        .filePath(QStringLiteral("Damaged-%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")))),
-                    progress);
-            else
-                sqlite::restoreInto(db, chosen.path, progress);
-        } catch (const DbError &err) {
-            throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
+        if (db.engine == Engine::PostgreSQL || !restoredAlone(store, db, chosen, currentMayBeDamaged, progress)) {
+            try {
+                // The backup being restored may be the oldest: nothing rotates
+                // out until the restore is done.
+                backupLocked(store, db, s, Kind::PreRestore, {}, false);
+            } catch (const BackupError &err) {
+                if (err.reason() != BackupError::Reason::Damaged || !currentMayBeDamaged)
+                    throw;
+                // A damaged file can only be replaced whole, and other desks
+                // still have it open.
+                throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(texts::inUse()));
+            }
+            try {
+                if (db.engine == Engine::PostgreSQL)
+                    pg::restoreInto(db, chosen.path, progress);
+                else
+                    sqlite::restoreInto(db, chosen.path, progress);
+            } catch (const DbError &err) {
+                throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
+            }
         }
         store.rotate(s.keep);
         auto c = openConnection(db);

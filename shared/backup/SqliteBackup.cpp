@@ -129,25 +129,50 @@ bool beginFrozenRead(Handle &h, const QString &path)
 void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
 {
     QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw DbError(in.errorString());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw DbError(texts::cannotWrite(to, out.errorString()));
-    constexpr qint64 kChunk = 8 << 20;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+    // The kernel copies between the files without a pass through this
+    // process; where it cannot (another kind of file system), through a buffer.
+    constexpr qint64 kChunk = 32 << 20;
+    QByteArray buffer;
     for (qint64 done = 0; done < length;) {
-        const qint64 n = in.read(buffer.data(), qMin(kChunk, length - done));
-        if (n <= 0)
-            throw DbError(in.errorString());
-        if (out.write(buffer.constData(), n) != n)
-            throw DbError(texts::cannotWrite(to, out.errorString()));
+        const size_t want = size_t(qMin(kChunk, length - done));
+        ssize_t n = -1;
+        if (buffer.isEmpty()) {
+            n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && done == 0)
+                buffer.resize(kChunk);
+        }
+        if (!buffer.isEmpty()) {
+            n = ::read(in.handle(), buffer.data(), want);
+            if (n > 0 && out.write(buffer.constData(), n) != n)
+                throw DbError(texts::cannotWrite(to, out.errorString()));
+        }
+        if (n < 0)
+            throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0)
+            throw DbError(texts::cannotWrite(to, QStringLiteral("文件比预期短")));
         done += n;
         if (progress)
             progress(done, length);
     }
     // A backup is only a backup once it is on the disk.
-    if (!out.flush() || ::fsync(out.handle()) != 0)
+    if (::fsync(out.handle()) != 0)
         throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// The quick check: every page decrypts and every tree holds together.
+bool soundAsSeenBy(Handle &h)
+{
+    try {
+        return h.column("PRAGMA quick_check") == QStringList{QStringLiteral("ok")};
+    } catch (const DbError &) {
+        // A page that no longer decrypts fails the check with an error
+        // rather than a report line; both mean the same to the user.
+        return false;
+    }
 }
 
 void createPrivate(const QString &path)
@@ -165,30 +190,27 @@ Contents copy(const ConnectionSettings &db, const QString &target, const Progres
     Handle source(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
     // A wrong key fails here, before any page of the tables is read.
     source.number("SELECT COUNT(*) FROM sqlite_master");
-    // One read transaction from the check to the last page: the copy is the
+    // One read transaction from the count to the last page: the copy is the
     // database of one moment, while other desks keep writing to the log.
     const bool frozen = beginFrozenRead(source, db.sqlitePath);
     Contents at;
     try {
-        // A page that no longer decrypts fails the check with an error
-        // rather than a report line; both mean the same to the user.
-        if (source.column("PRAGMA quick_check") != QStringList{QStringLiteral("ok")})
-            throw DamagedError(texts::damaged());
         at = source.contents();
-    } catch (const DamagedError &) {
-        throw;
+        createPrivate(target);
+        if (frozen) {
+            // The file holds exactly this moment's pages, already encrypted
+            // with this key: they are copied as they are.
+            copyBytes(db.sqlitePath, target, source.number("PRAGMA page_count") * source.number("PRAGMA page_size"), progress);
+        } else {
+            Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
+            pump(dest, source, progress);
+        }
     } catch (const DbError &) {
-        throw DamagedError(texts::damaged());
-    }
-
-    createPrivate(target);
-    if (frozen) {
-        // The file holds exactly this moment's pages, already encrypted
-        // with this key: they are copied as they are.
-        copyBytes(db.sqlitePath, target, source.number("PRAGMA page_count") * source.number("PRAGMA page_size"), progress);
-    } else {
-        Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
-        pump(dest, source, progress);
+        // A page that no longer decrypts stops the copy; the user must hear
+        // that the database is damaged, not that the backup failed.
+        if (!soundAsSeenBy(source))
+            throw DamagedError(texts::damaged());
+        throw;
     }
     {
         // A backup is one self-contained file: no write-ahead log beside it.
@@ -197,6 +219,16 @@ Contents copy(const ConnectionSettings &db, const QString &target, const Progres
     }
     source.exec("COMMIT");
     return at;
+}
+
+bool liveIsSound(const ConnectionSettings &db)
+{
+    try {
+        Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READONLY);
+        return soundAsSeenBy(live);
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 Contents verify(const QString &path, const QString &password)
@@ -228,59 +260,83 @@ void restoreInto(const ConnectionSettings &db, const QString &from, const Progre
     pump(live, source, progress);
 }
 
-void swapIn(const ConnectionSettings &db, const QString &from, const QString &keepAside, const Progress &progress)
+Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const Kept &kept, bool mayBeDamaged, Contents *at,
+                      const Progress &progress)
 {
+    Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(live.h, 0);
+    // An exclusive lock in WAL mode is only granted while no other
+    // connection has the file open, and in this locking mode it is held
+    // until the handle closes.
+    live.exec("PRAGMA locking_mode = EXCLUSIVE");
+    const int rc = sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return Swapped::No;
+    bool damaged = rc != SQLITE_OK;
+    if (!damaged) {
+        live.exec("COMMIT");
+        // The pages still in the log go into the file, which then holds the
+        // whole database by itself.
+        damaged = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK;
+    }
+    if (!damaged) {
+        try {
+            damaged = live.column("PRAGMA integrity_check") != QStringList{QStringLiteral("ok")};
+            if (!damaged)
+                *at = live.contents();
+        } catch (const DbError &) {
+            damaged = true;
+        }
+    }
+    if (damaged && !mayBeDamaged)
+        throw DamagedError(texts::damaged());
+
+    // The file just checked becomes the backup: a second name costs nothing
+    // and stays the old database once the restored one takes the first.
+    const QString keepAs = damaged ? kept.damaged : kept.sound;
+    QFile::remove(keepAs);
+    if (::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(keepAs).constData()) != 0)
+        copyBytes(db.sqlitePath, keepAs, QFileInfo(db.sqlitePath).size(), {});
+    // A damaged file may keep its newest pages in the log; they go with it.
+    const QString log = db.sqlitePath + QStringLiteral("-wal");
+    if (QFileInfo(log).size() > 0)
+        copyBytes(log, keepAs + QStringLiteral("-wal"), QFileInfo(log).size(), {});
+
     const QString next = db.sqlitePath + QStringLiteral(".restoring");
     QFile::remove(next);
-    createPrivate(next);
     try {
-        Handle source(from, db.password, SQLITE_OPEN_READONLY);
-        Handle dest(next, db.password, SQLITE_OPEN_READWRITE);
-        pump(dest, source, progress);
-        dest.exec("PRAGMA journal_mode = WAL");
+        createPrivate(next);
+        // The chosen backup was checked in full just before the user agreed;
+        // its pages are keyed like the database and go in as they are.
+        copyBytes(from, next, QFileInfo(from).size(), progress);
+        Handle restored(next, db.password, SQLITE_OPEN_READWRITE);
+        restored.number("SELECT COUNT(*) FROM sqlite_master");
+        restored.exec("PRAGMA journal_mode = WAL");
     } catch (const DbError &) {
         QFile::remove(next);
+        QFile::remove(keepAs);
+        QFile::remove(keepAs + QStringLiteral("-wal"));
         throw;
     }
-    {
-        // An exclusive lock in WAL mode is only granted while no other
-        // connection has the file open; holding it, the file is replaced.
-        Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
-        sqlite3_busy_timeout(live.h, 0);
-        try {
-            live.exec("PRAGMA locking_mode = EXCLUSIVE");
-            live.exec("BEGIN EXCLUSIVE");
-        } catch (const DbError &) {
-            QFile::remove(next);
-            throw DbError(texts::inUse());
-        }
-        try {
-            keepDamagedCopy(db, keepAside);
-        } catch (const DbError &) {
-            QFile::remove(next);
-            throw;
-        }
-        if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(db.sqlitePath).constData()) != 0) {
-            QFile::remove(next);
-            throw DbError(texts::cannotWrite(db.sqlitePath, QString::fromLocal8Bit(std::strerror(errno))));
-        }
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(db.sqlitePath).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(next);
+        QFile::remove(keepAs);
+        QFile::remove(keepAs + QStringLiteral("-wal"));
+        throw DbError(texts::cannotWrite(db.sqlitePath, why));
     }
+    sqlite3_close_v2(live.h);
+    live.h = nullptr;
     // The old file's log and index belong to the file that is gone.
     QFile::remove(db.sqlitePath + QStringLiteral("-wal"));
     QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
-}
-
-void keepDamagedCopy(const ConnectionSettings &db, const QString &target)
-{
-    // The write-ahead log holds the newest pages; it travels with the file.
-    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
-        if (!QFile::exists(db.sqlitePath + suffix))
-            continue;
-        QFile::remove(target + suffix);
-        if (!QFile::copy(db.sqlitePath + suffix, target + suffix))
-            throw DbError(texts::cannotWrite(target + suffix, QString()));
-        QFile::setPermissions(target + suffix, Layout::newFilePermissions(QFileInfo(target).absolutePath()));
+    QFile::setPermissions(keepAs, Layout::newFilePermissions(QFileInfo(keepAs).absolutePath()));
+    if (!damaged) {
+        // A backup is one self-contained file, like every other one.
+        Handle backup(keepAs, db.password, SQLITE_OPEN_READWRITE);
+        backup.exec("PRAGMA journal_mode = DELETE");
     }
+    return damaged ? Swapped::KeptAsDamaged : Swapped::KeptAsBackup;
 }
 
 } // namespace velmo::backup::sqlite

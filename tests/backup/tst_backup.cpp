@@ -26,6 +26,7 @@ class TstBackup : public QObject
     void cleanup() { Clock::setFixed(QDateTime()); }
     void backupWhileAnotherDeskWrites_data();
     void backupWhileAnotherDeskWrites();
+    void restoreBringsBackEveryRow_data();
     void restoreBringsBackEveryRow();
     void backupsInGroupSharedFolderAreTheGroups();
     void brokenBackupIsRefused_data();
@@ -147,8 +148,19 @@ void TstBackup::backupsInGroupSharedFolderAreTheGroups()
     QCOMPARE(file.st_mode & 0777, mode_t(0660));
 }
 
+// With another desk connected the backup is written into the open
+// database; alone, the restored file takes the place of the old one, which
+// stays as the backup made before the restore.
+void TstBackup::restoreBringsBackEveryRow_data()
+{
+    QTest::addColumn<bool>("anotherDeskOpen");
+    QTest::newRow("another desk connected") << true;
+    QTest::newRow("no other desk") << false;
+}
+
 void TstBackup::restoreBringsBackEveryRow()
 {
+    QFETCH(bool, anotherDeskOpen);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     QTemporaryDir dir;
@@ -170,26 +182,43 @@ void TstBackup::restoreBringsBackEveryRow()
     }
     const QStringList changed = velmo::test::everyRow(*c);
     QVERIFY(changed != before);
+    if (!anotherDeskOpen)
+        c.reset();
 
     const Entry chosen = inspect(db.dbSettings(), e.path);
     QCOMPARE(chosen.records, 30);
     QCOMPARE(chosen.created, e.created);
     QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false), 30);
 
-    // The connection that was open all along reads the restored rows.
-    QCOMPARE(velmo::test::everyRow(*c), before);
+    if (anotherDeskOpen) {
+        // The connection that was open all along reads the restored rows.
+        QCOMPARE(velmo::test::everyRow(*c), before);
+    }
     auto fresh = db.connect();
     QCOMPARE(velmo::test::everyRow(*fresh), before);
     // New records go on numbering after the restored ones.
     velmo::test::addRecord(*fresh, 100);
     QCOMPARE(RecordTable::maxId(*fresh), 31);
 
-    // The database as it was before the restore was saved first.
+    // The database as it was before the restore was saved first, as a file
+    // of its own: the work after the restore is not in it.
     const QList<Entry> all = Store(settingsIn(dir).folder, db.dbSettings().engine).list();
     QCOMPARE(all.size(), 2);
     QCOMPARE(all.first().kind, Kind::PreRestore);
     QVERIFY(all.first().verified);
     QCOMPARE(all.first().records, 21);
+    const Entry saved = inspect(db.dbSettings(), all.first().path);
+    QCOMPARE(saved.records, 21);
+    if (db.dbSettings().engine == Engine::SQLite) {
+        QVERIFY(!QFile::exists(all.first().path + QStringLiteral("-wal")));
+        QCOMPARE(QFileInfo(all.first().path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(QDir(settingsIn(dir).folder).entryList({QStringLiteral("*.part")}), QStringList());
+    }
+    // And it restores in turn, bringing back the changed rows.
+    fresh.reset();
+    QCOMPARE(restore(db.dbSettings(), settingsIn(dir), saved, false), 21);
+    fresh = db.connect();
+    QCOMPARE(velmo::test::everyRow(*fresh), changed);
 }
 
 void TstBackup::brokenBackupIsRefused_data()
