@@ -19,7 +19,7 @@
 namespace velmo::RecordIndex
 {
 
-// The short fields the n-gram index serves, and the texts the keyword index holds.
+// The short fields the "contains" search serves, and the texts the keyword search holds.
 const QStringList &gramColumns();
 const QStringList &textColumns();
 // Whether "contains" on the column can be answered through the index.

@@ -49,13 +49,16 @@ class Filter
     static Filter all() { return Filter(); }
     static Filter category(const QString &categoryId);
     // Adds "column contains text": the pattern "%text%", wildcards typed by the user keep their meaning.
-    // On the columns of the n-gram index (RecordIndex) the candidates come
+    // On the columns of the search index (RecordIndex) the candidates come
     // from the index and are confirmed by the same pattern, so the rows are
-    // exactly the pattern's; a text the index cannot serve scans as before.
+    // exactly the pattern's (SQLite needs no confirming where the index's
+    // phrase is the text itself: Chinese characters, digits); a text the
+    // index cannot serve scans as before.
     Filter &contains(const QString &column, const QString &text);
     // Adds "the summary, a page or the appendix contains keyword" (letters
     // compared without case, "%" and "_" meaning themselves), found through
-    // the keyword index and confirmed against the texts.
+    // the keyword index and confirmed against the texts (on SQLite, unless
+    // the phrase of its bigrams is the keyword itself).
     Filter &keyword(const QString &keyword);
     // The keyword of the filter, empty when it has none.
     QString keywordText() const { return m_keyword; }
