@@ -78,6 +78,46 @@ class Handle
     sqlite3 *h = nullptr;
 };
 
+// Reports how far a check has come: the share of the file's pages read so
+// far. Pages read twice make it run ahead, so it stops short of the end.
+class CheckProgress
+{
+  public:
+    CheckProgress(Handle &h, const Progress &progress) : m_h(h), m_progress(progress)
+    {
+        if (!m_progress)
+            return;
+        m_pages = qMax<qint64>(1, m_h.number("PRAGMA page_count"));
+        int ignored = 0;
+        sqlite3_db_status(m_h.h, SQLITE_DBSTATUS_CACHE_MISS, &m_start, &ignored, 0);
+        sqlite3_progress_handler(m_h.h, kStepsPerReport, &CheckProgress::tick, this);
+    }
+    ~CheckProgress()
+    {
+        if (!m_progress)
+            return;
+        sqlite3_progress_handler(m_h.h, 0, nullptr, nullptr);
+        m_progress(1, 1);
+    }
+    CheckProgress(const CheckProgress &) = delete;
+    CheckProgress &operator=(const CheckProgress &) = delete;
+
+  private:
+    static constexpr int kStepsPerReport = 200000;
+    static int tick(void *self)
+    {
+        auto *p = static_cast<CheckProgress *>(self);
+        int read = 0, ignored = 0;
+        sqlite3_db_status(p->m_h.h, SQLITE_DBSTATUS_CACHE_MISS, &read, &ignored, 0);
+        p->m_progress(qMin<qint64>(read - p->m_start, p->m_pages * 99 / 100), p->m_pages);
+        return 0;
+    }
+    Handle &m_h;
+    Progress m_progress;
+    qint64 m_pages = 1;
+    int m_start = 0;
+};
+
 // Runs a backup from `from` into `to` in steps, reporting each.
 void pump(Handle &to, Handle &from, const Progress &progress)
 {
@@ -231,7 +271,7 @@ bool liveIsSound(const ConnectionSettings &db)
     }
 }
 
-Contents verify(const QString &path, const QString &password)
+Contents verify(const QString &path, const QString &password, const Progress &progress)
 {
     if (!QFile::exists(path))
         throw DbError(texts::missingFile(path));
@@ -239,7 +279,11 @@ Contents verify(const QString &path, const QString &password)
         Handle h(path, password, SQLITE_OPEN_READONLY);
         // Wrong key or no database at all: the first read says so.
         h.number("SELECT COUNT(*) FROM sqlite_master");
-        const QStringList problems = h.column("PRAGMA integrity_check");
+        QStringList problems;
+        {
+            CheckProgress shown(h, progress);
+            problems = h.column("PRAGMA integrity_check");
+        }
         if (problems != QStringList{QStringLiteral("ok")})
             throw DbError(texts::backupDamaged());
         return h.contents();
@@ -281,6 +325,7 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
     }
     if (!damaged) {
         try {
+            CheckProgress shown(live, share(progress, 0, 700));
             damaged = live.column("PRAGMA integrity_check") != QStringList{QStringLiteral("ok")};
             if (!damaged)
                 *at = live.contents();
@@ -308,7 +353,7 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
         createPrivate(next);
         // The chosen backup was checked in full just before the user agreed;
         // its pages are keyed like the database and go in as they are.
-        copyBytes(from, next, QFileInfo(from).size(), progress);
+        copyBytes(from, next, QFileInfo(from).size(), share(progress, 700, 1000));
         Handle restored(next, db.password, SQLITE_OPEN_READWRITE);
         restored.number("SELECT COUNT(*) FROM sqlite_master");
         restored.exec("PRAGMA journal_mode = WAL");

@@ -36,6 +36,7 @@ class TstBackup : public QObject
     void automaticBackupIsDue_data();
     void automaticBackupIsDue();
     void damagedDatabaseKeepsEveryBackup();
+    void progressCoversTheWholeJob();
 
   private:
     static Settings settingsIn(const QTemporaryDir &dir, int keep = 30)
@@ -432,6 +433,42 @@ void TstBackup::damagedDatabaseKeepsEveryBackup()
     QCOMPARE(QDir(s.folder).entryList({QStringLiteral("Damaged-*.db")}).size(), 1);
     auto c = db.connect();
     QCOMPARE(c->first(QStringLiteral("PRAGMA quick_check")).at(0).toString(), QStringLiteral("ok"));
+}
+
+// The bar moves through the copy and then through the check, which takes
+// most of the time, and only ever forward; a restore's bar does the same.
+void TstBackup::progressCoversTheWholeJob()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server's tools report no measure, and the bar only shows that work goes on");
+    QTemporaryDir dir;
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 3000);
+    }
+    QList<int> shown;
+    const Progress bar = [&](qint64 done, qint64 total) {
+        QVERIFY(total > 0);
+        shown << int(done * 100 / total);
+    };
+    const auto checkBar = [&](const char *job) {
+        QVERIFY2(!shown.isEmpty(), job);
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), job);
+        QCOMPARE(shown.last(), 100);
+        // Reports come during the check too, not only once it is over.
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 20 && p < 100; }), job);
+        shown.clear();
+    };
+    const Entry e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual, bar);
+    checkBar("backup");
+    const Entry chosen = inspect(db.dbSettings(), e.path, bar);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), 100);
+    shown.clear();
+    QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, bar), 3000);
+    checkBar("restore");
 }
 
 QTEST_GUILESS_MAIN(TstBackup)
