@@ -166,11 +166,9 @@ bool beginFrozenRead(Handle &h, const QString &path)
     return false;
 }
 
-void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
+void copyBytes(QFile &in, const QString &to, qint64 length, const Progress &progress)
 {
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw DbError(in.errorString());
+    QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw DbError(texts::cannotWrite(to, out.errorString()));
     // The kernel copies between the files without a pass through this
@@ -201,6 +199,14 @@ void copyBytes(const QString &from, const QString &to, qint64 length, const Prog
     // A backup is only a backup once it is on the disk.
     if (::fsync(out.handle()) != 0)
         throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw DbError(in.errorString());
+    copyBytes(in, to, length, progress);
 }
 
 // The quick check: every page decrypts and every tree holds together.
@@ -307,22 +313,23 @@ void restoreInto(const ConnectionSettings &db, const QString &from, const Progre
 Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const Kept &kept, bool mayBeDamaged, Contents *at,
                       const Progress &progress)
 {
+    // Closing any descriptor of the file would drop the locks SQLite holds
+    // on it for this process: the one the bytes may be read through stays
+    // open until the handle below has closed.
+    QFile liveBytes(db.sqlitePath);
     Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(live.h, 0);
     // An exclusive lock in WAL mode is only granted while no other
     // connection has the file open, and in this locking mode it is held
-    // until the handle closes.
+    // until the handle closes. A file that cannot even be locked is left to
+    // the restore into the open database.
     live.exec("PRAGMA locking_mode = EXCLUSIVE");
-    const int rc = sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    if (sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Swapped::No;
-    bool damaged = rc != SQLITE_OK;
-    if (!damaged) {
-        live.exec("COMMIT");
-        // The pages still in the log go into the file, which then holds the
-        // whole database by itself.
-        damaged = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK;
-    }
+    live.exec("COMMIT");
+    // The pages still in the log go into the file, which then holds the
+    // whole database by itself.
+    bool damaged = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK;
     if (!damaged) {
         try {
             CheckProgress shown(live, share(progress, 0, 700));
@@ -335,13 +342,21 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
     }
     if (damaged && !mayBeDamaged)
         throw DamagedError(texts::damaged());
+    if (!damaged) {
+        // The file becomes a backup, and a backup is one self-contained
+        // file: its header must say so before it is anything else.
+        live.exec("PRAGMA journal_mode = DELETE");
+    }
 
     // The file just checked becomes the backup: a second name costs nothing
     // and stays the old database once the restored one takes the first.
     const QString keepAs = damaged ? kept.damaged : kept.sound;
     QFile::remove(keepAs);
-    if (::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(keepAs).constData()) != 0)
-        copyBytes(db.sqlitePath, keepAs, QFileInfo(db.sqlitePath).size(), {});
+    if (::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(keepAs).constData()) != 0) {
+        if (!liveBytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw DbError(liveBytes.errorString());
+        copyBytes(liveBytes, keepAs, liveBytes.size(), {});
+    }
     // A damaged file may keep its newest pages in the log; they go with it.
     const QString log = db.sqlitePath + QStringLiteral("-wal");
     if (QFileInfo(log).size() > 0)
@@ -370,17 +385,14 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
         QFile::remove(keepAs + QStringLiteral("-wal"));
         throw DbError(texts::cannotWrite(db.sqlitePath, why));
     }
+    // The old file's log and index belong to the file that is gone; no
+    // desk can have opened them while the lock is held.
+    QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
     sqlite3_close_v2(live.h);
     live.h = nullptr;
-    // The old file's log and index belong to the file that is gone.
+    liveBytes.close();
     QFile::remove(db.sqlitePath + QStringLiteral("-wal"));
-    QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
     QFile::setPermissions(keepAs, Layout::newFilePermissions(QFileInfo(keepAs).absolutePath()));
-    if (!damaged) {
-        // A backup is one self-contained file, like every other one.
-        Handle backup(keepAs, db.password, SQLITE_OPEN_READWRITE);
-        backup.exec("PRAGMA journal_mode = DELETE");
-    }
     return damaged ? Swapped::KeptAsDamaged : Swapped::KeptAsBackup;
 }
 

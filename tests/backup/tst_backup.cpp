@@ -37,6 +37,7 @@ class TstBackup : public QObject
     void automaticBackupIsDue();
     void damagedDatabaseKeepsEveryBackup();
     void progressCoversTheWholeJob();
+    void deskOpeningDuringRestoreGetsTheRestoredFile();
 
   private:
     static Settings settingsIn(const QTemporaryDir &dir, int keep = 30)
@@ -469,6 +470,69 @@ void TstBackup::progressCoversTheWholeJob()
     shown.clear();
     QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, bar), 3000);
     checkBar("restore");
+}
+
+// A desk that opens the database while a restore holds it waits, and then
+// works on the restored file: not on the old one, which is now the backup
+// made before the restore and must stay as it was checked.
+void TstBackup::deskOpeningDuringRestoreGetsTheRestoredFile()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server restores into the open database");
+    QTemporaryDir dir;
+    QStringList before;
+    Entry e;
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 30);
+        before = velmo::test::everyRow(*c);
+        e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
+        c->exec(QStringLiteral("DELETE FROM %1 WHERE ID <= 10").arg(tbl::Record));
+    }
+    const Entry chosen = inspect(db.dbSettings(), e.path);
+
+    // Joined on every way out, a failed comparison included.
+    struct Joined {
+        std::thread t;
+        ~Joined()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } lateDesk;
+    QStringList seen;
+    QString failure;
+    const Progress whileHeld = [&](qint64, qint64) {
+        if (lateDesk.t.joinable())
+            return;
+        lateDesk.t = std::thread([&] {
+            try {
+                auto c = velmo::openConnection(db.dbSettings());
+                seen = velmo::test::everyRow(*c);
+                velmo::test::addRecord(*c, 77);
+            } catch (const DbError &err) {
+                failure = err.message();
+            }
+        });
+        // Long enough for the desk to open the file and wait for its lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    try {
+        QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, whileHeld), 30);
+    } catch (const DbError &err) {
+        QFAIL(qPrintable(err.message()));
+    }
+    QVERIFY(lateDesk.t.joinable());
+    lateDesk.t.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(seen, before);
+    auto c = db.connect();
+    QCOMPARE(RecordTable::countAll(*c), 31);
+    const Entry kept = Store(settingsIn(dir).folder, Engine::SQLite).list().first();
+    QCOMPARE(kept.kind, Kind::PreRestore);
+    QCOMPARE(inspect(db.dbSettings(), kept.path).records, 20);
 }
 
 QTEST_GUILESS_MAIN(TstBackup)
