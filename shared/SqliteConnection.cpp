@@ -48,6 +48,33 @@ class SqliteConnection final : public Connection
             f.close();
         }
         removeOthersAccess(dbSettings.sqlitePath);
+        // A restore puts another file in the database's place while no
+        // desk has it open; a desk that opened the old file just then finds
+        // it moved after its first read, before writing anything, and opens
+        // the one now in its place.
+        for (int attempt = 0; !openOnce(dbSettings); ++attempt) {
+            if (attempt == 2)
+                throw DbError(QStringLiteral("无法打开数据库 %1：数据库文件正在被替换，请稍后重试。").arg(dbSettings.sqlitePath));
+        }
+        // The journal files follow the database: whoever may open the one
+        // must be able to open the others, and nobody else.
+        const QFileDevice::Permissions dbPermissions =
+            QFile::permissions(dbSettings.sqlitePath) &
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+        for (const char *suffix : {"-wal", "-shm"}) {
+            QFile side(dbSettings.sqlitePath + QLatin1String(suffix));
+            if (side.exists())
+                side.setPermissions(dbPermissions);
+        }
+        // What could not be changed above is told once.
+        removeOthersAccess(dbSettings.sqlitePath);
+    }
+
+  private:
+    // Opens and keys the file and reads it. False, with the connection
+    // closed, when the file was replaced while this read waited.
+    bool openOnce(const ConnectionSettings &dbSettings)
+    {
         const QByteArray path = QFile::encodeName(dbSettings.sqlitePath);
         if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -63,25 +90,22 @@ class SqliteConnection final : public Connection
         try {
             // The first read proves the key; a wrong one reads as "not a database".
             query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
+            int moved = 0;
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+            if (moved) {
+                close();
+                return false;
+            }
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
         } catch (const DbError &e) {
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSettings.sqlitePath, e.engineText()));
         }
-        // The journal files follow the database: whoever may open the one
-        // must be able to open the others, and nobody else.
-        const QFileDevice::Permissions dbPermissions =
-            QFile::permissions(dbSettings.sqlitePath) &
-            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
-        for (const char *suffix : {"-wal", "-shm"}) {
-            QFile side(dbSettings.sqlitePath + QLatin1String(suffix));
-            if (side.exists())
-                side.setPermissions(dbPermissions);
-        }
-        // What could not be changed above is told once.
-        removeOthersAccess(dbSettings.sqlitePath);
+        return true;
     }
+
+  public:
     ~SqliteConnection() override { close(); }
 
     Engine engine() const override { return Engine::SQLite; }

@@ -227,7 +227,7 @@ void THShuJuBeiFen::HuiFuClick()
         [this, dbSettings = m_dbSettings, path](const Progress &p) {
             if (p)
                 p(0, 0);
-            m_chosen = inspect(dbSettings, path);
+            m_chosen = inspect(dbSettings, path, p);
         },
         [this] {
             if (!Msg::ask(this, texts::restoreQuestion(m_chosen.created, m_chosen.records)) ||

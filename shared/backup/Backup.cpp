@@ -24,9 +24,9 @@ Contents copyOut(const ConnectionSettings &db, const QString &target, const Prog
     return db.engine == Engine::PostgreSQL ? pg::dump(db, target, progress) : sqlite::copy(db, target, progress);
 }
 
-Contents check(const ConnectionSettings &db, const QString &path)
+Contents check(const ConnectionSettings &db, const QString &path, const Progress &progress = {})
 {
-    return db.engine == Engine::PostgreSQL ? pg::verify(db, path) : sqlite::verify(path, db.password);
+    return db.engine == Engine::PostgreSQL ? pg::verify(db, path) : sqlite::verify(path, db.password, progress);
 }
 
 // Runs `work` holding the folder's lock.
@@ -48,10 +48,12 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
     e.path = store.newPath(e.created);
     const QString part = Store::partPath(e.path);
     try {
-        const Contents at = copyOut(db, part, progress);
+        // The check reads every page again, and decrypts them: it takes
+        // most of the time.
+        const Contents at = copyOut(db, part, share(progress, 0, 200));
         Contents inFile;
         try {
-            inFile = check(db, part);
+            inFile = check(db, part, share(progress, 200, 1000));
         } catch (const DbError &) {
             // The copy holds the live file's pages: its check speaks for the
             // database too, unless the copy alone went wrong.
@@ -136,7 +138,7 @@ Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, con
     return locked(store, [&] { return backupLocked(store, db, s, kind, progress); });
 }
 
-Entry inspect(const ConnectionSettings &db, const QString &path)
+Entry inspect(const ConnectionSettings &db, const QString &path, const Progress &progress)
 {
     const Store store(QFileInfo(path).absolutePath(), db.engine);
     Entry e;
@@ -150,7 +152,7 @@ Entry inspect(const ConnectionSettings &db, const QString &path)
     }
     Contents c;
     try {
-        c = check(db, path);
+        c = check(db, path, progress);
     } catch (const DbError &err) {
         Store::recordFailed(e.path);
         throw BackupError(BackupError::Reason::Failed, err.message());

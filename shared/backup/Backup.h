@@ -42,7 +42,7 @@ Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, con
 
 // Checks a backup again before a restore and tells what it holds; refuses
 // one that is damaged, keyed differently or made by a newer program.
-Entry inspect(const ConnectionSettings &db, const QString &path);
+Entry inspect(const ConnectionSettings &db, const QString &path, const Progress &progress = {});
 
 // Saves the current database as a backup of its own ("恢复前自动备份"), then
 // replaces it by `chosen` as one step. When the current database is damaged

@@ -78,6 +78,46 @@ class Handle
     sqlite3 *h = nullptr;
 };
 
+// Reports how far a check has come: the share of the file's pages read so
+// far. Pages read twice make it run ahead, so it stops short of the end.
+class CheckProgress
+{
+  public:
+    CheckProgress(Handle &h, const Progress &progress) : m_h(h), m_progress(progress)
+    {
+        if (!m_progress)
+            return;
+        m_pages = qMax<qint64>(1, m_h.number("PRAGMA page_count"));
+        int ignored = 0;
+        sqlite3_db_status(m_h.h, SQLITE_DBSTATUS_CACHE_MISS, &m_start, &ignored, 0);
+        sqlite3_progress_handler(m_h.h, kStepsPerReport, &CheckProgress::tick, this);
+    }
+    ~CheckProgress()
+    {
+        if (!m_progress)
+            return;
+        sqlite3_progress_handler(m_h.h, 0, nullptr, nullptr);
+        m_progress(1, 1);
+    }
+    CheckProgress(const CheckProgress &) = delete;
+    CheckProgress &operator=(const CheckProgress &) = delete;
+
+  private:
+    static constexpr int kStepsPerReport = 200000;
+    static int tick(void *self)
+    {
+        auto *p = static_cast<CheckProgress *>(self);
+        int read = 0, ignored = 0;
+        sqlite3_db_status(p->m_h.h, SQLITE_DBSTATUS_CACHE_MISS, &read, &ignored, 0);
+        p->m_progress(qMin<qint64>(read - p->m_start, p->m_pages * 99 / 100), p->m_pages);
+        return 0;
+    }
+    Handle &m_h;
+    Progress m_progress;
+    qint64 m_pages = 1;
+    int m_start = 0;
+};
+
 // Runs a backup from `from` into `to` in steps, reporting each.
 void pump(Handle &to, Handle &from, const Progress &progress)
 {
@@ -126,11 +166,9 @@ bool beginFrozenRead(Handle &h, const QString &path)
     return false;
 }
 
-void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
+void copyBytes(QFile &in, const QString &to, qint64 length, const Progress &progress)
 {
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw DbError(in.errorString());
+    QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw DbError(texts::cannotWrite(to, out.errorString()));
     // The kernel copies between the files without a pass through this
@@ -161,6 +199,14 @@ void copyBytes(const QString &from, const QString &to, qint64 length, const Prog
     // A backup is only a backup once it is on the disk.
     if (::fsync(out.handle()) != 0)
         throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw DbError(in.errorString());
+    copyBytes(in, to, length, progress);
 }
 
 // The quick check: every page decrypts and every tree holds together.
@@ -231,7 +277,7 @@ bool liveIsSound(const ConnectionSettings &db)
     }
 }
 
-Contents verify(const QString &path, const QString &password)
+Contents verify(const QString &path, const QString &password, const Progress &progress)
 {
     if (!QFile::exists(path))
         throw DbError(texts::missingFile(path));
@@ -239,7 +285,11 @@ Contents verify(const QString &path, const QString &password)
         Handle h(path, password, SQLITE_OPEN_READONLY);
         // Wrong key or no database at all: the first read says so.
         h.number("SELECT COUNT(*) FROM sqlite_master");
-        const QStringList problems = h.column("PRAGMA integrity_check");
+        QStringList problems;
+        {
+            CheckProgress shown(h, progress);
+            problems = h.column("PRAGMA integrity_check");
+        }
         if (problems != QStringList{QStringLiteral("ok")})
             throw DbError(texts::backupDamaged());
         return h.contents();
@@ -263,24 +313,26 @@ void restoreInto(const ConnectionSettings &db, const QString &from, const Progre
 Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const Kept &kept, bool mayBeDamaged, Contents *at,
                       const Progress &progress)
 {
+    // Closing any descriptor of the file would drop the locks SQLite holds
+    // on it for this process: the one the bytes may be read through stays
+    // open until the handle below has closed.
+    QFile liveBytes(db.sqlitePath);
     Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(live.h, 0);
     // An exclusive lock in WAL mode is only granted while no other
     // connection has the file open, and in this locking mode it is held
-    // until the handle closes.
+    // until the handle closes. A file that cannot even be locked is left to
+    // the restore into the open database.
     live.exec("PRAGMA locking_mode = EXCLUSIVE");
-    const int rc = sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    if (sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Swapped::No;
-    bool damaged = rc != SQLITE_OK;
-    if (!damaged) {
-        live.exec("COMMIT");
-        // The pages still in the log go into the file, which then holds the
-        // whole database by itself.
-        damaged = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK;
-    }
+    live.exec("COMMIT");
+    // The pages still in the log go into the file, which then holds the
+    // whole database by itself.
+    bool damaged = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK;
     if (!damaged) {
         try {
+            CheckProgress shown(live, share(progress, 0, 700));
             damaged = live.column("PRAGMA integrity_check") != QStringList{QStringLiteral("ok")};
             if (!damaged)
                 *at = live.contents();
@@ -290,13 +342,21 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
     }
     if (damaged && !mayBeDamaged)
         throw DamagedError(texts::damaged());
+    if (!damaged) {
+        // The file becomes a backup, and a backup is one self-contained
+        // file: its header must say so before it is anything else.
+        live.exec("PRAGMA journal_mode = DELETE");
+    }
 
     // The file just checked becomes the backup: a second name costs nothing
     // and stays the old database once the restored one takes the first.
     const QString keepAs = damaged ? kept.damaged : kept.sound;
     QFile::remove(keepAs);
-    if (::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(keepAs).constData()) != 0)
-        copyBytes(db.sqlitePath, keepAs, QFileInfo(db.sqlitePath).size(), {});
+    if (::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(keepAs).constData()) != 0) {
+        if (!liveBytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw DbError(liveBytes.errorString());
+        copyBytes(liveBytes, keepAs, liveBytes.size(), {});
+    }
     // A damaged file may keep its newest pages in the log; they go with it.
     const QString log = db.sqlitePath + QStringLiteral("-wal");
     if (QFileInfo(log).size() > 0)
@@ -308,7 +368,7 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
         createPrivate(next);
         // The chosen backup was checked in full just before the user agreed;
         // its pages are keyed like the database and go in as they are.
-        copyBytes(from, next, QFileInfo(from).size(), progress);
+        copyBytes(from, next, QFileInfo(from).size(), share(progress, 700, 1000));
         Handle restored(next, db.password, SQLITE_OPEN_READWRITE);
         restored.number("SELECT COUNT(*) FROM sqlite_master");
         restored.exec("PRAGMA journal_mode = WAL");
@@ -325,17 +385,14 @@ Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const K
         QFile::remove(keepAs + QStringLiteral("-wal"));
         throw DbError(texts::cannotWrite(db.sqlitePath, why));
     }
+    // The old file's log and index belong to the file that is gone; no
+    // desk can have opened them while the lock is held.
+    QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
     sqlite3_close_v2(live.h);
     live.h = nullptr;
-    // The old file's log and index belong to the file that is gone.
+    liveBytes.close();
     QFile::remove(db.sqlitePath + QStringLiteral("-wal"));
-    QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
     QFile::setPermissions(keepAs, Layout::newFilePermissions(QFileInfo(keepAs).absolutePath()));
-    if (!damaged) {
-        // A backup is one self-contained file, like every other one.
-        Handle backup(keepAs, db.password, SQLITE_OPEN_READWRITE);
-        backup.exec("PRAGMA journal_mode = DELETE");
-    }
     return damaged ? Swapped::KeptAsDamaged : Swapped::KeptAsBackup;
 }
 

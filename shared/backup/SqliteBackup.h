@@ -25,7 +25,7 @@ Contents copy(const ConnectionSettings &db, const QString &target, const Progres
 bool liveIsSound(const ConnectionSettings &db);
 // Opens `path` with the database's key and checks every page and index;
 // throws DbError with a text for the user when it cannot be used.
-Contents verify(const QString &path, const QString &password);
+Contents verify(const QString &path, const QString &password, const Progress &progress = {});
 // Replaces the content of the live database by the backup `from` in one
 // write transaction; other desks see the restored database at their next
 // read.

@@ -36,6 +36,8 @@ class TstBackup : public QObject
     void automaticBackupIsDue_data();
     void automaticBackupIsDue();
     void damagedDatabaseKeepsEveryBackup();
+    void progressCoversTheWholeJob();
+    void deskOpeningDuringRestoreGetsTheRestoredFile();
 
   private:
     static Settings settingsIn(const QTemporaryDir &dir, int keep = 30)
@@ -432,6 +434,105 @@ void TstBackup::damagedDatabaseKeepsEveryBackup()
     QCOMPARE(QDir(s.folder).entryList({QStringLiteral("Damaged-*.db")}).size(), 1);
     auto c = db.connect();
     QCOMPARE(c->first(QStringLiteral("PRAGMA quick_check")).at(0).toString(), QStringLiteral("ok"));
+}
+
+// The bar moves through the copy and then through the check, which takes
+// most of the time, and only ever forward; a restore's bar does the same.
+void TstBackup::progressCoversTheWholeJob()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server's tools report no measure, and the bar only shows that work goes on");
+    QTemporaryDir dir;
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 3000);
+    }
+    QList<int> shown;
+    const Progress bar = [&](qint64 done, qint64 total) {
+        QVERIFY(total > 0);
+        shown << int(done * 100 / total);
+    };
+    const auto checkBar = [&](const char *job) {
+        QVERIFY2(!shown.isEmpty(), job);
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), job);
+        QCOMPARE(shown.last(), 100);
+        // Reports come during the check too, not only once it is over.
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 20 && p < 100; }), job);
+        shown.clear();
+    };
+    const Entry e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual, bar);
+    checkBar("backup");
+    const Entry chosen = inspect(db.dbSettings(), e.path, bar);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), 100);
+    shown.clear();
+    QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, bar), 3000);
+    checkBar("restore");
+}
+
+// A desk that opens the database while a restore holds it waits, and then
+// works on the restored file: not on the old one, which is now the backup
+// made before the restore and must stay as it was checked.
+void TstBackup::deskOpeningDuringRestoreGetsTheRestoredFile()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server restores into the open database");
+    QTemporaryDir dir;
+    QStringList before;
+    Entry e;
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 30);
+        before = velmo::test::everyRow(*c);
+        e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
+        c->exec(QStringLiteral("DELETE FROM %1 WHERE ID <= 10").arg(tbl::Record));
+    }
+    const Entry chosen = inspect(db.dbSettings(), e.path);
+
+    // Joined on every way out, a failed comparison included.
+    struct Joined {
+        std::thread t;
+        ~Joined()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } lateDesk;
+    QStringList seen;
+    QString failure;
+    const Progress whileHeld = [&](qint64, qint64) {
+        if (lateDesk.t.joinable())
+            return;
+        lateDesk.t = std::thread([&] {
+            try {
+                auto c = velmo::openConnection(db.dbSettings());
+                seen = velmo::test::everyRow(*c);
+                velmo::test::addRecord(*c, 77);
+            } catch (const DbError &err) {
+                failure = err.message();
+            }
+        });
+        // Long enough for the desk to open the file and wait for its lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    try {
+        QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, whileHeld), 30);
+    } catch (const DbError &err) {
+        QFAIL(qPrintable(err.message()));
+    }
+    QVERIFY(lateDesk.t.joinable());
+    lateDesk.t.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(seen, before);
+    auto c = db.connect();
+    QCOMPARE(RecordTable::countAll(*c), 31);
+    const Entry kept = Store(settingsIn(dir).folder, Engine::SQLite).list().first();
+    QCOMPARE(kept.kind, Kind::PreRestore);
+    QCOMPARE(inspect(db.dbSettings(), kept.path).records, 20);
 }
 
 QTEST_GUILESS_MAIN(TstBackup)
