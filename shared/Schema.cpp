@@ -87,6 +87,16 @@ void migrationTo4(Connection &c, const SchemaProgress &progress, bool indexesBui
     RecordIndex::build(c, 0, progress);
 }
 
+// Version 6: SQLite keeps the short fields' grams in its word index, each
+// word at its place, in place of the table of grams; the records already
+// there are indexed again (unless this same migration did so a moment ago).
+// PostgreSQL's indexes stay as they are.
+void migrationTo6(Connection &c, const SchemaProgress &progress, bool indexesBuilt)
+{
+    if (c.engine() == Engine::SQLite)
+        migrationTo4(c, progress, indexesBuilt);
+}
+
 void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexesBuilt)
 {
     // Version 3: the search indexes, built for the records already there.
@@ -103,6 +113,8 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
         for (const QString &sql : AuditTable::createStatements(c.engine()))
             c.exec(sql);
     }
+    if (to == 6)
+        migrationTo6(c, progress, *indexesBuilt);
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

@@ -8,7 +8,7 @@ namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
@@ -39,7 +39,8 @@ inline const QString Operator = QStringLiteral("\"003_CaoZuoYuanGong_SJB\"");
 inline const QString Record = QStringLiteral("\"005_ZiZiXindangZnXiangXi_SJB\"");
 inline const QString TempRecord = QStringLiteral("\"008_ZiXunDangAnLinShi_SJB\"");
 inline const QString Dir = QStringLiteral("Dir");
-// The search indexes of table 005 (shared/tables/RecordIndex.h).
+// The search indexes of table 005 (shared/tables/RecordIndex.h); RecordGram
+// only on PostgreSQL (SQLite holds everything in RecordText from version 6).
 inline const QString RecordGram = QStringLiteral("RecordGram");
 inline const QString RecordText = QStringLiteral("RecordText");
 // The audit trail (shared/tables/AuditTable.h).

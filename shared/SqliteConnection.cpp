@@ -83,9 +83,9 @@ class SqliteConnection final : public Connection
         }
         keySqlite(m_db, dbSettings.password);
         sqlite3_busy_timeout(m_db, 10000);
-        // The keyword index reads the record texts through this function
-        // (see RecordIndex): every connection that writes records needs it.
-        sqlite3_create_function(m_db, "velmo_bigrams", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &bigrams, nullptr,
+        // The search index reads the records through this function (see
+        // RecordIndex): every connection that writes records needs it.
+        sqlite3_create_function(m_db, "velmo_words", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &m_lastWords, &words, nullptr,
                                 nullptr);
         try {
             // The first read proves the key; a wrong one reads as "not a database".
@@ -169,14 +169,34 @@ class SqliteConnection final : public Connection
     bool inTransaction() const override { return m_inTx; }
 
   private:
-    static void bigrams(sqlite3_context *ctx, int n, sqlite3_value **values)
+    // The record last worked out into words: FTS4 reads a record twice to take
+    // its words off the index (to find it, then to delete its words).
+    struct LastWords {
+        std::string args, words;
+    };
+
+    // velmo_words(number of short fields, the short fields..., the texts...)
+    static void words(sqlite3_context *ctx, int n, sqlite3_value **values)
     {
-        QStringList texts;
-        for (int i = 0; i < n; ++i)
-            texts << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[i])),
-                                       sqlite3_value_bytes(values[i]));
-        const QByteArray out = SearchGrams::textBigrams(texts).toUtf8();
-        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+        auto *last = static_cast<LastWords *>(sqlite3_user_data(ctx));
+        const int fields = n > 0 ? sqlite3_value_int(values[0]) : 0;
+        std::vector<std::string_view> parts[2];
+        std::string args;
+        for (int i = 1; i < n; ++i) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_value_text(values[i]));
+            const std::string_view v(text ? text : "", size_t(sqlite3_value_bytes(values[i])));
+            parts[i > fields ? 1 : 0].push_back(v);
+            // Each value with its length ahead, so that no two lists of values read alike.
+            args += std::to_string(v.size()) + (text ? ':' : '-');
+            args += v;
+        }
+        args += std::to_string(fields);
+        if (args != last->args) {
+            last->words = SearchGrams::recordWordsUtf8(parts[0], parts[1]);
+            last->args = std::move(args);
+        }
+        const std::string &out = last->words;
+        sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
     }
 
     // A statement prepared once and kept for the next call with the same
@@ -190,6 +210,7 @@ class SqliteConnection final : public Connection
         std::shared_ptr<const Row::Columns> columns;
     };
     static constexpr int kKept = 48;
+    LastWords m_lastWords;
 
     Prepared *prepared(const QString &sql)
     {

@@ -14,6 +14,8 @@
 // end; with --db an existing file holding N records is reused, so the fill
 // runs once. --fill-only stops after the fill, leaving the file as the
 // older version stored it: a copy of it measures the migration again.
+// LIST_BENCH_PLANS=1 prints the query plans of the searches;
+// LIST_BENCH_SAVES=1 leaves the searches out and prints every save's time.
 #include "common/FillRecords.h"
 #include "common/Timing.h"
 #include "shared/Db.h"
@@ -208,6 +210,12 @@ void saves(Connection &c, int runs)
     for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout})
         std::sort(l->begin(), l->end());
     const auto med = [](const QList<double> &l) { return l.at(l.size() / 2); };
+    if (qEnvironmentVariableIsSet("LIST_BENCH_SAVES"))
+        for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout}) {
+            for (double v : *l)
+                std::printf(" %.2f", v);
+            std::printf("\n");
+        }
     std::printf(
         "\nsave of a full record (median ms): new %.3f with the indexes, %.3f without (%.2fx); modified %.3f / %.3f (%.2fx)\n",
         med(withIndex), med(without), med(withIndex) / med(without), med(updIndex), med(updWithout),
@@ -255,8 +263,7 @@ int main(int argc, char **argv)
             const qint64 lists =
                 c->scalar(QStringLiteral("SELECT COALESCE(SUM(LENGTH(block)), 0) FROM %1_segments").arg(tbl::RecordText)) +
                 c->scalar(QStringLiteral("SELECT COALESCE(SUM(LENGTH(root)), 0) FROM %1_segdir").arg(tbl::RecordText));
-            std::printf("  of which keyword word lists %.0f MB; n-gram rows: %lld\n", lists / 1048576.0,
-                        c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::RecordGram)));
+            std::printf("  of which word lists %.0f MB\n", lists / 1048576.0);
             c->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         std::printf("file %.0f MB, %d runs per figure, median in ms\n\n", QFileInfo(dbPath).size() / 1048576.0, runs);
@@ -317,7 +324,8 @@ int main(int argc, char **argv)
         std::printf("\npage 1 / middle (jumped) / middle (next) / last: %.3f / %.3f / %.3f / %.3f ms\n", pageTimes[0],
                     pageTimes[1], pageTimes[2], pageTimes[3]);
 
-        searches(*c, runs);
+        if (!qEnvironmentVariableIsSet("LIST_BENCH_SAVES"))
+            searches(*c, runs);
         saves(*c, runs);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

@@ -53,21 +53,17 @@ QStringList createStatements(Engine e)
             QStringLiteral("CREATE INDEX IF NOT EXISTS IdxRecordTextWords ON %1 USING GIN (Words)").arg(tbl::RecordText),
             QStringLiteral("DELETE FROM %1").arg(tbl::RecordText),
         };
-    QStringList texts;
-    for (const QString &col : textColumns())
-        texts << col;
+    const QStringList cols = gramColumns() + textColumns();
     return {
-        // Without a rowid the key is the table: a gram's records lie side by side.
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordGram),
-        QStringLiteral("CREATE TABLE %1 (Col INTEGER NOT NULL, Gram TEXT NOT NULL, ID INTEGER NOT NULL, Pos INTEGER,"
-                       " PRIMARY KEY (Col, Gram, ID)) WITHOUT ROWID")
-            .arg(tbl::RecordGram),
-        // The word lists only: the bigrams are worked out from the record
-        // texts whenever the index needs them (velmo_bigrams of the connection).
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordText),
         QStringLiteral("DROP VIEW IF EXISTS %1Source").arg(tbl::RecordText),
-        QStringLiteral("CREATE VIEW %1Source AS SELECT ID AS rowid, velmo_bigrams(%2) AS Words FROM %3")
-            .arg(tbl::RecordText, texts.join(QLatin1String(", ")), tbl::Record),
+        // The word lists only: the words are worked out from the record
+        // whenever the index needs them (velmo_words of the connection).
+        QStringLiteral("CREATE VIEW %1Source AS SELECT ID AS rowid, velmo_words(%2, %3) AS Words FROM %4")
+            .arg(tbl::RecordText)
+            .arg(gramColumns().size())
+            .arg(cols.join(QLatin1String(", ")), tbl::Record),
         // matchinfo=fts3: no table of document sizes, which only ranking would read.
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", matchinfo=fts3, Words)").arg(tbl::RecordText),
     };
@@ -192,25 +188,42 @@ void deleteText(Connection &c, qint64 id)
 namespace
 {
 
-bool textsTouched(const Fields &before, const Fields &after, bool removed)
+// Whether the write gives one of the columns another text (a missing value
+// and an empty one give the same words).
+bool changesAny(const Fields &before, const Fields &after, const QStringList &columns)
 {
-    bool touched = removed || before.isEmpty();
-    for (const QString &col : textColumns())
-        touched = touched || holds(after, col);
-    return touched;
+    for (const QString &col : columns)
+        if (holds(after, col) && valueOf(after, col).toString() != valueOf(before, col).toString())
+            return true;
+    return false;
+}
+
+// Whether the write changes what the word lists hold: the texts (and, on
+// SQLite, where one list holds the whole record, the short fields too). The
+// editors save every field: a save that changes none of these leaves the
+// index alone.
+bool wordsTouched(const Connection &c, const Fields &before, const Fields &after, bool removed)
+{
+    return removed || before.isEmpty() || changesAny(before, after, textColumns()) ||
+           (c.engine() == Engine::SQLite && changesAny(before, after, gramColumns()));
 }
 
 } // namespace
 
 void beforeWrite(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed)
 {
-    // SQLite's word lists are taken off with the texts still in the row.
-    if (!before.isEmpty() && textsTouched(before, after, removed))
+    // SQLite's word lists are taken off with the record still in the row.
+    if (!before.isEmpty() && wordsTouched(c, before, after, removed))
         deleteText(c, id);
 }
 
 void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, bool removed)
 {
+    if (c.engine() == Engine::SQLite) {
+        if (!removed && wordsTouched(c, before, after, removed))
+            insertTextRange(c, id - 1, id);
+        return;
+    }
     QList<GramRow> gone, added;
     for (const QString &col : gramColumns()) {
         if (!removed && !holds(after, col))
@@ -230,27 +243,64 @@ void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, 
     deleteGrams(c, gone);
     insertGrams(c, added);
 
-    if (removed || !textsTouched(before, after, removed))
+    if (removed || !wordsTouched(c, before, after, removed))
         return;
-    if (c.engine() == Engine::SQLite) {
-        insertTextRange(c, id - 1, id);
-        return;
-    }
     Fields texts;
     for (const QString &col : textColumns())
         texts.insert(col, holds(after, col) ? valueOf(after, col) : valueOf(before, col));
     insertTexts(c, {{id, bigramsOf(texts)}});
 }
 
+namespace
+{
+
+constexpr int kBuiltLevel = 8;
+
+// SQLite: the word lists of every record, read through the view, in batches
+// of consecutive IDs.
+void buildWords(Connection &c, qint64 fromId, const Progress &progress)
+{
+    const qint64 total = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ?").arg(tbl::Record), {fromId});
+    const QString batchEnd =
+        QStringLiteral("SELECT MAX(ID) FROM (SELECT ID FROM %1 WHERE ID > ? ORDER BY ID LIMIT 20000) AS b").arg(tbl::Record);
+    const QString batchSize = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ? AND ID <= ?").arg(tbl::Record);
+    qint64 done = 0, last = fromId;
+    if (progress)
+        progress(0, total);
+    for (;;) {
+        const qint64 end = c.scalar(batchEnd, {last});
+        if (end <= last)
+            break;
+        insertTextRange(c, last, end);
+        done += c.scalar(batchSize, {last, end});
+        last = end;
+        if (progress)
+            progress(done, total);
+    }
+    // FTS4 merges the sixteen runs of word lists on one level into one run
+    // of the next level up, within the write that adds the sixteenth. A build
+    // leaves its large runs on the lowest levels, so a few hundred saves
+    // later one of them would merge the whole index (seconds at 100,000
+    // records, a minute at a million). Moved up by kBuiltLevel in their order
+    // (a higher level is older), they stay where no single save's run can
+    // reach (16^kBuiltLevel saves). Only while no build's runs are up there.
+    const QString segments = tbl::RecordText + QStringLiteral("_segdir");
+    if (c.scalar(QStringLiteral("SELECT COALESCE(MAX(level), 0) FROM %1").arg(segments)) < kBuiltLevel) {
+        // By way of negative levels, so that no two runs ever share a place.
+        c.exec(QStringLiteral("UPDATE %1 SET level = -1 - level").arg(segments));
+        c.exec(QStringLiteral("UPDATE %1 SET level = ? - 1 - level").arg(segments), {kBuiltLevel});
+    }
+}
+
+} // namespace
+
 void build(Connection &c, qint64 fromId, const Progress &progress)
 {
-    // The grams arrive in no order of the gram table's key: large batches,
-    // each sorted, and a larger page cache for the time of the build save
-    // reading pages back again.
-    const bool sqlite = c.engine() == Engine::SQLite;
-    const qint64 cacheWas = sqlite ? c.scalar(QStringLiteral("PRAGMA cache_size")) : 0;
-    if (sqlite)
-        c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    if (c.engine() == Engine::SQLite) {
+        buildWords(c, fromId, progress);
+        return;
+    }
+    // The grams arrive in no order of the gram table's key: large batches, each sorted.
     const qint64 total = c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ?").arg(tbl::Record), {fromId});
     const QStringList cols = gramColumns() + textColumns();
     const QString sql = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT 20000")
@@ -262,7 +312,6 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
         const Rows rows = c.query(sql, {last});
         if (rows.isEmpty())
             break;
-        const qint64 first = last;
         QList<GramRow> grams;
         TextRows texts;
         for (const Row &r : rows) {
@@ -275,24 +324,18 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
                 for (auto it = gs.constBegin(); it != gs.constEnd(); ++it)
                     grams << GramRow{columnCode(col), it.key(), id, it.value()};
             }
-            if (!sqlite)
-                texts << qMakePair(id, bigramsOf(f));
+            texts << qMakePair(id, bigramsOf(f));
             last = id;
         }
         std::sort(grams.begin(), grams.end(), [](const GramRow &a, const GramRow &b) {
             return std::tie(a.col, a.gram, a.id) < std::tie(b.col, b.gram, b.id);
         });
         insertGrams(c, grams);
-        if (sqlite)
-            insertTextRange(c, first, last);
-        else
-            insertTexts(c, texts);
+        insertTexts(c, texts);
         done += rows.size();
         if (progress)
             progress(done, total);
     }
-    if (sqlite)
-        c.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheWas));
 }
 
 } // namespace velmo::RecordIndex

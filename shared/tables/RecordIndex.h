@@ -1,14 +1,17 @@
 #pragma once
-// The two search indexes of the counselling records, kept beside table 005
-// and written in the transaction of every write of a record:
-// - RecordGram: one row per (searchable short field, n-gram, record) for
-//   the search panel's "contains" conditions, with the places where the
-//   gram stands in the field (a bit set, SearchGrams::fieldGrams());
-// - RecordText: the record texts (summary, four pages, appendix) as
-//   bigrams, for the keyword search. SQLite: an FTS4 table holding the word
-//   lists only, reading the bigrams through the view RecordTextSource
-//   (velmo_bigrams() of the connection); PostgreSQL: a tsvector under a GIN
-//   index.
+// The search indexes of the counselling records, kept beside table 005
+// and written in the transaction of every write of a record, for the search
+// panel's "contains" conditions on the short fields and the keyword search
+// in the texts (summary, four pages, appendix).
+// - SQLite: one FTS4 table, RecordText, holding the word lists only: each
+//   record's short fields and texts as words at their places
+//   (SearchGrams::recordWords()), read through the view RecordTextSource
+//   (velmo_words() of the connection). Word lists are written as one run
+//   per transaction, so a save adds little beside the record itself.
+// - PostgreSQL: RecordGram, one row per (searchable short field, n-gram,
+//   record) with the places where the gram stands in the field (a bit set,
+//   SearchGrams::fieldGrams()), and RecordText, the texts' bigrams as a
+//   tsvector under a GIN index.
 #include "shared/tables/RowWriter.h"
 
 #include <functional>
@@ -16,7 +19,7 @@
 namespace velmo::RecordIndex
 {
 
-// The short fields the n-gram index serves, and the texts the keyword index holds.
+// The short fields the "contains" search serves, and the texts the keyword search holds.
 const QStringList &gramColumns();
 const QStringList &textColumns();
 // Whether "contains" on the column can be answered through the index.

@@ -66,11 +66,23 @@ Filter &Filter::contains(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
     const SearchGrams::Query q = RecordIndex::hasGrams(column) ? SearchGrams::containsQuery(text) : SearchGrams::Query();
-    Clause cl{
-        column, q.servable ? Kind::Grams : Kind::Like, q.grams, !q.servable || !q.exact, {}, q.offsets, q.servable && q.provable};
+    Clause cl{column,
+              q.servable ? Kind::Grams : Kind::Like,
+              q.grams,
+              !q.servable || !q.exact,
+              {},
+              q.offsets,
+              q.servable && q.provable,
+              {},
+              false};
     // The pattern serves as the confirmation, and as the whole condition
     // where the list order is walked.
     cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
+    if (q.servable) {
+        const SearchGrams::Phrase ph = SearchGrams::containsPhrase(RecordIndex::columnCode(column), text);
+        cl.match = ph.match;
+        cl.matchExact = ph.exact;
+    }
     m_clauses.append(cl);
     return *this;
 }
@@ -79,9 +91,12 @@ Filter &Filter::keyword(const QString &keyword)
 {
     const QString query = SearchGrams::keywordQuery(keyword);
     m_keyword = keyword;
-    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false};
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false};
     if (!query.isEmpty())
         cl.grams << query;
+    const SearchGrams::Phrase ph = SearchGrams::keywordPhrase(keyword);
+    cl.match = ph.match;
+    cl.matchExact = ph.exact;
     QString escaped = keyword;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
         .replace(QLatin1Char('%'), QLatin1String("\\%"))
@@ -95,7 +110,7 @@ Filter &Filter::keyword(const QString &keyword)
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false});
+    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false});
     return *this;
 }
 
@@ -107,20 +122,24 @@ bool Filter::usesIndex() const
     return false;
 }
 
-bool Filter::answeredByIndex() const
+bool Filter::answeredByIndex(Engine e) const
 {
     if (m_clauses.size() != 1)
         return false;
     const Clause &cl = m_clauses.first();
+    if (e == Engine::SQLite)
+        return (cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.match.isEmpty() && cl.matchExact;
     return (cl.kind == Kind::Grams && cl.provable) ||
            ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1);
 }
 
 QString Filter::indexCountSql(const Connection &c) const
 {
-    if (!answeredByIndex())
+    if (!answeredByIndex(c.engine()))
         return QString();
     const Clause &cl = m_clauses.first();
+    if (c.engine() == Engine::SQLite)
+        return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words MATCH ?").arg(tbl::RecordText);
     if (cl.kind == Kind::Grams && cl.provable) {
         // The fields whose grams stand where the text needs them, and the
         // long ones (no places kept) that hold it.
@@ -129,9 +148,7 @@ QString Filter::indexCountSql(const Connection &c) const
     }
     if (cl.kind == Kind::Grams)
         return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
-    return c.engine() == Engine::PostgreSQL
-               ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText)
-               : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words MATCH ?").arg(tbl::RecordText);
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText);
 }
 
 namespace
@@ -148,6 +165,8 @@ constexpr qsizetype kGramsAsked = 3;
 Filter Filter::rarestFirst(Connection &c) const
 {
     Filter out = *this;
+    if (c.engine() == Engine::SQLite)
+        return out;
     for (Clause &cl : out.m_clauses) {
         if (cl.kind != Kind::Grams || cl.grams.size() < 2)
             continue;
@@ -224,7 +243,9 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             *p += cl.values;
             break;
         case Kind::Grams: {
-            if (!indexed) {
+            if (indexed && !pg) {
+                buildMatch(cl, idIn, likeOf(e, cl.column), &parts, p);
+            } else if (!indexed) {
                 parts << likeOf(e, cl.column);
                 *p += cl.values;
             } else if (cl.provable) {
@@ -260,6 +281,10 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
                                            .arg(idIn, tbl::RecordText)
                                      : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
             const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+            if (indexed && !pg) {
+                buildMatch(cl, idIn, confirm, &parts, p);
+                break;
+            }
             if (indexed)
                 *p << cl.grams.first();
             if (!indexed || cl.confirm)
@@ -278,6 +303,17 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
         *where = QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 
+void Filter::buildMatch(const Clause &cl, const QString &idIn, const QString &confirm, QStringList *parts, Params *p)
+{
+    QString part = QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
+    *p << cl.match;
+    if (!cl.matchExact) {
+        part += QStringLiteral(" AND ") + confirm;
+        *p += cl.values;
+    }
+    *parts << part;
+}
+
 QString Filter::where(const Connection &c, Sift sift) const
 {
     QString w;
@@ -286,12 +322,11 @@ QString Filter::where(const Connection &c, Sift sift) const
     return w;
 }
 
-Params Filter::params(Sift sift) const
+Params Filter::params(const Connection &c, Sift sift) const
 {
-    // The parameters are the same on both engines.
     QString w;
     Params p;
-    build(Engine::SQLite, sift, &w, &p);
+    build(c.engine(), sift, &w, &p);
     return p;
 }
 
@@ -304,8 +339,8 @@ Statement countStatement(const Connection &c, const Filter &f)
 {
     const QString byIndex = f.indexCountSql(c);
     if (!byIndex.isEmpty())
-        return {byIndex, f.params()};
-    return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params()};
+        return {byIndex, f.params(c)};
+    return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(c)), f.params(c)};
 }
 
 qint64 count(Connection &c, const Filter &f)
@@ -386,7 +421,7 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
 {
     const QString dir = plan.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
     QString where = f.where(c, plan.sift);
-    Params p = f.params(plan.sift);
+    Params p = f.params(c, plan.sift);
     if (plan.from) {
         // Row values walk the index from the known row on, that row included.
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +

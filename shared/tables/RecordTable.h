@@ -49,13 +49,16 @@ class Filter
     static Filter all() { return Filter(); }
     static Filter category(const QString &categoryId);
     // Adds "column contains text": the pattern "%text%", wildcards typed by the user keep their meaning.
-    // On the columns of the n-gram index (RecordIndex) the candidates come
+    // On the columns of the search index (RecordIndex) the candidates come
     // from the index and are confirmed by the same pattern, so the rows are
-    // exactly the pattern's; a text the index cannot serve scans as before.
+    // exactly the pattern's (SQLite needs no confirming where the index's
+    // phrase is the text itself: Chinese characters, digits); a text the
+    // index cannot serve scans as before.
     Filter &contains(const QString &column, const QString &text);
     // Adds "the summary, a page or the appendix contains keyword" (letters
     // compared without case, "%" and "_" meaning themselves), found through
-    // the keyword index and confirmed against the texts.
+    // the keyword index and confirmed against the texts (on SQLite, unless
+    // the phrase of its bigrams is the keyword itself).
     Filter &keyword(const QString &keyword);
     // The keyword of the filter, empty when it has none.
     QString keywordText() const { return m_keyword; }
@@ -69,17 +72,19 @@ class Filter
     enum class Sift { Candidates, WalkIndexed, WalkExact };
     // "" or " WHERE ...", and its parameters.
     QString where(const Connection &c, Sift sift = Sift::Candidates) const;
-    Params params(Sift sift = Sift::Candidates) const;
+    Params params(const Connection &c, Sift sift = Sift::Candidates) const;
     // Whether a condition goes through a search index.
     bool usesIndex() const;
-    // Whether the index alone answers the filter: one condition whose gram
-    // (or keyword bigram) is the text itself. Then counting needs no record.
-    bool answeredByIndex() const;
+    // Whether the index alone answers the filter: one condition that the
+    // index proves (SQLite: a phrase of its words that is exactly the text;
+    // PostgreSQL: a gram or keyword bigram that is the text itself, or grams
+    // whose places prove it). Then counting needs no record.
+    bool answeredByIndex(Engine e) const;
     // Then the statement counting the matches in the index, else empty.
     QString indexCountSql(const Connection &c) const;
     // The same filter with the grams of each "contains" condition put rarest
-    // first, as the n-gram index counts them: the candidates are those of the
-    // rarest grams.
+    // first, as PostgreSQL's n-gram index counts them: the candidates are
+    // those of the rarest grams. (SQLite's word index orders its own.)
     Filter rarestFirst(Connection &c) const;
 
   private:
@@ -94,8 +99,14 @@ class Filter
         // places in the index prove the condition (SearchGrams::Query).
         QList<QList<int>> offsets;
         bool provable = false;
+        // Grams, Keyword on SQLite: the query of the word index, and whether
+        // what it finds needs no pattern to confirm it.
+        QString match;
+        bool matchExact = false;
     };
     void build(Engine e, Sift sift, QString *where, Params *params) const;
+    // The condition of an indexed clause on SQLite.
+    static void buildMatch(const Clause &cl, const QString &idIn, const QString &confirm, QStringList *parts, Params *p);
     static QString likeOf(Engine e, const QString &column);
     static QString provenRows(const Clause &cl);
     static QString unplacedRows();

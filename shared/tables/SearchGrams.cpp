@@ -19,6 +19,12 @@ Kind kindOf(char32_t cp, char32_t *folded)
         *folded = (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
         return ((*folded >= U'a' && *folded <= U'z') || (cp >= U'0' && cp <= U'9')) ? Kind::Latin : Kind::Other;
     }
+    // Most characters of a record: the Chinese characters of the first
+    // Unicode, letters without case (spares three table look-ups each).
+    if (cp >= 0x4e00 && cp <= 0x9fa5) {
+        *folded = cp;
+        return Kind::Han;
+    }
     *folded = QChar::toLower(cp);
     if (QChar::script(cp) == QChar::Script_Han && QChar::isLetterOrNumber(cp))
         return Kind::Han;
@@ -182,6 +188,226 @@ bool keywordIsGram(const QString &keyword)
     const QList<Run> rs = runs(keyword, false);
     return rs.size() == 1 && rs.first().kind == Kind::Han && rs.first().chars.size() == 2 &&
            gramAt(rs.first().chars, 0, 2) == keyword;
+}
+
+namespace
+{
+
+QString fieldPrefix(int field)
+{
+    return QStringLiteral("g") + QChar(char16_t(u'a' + field - 1));
+}
+
+// The words of one run of a short field, at their places.
+QStringList fieldRunWords(const Run &r, const QString &prefix)
+{
+    QStringList out;
+    const size_t n = r.kind == Kind::Han ? 1 : 3;
+    for (size_t i = 0; i + n <= r.chars.size(); ++i)
+        out << prefix + gramAt(r.chars, i, n);
+    return out;
+}
+
+QString phraseOf(const QStringList &words)
+{
+    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+// The text is one run, as typed, of characters no engine folds.
+bool unfoldedRun(const QString &text)
+{
+    const QList<Run> rs = runs(text, false);
+    return rs.size() == 1 && gramAt(rs.first().chars, 0, rs.first().chars.size()) == text &&
+           (rs.first().kind == Kind::Han || rs.first().digits);
+}
+
+} // namespace
+
+namespace
+{
+
+// The next code point of UTF-8 text at `at` (moved on); U+FFFD for a broken sequence.
+char32_t nextCodePoint(std::string_view s, size_t &at)
+{
+    const unsigned char b = static_cast<unsigned char>(s[at++]);
+    if (b < 0x80)
+        return b;
+    const int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
+    if (more < 0 || at + size_t(more) > s.size())
+        return 0xfffd;
+    char32_t cp = b & (0x3f >> more);
+    for (int i = 0; i < more; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[at]);
+        if ((c & 0xc0) != 0x80)
+            return 0xfffd;
+        cp = (cp << 6) | (c & 0x3f);
+        ++at;
+    }
+    return cp;
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+// Words joined by blanks, written as they come (the same runs as runs()).
+class WordWriter
+{
+  public:
+    explicit WordWriter(std::string &out) : m_out(out) {}
+    void start()
+    {
+        if (!m_out.empty())
+            m_out += ' ';
+    }
+    void word(std::string_view prefix, const char32_t *chars, size_t n)
+    {
+        start();
+        m_out += prefix;
+        for (size_t i = 0; i < n; ++i)
+            appendUtf8(m_out, chars[i]);
+    }
+    // Three letters: longer than a text's word, shorter than a field's, so never a word asked for.
+    void between()
+    {
+        start();
+        m_out += "zzz";
+    }
+
+  private:
+    std::string &m_out;
+};
+
+void fieldWords(WordWriter &w, std::string_view value, std::string_view prefix)
+{
+    Kind open = Kind::Other;
+    bool any = false;
+    char32_t last[3] = {0, 0, 0};
+    size_t length = 0;
+    for (size_t at = 0; at < value.size();) {
+        char32_t folded = 0;
+        const Kind k = kindOf(nextCodePoint(value, at), &folded);
+        if (k != Kind::Han && k != Kind::Latin) {
+            open = Kind::Other;
+            continue;
+        }
+        if (k != open) {
+            if (any)
+                w.between();
+            any = true;
+            open = k;
+            length = 0;
+        }
+        last[0] = last[1];
+        last[1] = last[2];
+        last[2] = folded;
+        ++length;
+        if (k == Kind::Han)
+            w.word(prefix, &last[2], 1);
+        else if (length >= 3)
+            w.word(prefix, last, 3);
+    }
+}
+
+void textWords(WordWriter &w, std::string_view text)
+{
+    char32_t last[2] = {0, 0};
+    size_t length = 0;
+    const auto close = [&] {
+        if (length == 1)
+            w.word({}, &last[1], 1);
+        length = 0;
+    };
+    for (size_t at = 0; at < text.size();) {
+        char32_t folded = 0;
+        if (kindOf(nextCodePoint(text, at), &folded) == Kind::Other) {
+            close();
+            continue;
+        }
+        if (length == 0)
+            w.between();
+        last[0] = last[1];
+        last[1] = folded;
+        if (++length >= 2)
+            w.word({}, last, 2);
+    }
+    close();
+}
+
+} // namespace
+
+std::string recordWordsUtf8(const std::vector<std::string_view> &fields, const std::vector<std::string_view> &texts)
+{
+    std::string out;
+    out.reserve(4096);
+    WordWriter w(out);
+    char prefix[2] = {'g', 'a'};
+    for (size_t k = 0; k < fields.size(); ++k) {
+        prefix[1] = char('a' + k);
+        fieldWords(w, fields[k], std::string_view(prefix, 2));
+    }
+    for (std::string_view t : texts)
+        textWords(w, t);
+    return out;
+}
+
+QString recordWords(const QStringList &fields, const QStringList &texts)
+{
+    const auto utf8 = [](const QStringList &l, QList<QByteArray> &held) {
+        std::vector<std::string_view> out;
+        for (const QString &s : l)
+            held << s.toUtf8();
+        for (const QByteArray &b : held)
+            out.emplace_back(b.constData(), size_t(b.size()));
+        return out;
+    };
+    QList<QByteArray> f, t;
+    return QString::fromStdString(recordWordsUtf8(utf8(fields, f), utf8(texts, t)));
+}
+
+Phrase containsPhrase(int field, const QString &text)
+{
+    Phrase p;
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
+        return p;
+    QStringList phrases;
+    for (const Run &r : runs(text, false)) {
+        const QStringList words = fieldRunWords(r, fieldPrefix(field));
+        if (!words.isEmpty())
+            phrases << phraseOf(words);
+    }
+    p.servable = !phrases.isEmpty();
+    p.exact = p.servable && unfoldedRun(text);
+    p.match = phrases.join(QLatin1Char(' '));
+    return p;
+}
+
+Phrase keywordPhrase(const QString &keyword)
+{
+    Phrase p;
+    QStringList phrases;
+    for (const Run &r : runs(keyword, true))
+        if (r.chars.size() >= 2) // a lone character may sit inside a longer word of the text
+            phrases << phraseOf(nGrams(r.chars, 2));
+    p.servable = !phrases.isEmpty();
+    p.exact = p.servable && unfoldedRun(keyword);
+    p.match = phrases.join(QLatin1Char(' '));
+    return p;
 }
 
 QString excerpt(const QString &text, const QString &keyword, int around)

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmo::SearchGrams
 {
@@ -47,6 +50,31 @@ QString keywordQuery(const QString &keyword);
 // Whether the keyword is two Chinese characters and nothing else: then the
 // records holding its one bigram are exactly the records containing it.
 bool keywordIsGram(const QString &keyword);
+
+// SQLite's word index holds every record as one list of words, each at
+// its place, so that a phrase of neighbouring words is a run of neighbouring
+// characters: the short fields' Chinese characters one by one and their runs
+// of Latin letters and digits as trigrams (each word led by its field's two
+// letters, "ga".."ge" in the order of the fields given), then the texts as
+// bigrams (one-character words whole). A word no search asks for stands
+// between runs, so that no phrase reaches from one run into the next.
+QString recordWords(const QStringList &fields, const QStringList &texts);
+// The same from UTF-8 to UTF-8, without a QString on the way: SQLite works
+// the words out of a record on every write of it, twice for a change.
+std::string recordWordsUtf8(const std::vector<std::string_view> &fields, const std::vector<std::string_view> &texts);
+
+// A full-text query of that index. `servable`: the index narrows the search
+// down; `exact`: the records it finds are exactly the records that contain
+// the text (a run of Chinese characters or of ASCII digits, read as typed).
+struct Phrase {
+    bool servable = false;
+    bool exact = false;
+    QString match;
+};
+// "Contains" on the short field of code `field` (1.. in the order given to recordWords()).
+Phrase containsPhrase(int field, const QString &text);
+// The keyword in the texts.
+Phrase keywordPhrase(const QString &keyword);
 
 // A short piece of `text` around the first place it contains `keyword`
 // (letters compared without case), "…" marking cut ends; empty when absent.

@@ -573,7 +573,7 @@ void TstAudit::olderDatabaseGainsAnEmptyLog()
     TestDb db(QString(), false);
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    ensureSchema(*c, kSchemaVersion - 1);
+    ensureSchema(*c, 4); // the last version without the log
     c->exec(QStringLiteral("INSERT INTO %1 (I_BianBho) VALUES ('2017081801')").arg(tbl::Record));
     ensureSchema(*c);
     QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);

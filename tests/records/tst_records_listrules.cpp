@@ -121,50 +121,29 @@ void TstRecordsListRules::searchConditions_data()
     all.category = QStringLiteral("学业");
     all.date = QStringLiteral("2017-08");
     all.keyword = QStringLiteral(" 危机干预 ");
-    // Name, number, category and counsellor go through the n-gram index (a
-    // gram of one to three Chinese characters is the condition itself; digits
-    // are the records whose grams stand in the places the text needs, or
-    // whose places are not kept and which match the pattern); the keyword
-    // through the text index.
-    const QString gram = QStringLiteral("SELECT ID FROM RecordGram AS g WHERE Col = ? AND Gram = ?");
-    const QString placed =
-        QStringLiteral("(ID IN (SELECT g0.ID FROM RecordGram AS g0 CROSS JOIN RecordGram AS g1 WHERE g0.Col = ?"
-                       " AND g0.Gram = ? AND g1.Col = ? AND g1.Gram = ? AND g1.ID = g0.ID AND (g0.Pos >> 0) &"
-                       " (g1.Pos >> 1) <> 0) OR ID IN (SELECT ID FROM RecordGram WHERE Col = ? AND Gram = ? AND"
-                       " Pos IS NULL) AND I_BianBho LIKE ?)");
+    // Name, number, category and counsellor go through the word index, and
+    // so does the keyword: each a phrase of words that is exactly the text
+    // (Chinese characters one by one, digits as trigrams, the keyword's
+    // bigrams), so no pattern confirms them.
+    const QString match = QStringLiteral("ID IN (SELECT docid FROM RecordText WHERE Words MATCH ?)");
+    QTest::newRow("all eight in their order")
+        << all
+        << QStringLiteral(" WHERE %1 AND %1 AND %1 AND C_XingBie LIKE ? AND I_NianLing = ? AND D_RiQi LIKE ? AND %1 AND %1")
+               .arg(match)
+        << QStringList{"\"gb张\"", "\"ga201 ga017\"", "\"gd学 gd业\"", "%女%",
+                       "3",        "%2017-08%",       "\"gc王\"",      "\"危机 机干 干预\""};
+    SearchFields some;
+    some.name = QStringLiteral("Ann");
+    some.keyword = QStringLiteral("SCL-90");
     const QString texts =
         QStringLiteral("(C_JianYaoXuShu LIKE ? ESCAPE '\\' OR C_ZiXunJiLu1 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu2 LIKE ? ESCAPE"
                        " '\\' OR C_ZiXunJiLu3 LIKE ? ESCAPE '\\' OR C_ZiXunJiLu4 LIKE ? ESCAPE '\\' OR"
                        " C_FuLu1 LIKE ? ESCAPE '\\')");
-    QTest::newRow("all eight in their order")
-        << all
-        << QStringLiteral(" WHERE ID IN (%1) AND %3 AND ID IN (%1) AND C_XingBie LIKE ?"
-                          " AND I_NianLing = ? AND D_RiQi LIKE ? AND ID IN (%1) AND ID IN (SELECT docid FROM RecordText WHERE"
-                          " Words MATCH ?) AND %2")
-               .arg(gram, texts, placed)
-        << QStringList{"2",
-                       "张",
-                       "1",
-                       "201",
-                       "1",
-                       "017",
-                       "1",
-                       "201",
-                       "%2017%",
-                       "4",
-                       "学业",
-                       "%女%",
-                       "3",
-                       "%2017-08%",
-                       "3",
-                       "王",
-                       "\"危机\" \"机干\" \"干预\"",
-                       "%危机干预%",
-                       "%危机干预%",
-                       "%危机干预%",
-                       "%危机干预%",
-                       "%危机干预%",
-                       "%危机干预%"};
+    // Letters are folded in the index: the pattern confirms what it finds.
+    QTest::newRow("letters confirmed") << some
+                                       << QStringLiteral(" WHERE %1 AND C_XingMing LIKE ? AND %1 AND %2").arg(match, texts)
+                                       << (QStringList{"\"gbann\"", "%Ann%", "\"sc cl\" \"90\""} +
+                                           QStringList(6, QStringLiteral("%SCL-90%")));
     SearchFields blanks;
     blanks.sex = QStringLiteral("   ");
     blanks.age = QStringLiteral("  ");
@@ -193,7 +172,7 @@ void TstRecordsListRules::searchConditions()
     const velmo::RecordTable::Filter f = searchFilter(fields);
     QCOMPARE(f.where(conn), where);
     QStringList got;
-    for (const QVariant &v : f.params())
+    for (const QVariant &v : f.params(conn))
         got << v.toString();
     QCOMPARE(got, params);
 }

@@ -49,7 +49,7 @@ QList<qint64> ranked(Connection &c, const RT::Filter &f)
 {
     QList<qint64> ids;
     const Rows rows =
-        c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho, ID").arg(tbl::Record, f.where(c)), f.params());
+        c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho, ID").arg(tbl::Record, f.where(c)), f.params(c));
     for (const Row &r : rows)
         ids << r.integer(QStringLiteral("ID"));
     return ids;

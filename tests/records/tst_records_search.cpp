@@ -22,6 +22,8 @@ class TstRecordsSearch : public QObject
   private slots:
     void gramsOfQueries_data();
     void gramsOfQueries();
+    void phrasesOfQueries_data();
+    void phrasesOfQueries();
     void indexedContainsEqualsScan();
     void keywordFindsTheTexts();
     void migrationIndexesAnOlderDatabase_data();
@@ -119,7 +121,7 @@ void compareAll(Connection &c, const char *stage)
                  {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
                 const QList<qint64> sifted = idsOf(c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC")
                                                                .arg(tbl::Record, ranked.where(c, sift)),
-                                                           ranked.params(sift)));
+                                                           ranked.params(c, sift)));
                 QVERIFY2(sifted == want, where.constData());
             }
         }
@@ -168,6 +170,43 @@ void TstRecordsSearch::gramsOfQueries()
         QVERIFY(SearchGrams::fieldGrams(QStringLiteral("前") + text.toUpper() + QStringLiteral("后")).contains(g));
 }
 
+void TstRecordsSearch::phrasesOfQueries_data()
+{
+    QTest::addColumn<bool>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QString>("match");
+    // Name is the second short field: its words are led by "gb".
+    QTest::newRow("name, one character") << false << "张" << true << "\"gb张\"";
+    QTest::newRow("name, characters one by one") << false << "欧阳晓明" << true << "\"gb欧 gb阳 gb晓 gb明\"";
+    QTest::newRow("name, digits as trigrams") << false << "8888" << true << "\"gb888 gb888\"";
+    QTest::newRow("name, Latin folded") << false << "aBcD" << false << "\"gbabc gbbcd\"";
+    QTest::newRow("name, runs apart") << false << "张 a12" << false << "\"gb张\" \"gba12\"";
+    QTest::newRow("name, Latin too short") << false << "ab" << false << "";
+    QTest::newRow("name, typed wildcard") << false << "张%" << false << "";
+    QTest::newRow("keyword, bigrams") << true << "抑郁自评" << true << "\"抑郁 郁自 自评\"";
+    QTest::newRow("keyword, one character") << true << "虑" << false << "";
+    QTest::newRow("keyword, letters") << true << "SCL-90" << false << "\"sc cl\" \"90\"";
+    QTest::newRow("keyword, typed percent") << true << "100%" << false << "\"10 00\"";
+}
+
+void TstRecordsSearch::phrasesOfQueries()
+{
+    QFETCH(bool, keyword);
+    QFETCH(QString, text);
+    QFETCH(bool, exact);
+    QFETCH(QString, match);
+    const SearchGrams::Phrase p = keyword ? SearchGrams::keywordPhrase(text) : SearchGrams::containsPhrase(2, text);
+    QCOMPARE(p.servable, !match.isEmpty());
+    QCOMPARE(p.exact, exact);
+    QCOMPARE(p.match, match);
+    // The record's words hold the phrase where the record holds the text, and not across runs.
+    const QString words = SearchGrams::recordWords({QString(), QStringLiteral("张三 ABc12 文静")},
+                                                   {QStringLiteral("抑郁，郁自评"), QStringLiteral("虑 SCL-90")});
+    QCOMPARE(words,
+             QStringLiteral("gb张 gb三 zzz gbabc gbbc1 gbc12 zzz gb文 gb静 zzz 抑郁 zzz 郁自 自评 zzz 虑 zzz sc cl zzz 90"));
+}
+
 void TstRecordsSearch::indexedContainsEqualsScan()
 {
     TestDb db;
@@ -187,6 +226,10 @@ void TstRecordsSearch::indexedContainsEqualsScan()
     RT::update(*c, stored[3],
                {{QStringLiteral("C_XingMing"), QVariant()}, {QStringLiteral("C_LieBie"), QStringLiteral("ABC压力")}});
     RT::update(*c, stored[6], {{QStringLiteral("C_ZiXunShi"), QStringLiteral("张晓明")}});
+    // A save of every field that changes none of the indexed ones, as the editors make it.
+    Fields same = fieldsOf(kPeople[4]);
+    same.insert(QStringLiteral("I_NianLing"), QStringLiteral("30"));
+    QCOMPARE(RT::updateNumbered(*c, stored[4], same), RT::NumberedWrite::Stored);
     // The same grams at other places.
     RT::update(*c, stored[2], {{QStringLiteral("C_DianHua"), QStringLiteral("0 010 8888 7777")}});
     compareAll(*c, "after modifications");
@@ -213,8 +256,14 @@ void TstRecordsSearch::indexedContainsEqualsScan()
     RT::Filter f;
     f.contains(QStringLiteral("C_XingMing"), QStringLiteral("回滚"));
     QCOMPARE(RT::count(*c, f), 0);
-    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Gram = ?").arg(tbl::RecordGram), {QStringLiteral("回滚")}),
-             0);
+    if (c->engine() == Engine::PostgreSQL)
+        QCOMPARE(
+            c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Gram = ?").arg(tbl::RecordGram), {QStringLiteral("回滚")}),
+            0);
+    else
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words MATCH ?").arg(tbl::RecordText),
+                           {QStringLiteral("\"gb回 gb滚\"")}),
+                 0);
 }
 
 void TstRecordsSearch::keywordFindsTheTexts()
@@ -230,6 +279,11 @@ void TstRecordsSearch::keywordFindsTheTexts()
                                      {QStringLiteral("C_FuLu1"), QStringLiteral("附：scl-90 复测 100% 完成；自 伤")}});
     const qint64 d = RT::insert(
         *c, {{QStringLiteral("I_BianBho"), QStringLiteral("03")}, {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("焦虑")}});
+    // Every bigram of "抑郁自评" side by side, but across a comma and from one text into the next.
+    RT::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("04")},
+                    {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("抑郁，郁自评")},
+                    {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("抑郁")},
+                    {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("郁自评")}});
     const auto found = [&](const QString &keyword, const QString &name = QString()) {
         RT::Filter f;
         if (!name.isEmpty())
@@ -242,7 +296,7 @@ void TstRecordsSearch::keywordFindsTheTexts()
         for (const RT::Filter::Sift sift :
              {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
             QList<qint64> sifted =
-                idsOf(c->query(QStringLiteral("SELECT ID FROM %1%2").arg(tbl::Record, f.where(*c, sift)), f.params(sift)));
+                idsOf(c->query(QStringLiteral("SELECT ID FROM %1%2").arg(tbl::Record, f.where(*c, sift)), f.params(*c, sift)));
             std::sort(sifted.begin(), sifted.end());
             if (sifted != got)
                 return QList<qint64>{-1};
@@ -258,11 +312,13 @@ void TstRecordsSearch::keywordFindsTheTexts()
     QCOMPARE(found(QStringLiteral("自伤"), QStringLiteral("张")), QList<qint64>{});
     QCOMPARE(found(QStringLiteral("复测"), QStringLiteral("张")), QList<qint64>{b});
     QCOMPARE(found(QStringLiteral("低落有")), QList<qint64>{}); // the bigrams are there, the text is not
+    QCOMPARE(found(QStringLiteral("抑郁自评")), QList<qint64>{});
 
     // Writes keep the index: a changed page, a deleted record.
     RT::update(*c, a, {{QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("改为抑郁自评量表")}});
     QCOMPARE(found(QStringLiteral("SCL")), QList<qint64>{b});
     QCOMPARE(found(QStringLiteral("自评量表")), QList<qint64>{a});
+    QCOMPARE(found(QStringLiteral("抑郁自评")), QList<qint64>{a});
     RT::update(*c, a, {{QStringLiteral("C_XingMing"), QStringLiteral("改名")}});
     QCOMPARE(found(QStringLiteral("自伤")), QList<qint64>{a});
     RT::remove(*c, b);
@@ -279,6 +335,7 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase_data()
     QTest::addColumn<int>("from");
     QTest::newRow("no index yet") << 2;
     QTest::newRow("indexes of the first form") << 3;
+    QTest::newRow("SQLite's table of grams") << 5;
 }
 
 void TstRecordsSearch::migrationIndexesAnOlderDatabase()
@@ -287,7 +344,12 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
     TestDb db(QString(), false);
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
+    if (from == 5 && c->engine() == Engine::PostgreSQL)
+        QSKIP("PostgreSQL keeps the indexes of version 5");
     ensureSchema(*c, from);
+    // The table of grams SQLite kept up to version 5, which the word index replaces.
+    if (from == 5)
+        c->exec(QStringLiteral("CREATE TABLE %1 (Col INTEGER, Gram TEXT, ID INTEGER, Pos INTEGER)").arg(tbl::RecordGram));
     // Rows as a version 2 program stored them: no index yet.
     Transaction tx(*c);
     for (const Person &p : kPeople) {
@@ -300,7 +362,8 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
             insertFields(*c, tbl::Record, g, RT::columns(), QStringLiteral("ID")); // the row alone, as before
         }
     }
-    if (from == 3) // the first form held no triples: none of these records is in the index as it must be
+    // The first form held no triples: none of these records is in the index as it must be.
+    if (from == 3 && c->engine() == Engine::PostgreSQL)
         c->exec(QStringLiteral("DELETE FROM %1").arg(tbl::RecordGram));
     tx.commit();
     QList<QPair<qint64, qint64>> steps;
@@ -309,6 +372,8 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
     QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(3900)));
     QCOMPARE(steps.last(), qMakePair(qint64(3900), qint64(3900)));
     compareAll(*c, "after migration");
+    if (c->engine() == Engine::SQLite)
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {tbl::RecordGram}), 0);
     RT::Filter f;
     f.keyword(QStringLiteral("第299次"));
     QCOMPARE(RT::count(*c, f), 13);
