@@ -103,7 +103,7 @@ class CheckProgress
     CheckProgress &operator=(const CheckProgress &) = delete;
 
   private:
-    static constexpr int kStepsPerReport = 200000;
+    static constexpr int kStepsPerReport = 10000;
     static int tick(void *self)
     {
         auto *p = static_cast<CheckProgress *>(self);
