@@ -282,7 +282,8 @@ class WordWriter
         for (size_t i = 0; i < n; ++i)
             appendUtf8(m_out, chars[i]);
     }
-    // Three letters: longer than a text's word, shorter than a field's, so never a word asked for.
+    // No word can read "zzz": a text's words have two characters at most, a
+    // field's begin with its tag "g…".
     void between()
     {
         start();
