@@ -8,7 +8,8 @@
 namespace velmo::backup::sqlite
 {
 
-// Thrown when the live file fails its quick check.
+// Thrown when the live file fails its check: the database itself is damaged,
+// not a copy of it.
 class DamagedError : public DbError
 {
   public:
