@@ -2,6 +2,7 @@
 
 #include "shared/TextFormat.h"
 #include "shared/tables/AuditTable.h"
+#include "shared/tables/GenerationTable.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
 
@@ -115,6 +116,11 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
     }
     if (to == 6)
         migrationTo6(c, progress, *indexesBuilt);
+    // Version 7: the generation that every restore renews.
+    if (to == 7) {
+        for (const QString &sql : GenerationTable::createStatements(c.engine()))
+            c.exec(sql);
+    }
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

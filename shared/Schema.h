@@ -8,12 +8,15 @@ namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
 constexpr int kNumberLockClass = 0x56454c + 1; // one record number, while a write stores it
 constexpr int kAuditLockClass = 0x56454c + 2;  // the end of the audit log, while a write adds an entry
+// A restore holds this one exclusively from its pre-restore backup to the
+// new generation; every writing transaction takes it shared.
+constexpr int kRestoreLockClass = 0x56454c + 3;
 
 struct SchemaState {
     // Record numbers that several records share. Until they are gone the
@@ -45,6 +48,8 @@ inline const QString RecordGram = QStringLiteral("RecordGram");
 inline const QString RecordText = QStringLiteral("RecordText");
 // The audit trail (shared/tables/AuditTable.h).
 inline const QString AuditLog = QStringLiteral("AuditLog");
+// The generation every restore renews (shared/tables/GenerationTable.h).
+inline const QString Generation = QStringLiteral("VelmoGeneration");
 } // namespace tbl
 
 } // namespace velmo
