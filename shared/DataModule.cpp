@@ -4,6 +4,7 @@
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
+#include "shared/tables/GenerationTable.h"
 
 #include <memory>
 
@@ -48,6 +49,9 @@ void TTData::open(const velmo::ConnectionSettings &dbSettings)
         const velmo::Msg::Progress progress =
             velmo::Msg::progress(QStringLiteral("正在建立档案搜索索引，请稍候……"), QStringLiteral("IndexProgress"));
         m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress).duplicateNumbers;
+        // What this desk reads from now on belongs to this generation; a
+        // restore elsewhere renews it, and this desk's writes then refuse.
+        conn->expectGeneration(velmo::GenerationTable::current(*conn));
         m_conn = std::move(conn);
     } catch (const velmo::DbError &e) {
         m_openError = e.message();

@@ -1,4 +1,6 @@
 #include "shared/Db.h"
+#include "shared/Schema.h"
+#include "shared/tables/GenerationTable.h"
 
 #include "shared/TestSwitches.h"
 
@@ -129,6 +131,34 @@ qint64 Connection::scalar(const QString &sql, const Params &params)
     if (rows.isEmpty())
         return 0;
     return rows.first().at(0).toLongLong();
+}
+
+DbError DbError::restoring()
+{
+    return DbError(QStringLiteral("数据库正在恢复，请稍候"), Kind::Restoring);
+}
+
+DbError DbError::restored()
+{
+    return DbError(QStringLiteral("数据库已恢复，请重新登录"), Kind::Restored);
+}
+
+Transaction::Transaction(Connection &c) : m_c(c)
+{
+    m_c.begin();
+    try {
+        // A restore holds this lock exclusively from its pre-restore backup
+        // until the restored database has its new generation.
+        if (m_c.engine() == Engine::PostgreSQL &&
+            m_c.scalar(QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock_shared(%1, 0) THEN 1 ELSE 0 END")
+                           .arg(kRestoreLockClass)) != 1)
+            throw DbError::restoring();
+        if (!m_c.expectedGeneration().isEmpty() && GenerationTable::current(m_c) != m_c.expectedGeneration())
+            throw DbError::restored();
+    } catch (...) {
+        m_c.rollback();
+        throw;
+    }
 }
 
 Transaction::~Transaction()

@@ -23,7 +23,7 @@ class DbError : public std::runtime_error
 {
   public:
     // What a caller may answer differently from any other failure.
-    enum class Kind { Other, UniqueViolation };
+    enum class Kind { Other, UniqueViolation, Restoring, Restored };
     explicit DbError(const QString &message, Kind kind = Kind::Other)
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {
@@ -40,6 +40,14 @@ class DbError : public std::runtime_error
     QString engineText() const { return m_engineText.isNull() ? m_message : m_engineText; }
     // A unique index refused the row: another row already holds the value.
     bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
+    // A restore holds the database: nothing was written, and a moment later
+    // the write can be tried again (into the restored database).
+    bool isRestoring() const { return m_kind == Kind::Restoring; }
+    // The database was restored since this desk read what it meant to write:
+    // nothing was written; the desk must read the database again.
+    bool isRestored() const { return m_kind == Kind::Restored; }
+    static DbError restoring();
+    static DbError restored();
 
   private:
     QString m_message;
@@ -116,12 +124,22 @@ class Connection
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
+    // The generation (shared/tables/GenerationTable.h) this desk read its
+    // rows in. Once set, every Transaction checks inside itself that the
+    // database still has it, and refuses with DbError::restored() when a
+    // restore has renewed it since. Empty: no check.
+    void expectGeneration(const QString &generation) { m_expectedGeneration = generation; }
+    QString expectedGeneration() const { return m_expectedGeneration; }
+
     // The case-insensitive LIKE of the engine (SQLite's LIKE already is).
     QString likeOp() const { return engine() == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
     // Convenience: the first row or an empty Row; `found` tells which.
     Row first(const QString &sql, const Params &params = {}, bool *found = nullptr);
     // The first column of the first row as an integer, 0 when there is none.
     qint64 scalar(const QString &sql, const Params &params = {});
+
+  private:
+    QString m_expectedGeneration;
 };
 
 // Text goes into and comes out of both engines by these two, so that what is
@@ -135,10 +153,14 @@ QString textFromUtf8(const char *data, qsizetype size);
 std::unique_ptr<Connection> openConnection(const ConnectionSettings &dbSettings);
 
 // Begin on construction; roll back on destruction unless commit() ran.
+// Every writing transaction of the programs is one of these: on PostgreSQL
+// it takes the restore lock shared (a running restore refuses it with
+// DbError::restoring()), and it checks the connection's expected generation
+// inside itself.
 class Transaction
 {
   public:
-    explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
+    explicit Transaction(Connection &c);
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;
