@@ -1,7 +1,11 @@
 // `VelmoClien --backup` as a timer job runs it: no desktop, exit code 0 and
-// a verified backup on success, one line and code 1 on failure.
+// a verified backup on success, one line and code 1 on failure. And what it
+// sees of a database that the client backed up while it had it open.
 #include "BackupFixture.h"
+#include "shared/DataModule.h"
+#include "shared/backup/Backup.h"
 #include "shared/backup/BackupStore.h"
+#include "shared/backup/BackupTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace velmo;
 using velmo::test::TestDb;
@@ -19,6 +24,47 @@ class TstBackupCommand : public QObject
   private slots:
     void exitCodes_data();
     void exitCodes();
+    void clientStaysOnItsDatabaseAfterItsOwnBackup();
+
+  private:
+    struct Run {
+        int code = -1;
+        QString out, err;
+    };
+    // Settings for the program's test copy naming this database and folder.
+    static void writeSettings(const QString &conf, const ConnectionSettings &dbSettings, const QString &folder,
+                              const QString &password)
+    {
+        QSettings s(conf, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
+        s.setValue(QStringLiteral("Database/Password"), password);
+        s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
+        s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
+        s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
+        s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
+        s.setValue(QStringLiteral("Database/User"), dbSettings.user);
+        s.setValue(QStringLiteral("Backup/Folder"), folder);
+    }
+    // `VelmoClien --backup`, a program of its own, as a timer starts it.
+    static Run backupCommand(const QString &conf)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No desktop at all, as under cron.
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("VELMO_CONF"), conf);
+        p.setProcessEnvironment(env);
+        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")),
+                {QStringLiteral("--backup")});
+        Run r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
 };
 
 void TstBackupCommand::exitCodes_data()
@@ -49,30 +95,11 @@ void TstBackupCommand::exitCodes()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         folder = blocker.fileName() + QStringLiteral("/Backup");
     }
-    {
-        QSettings s(conf, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
-        s.setValue(QStringLiteral("Database/Password"),
-                   fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
-        s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
-        s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
-        s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
-        s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
-        s.setValue(QStringLiteral("Database/User"), dbSettings.user);
-        s.setValue(QStringLiteral("Backup/Folder"), folder);
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No desktop at all, as under cron.
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("VELMO_CONF"), conf);
-    p.setProcessEnvironment(env);
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
-    QVERIFY(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QCOMPARE(p.exitCode(), code);
+    writeSettings(conf, dbSettings, folder, fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
+    const Run run = backupCommand(conf);
+    const QString &out = run.out;
+    const QString &err = run.err;
+    QCOMPARE(run.code, code);
     const QList<backup::Entry> made = backup::Store(folder, dbSettings.engine).list();
     if (code == 0) {
         QVERIFY2(out.startsWith(QStringLiteral("数据备份成功，共 12 条咨询档案。")), qPrintable(out));
@@ -84,6 +111,53 @@ void TstBackupCommand::exitCodes()
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
         QVERIFY2(err.startsWith(QStringLiteral("数据备份未成功：")), qPrintable(err));
     }
+}
+
+// The client backs up through the window's own call while its data module
+// has the database open; another program then opens and closes the file.
+// The client's next save must reach the database that everyone else reads:
+// a copy that opened the live file a second time and closed it again would
+// have dropped the client's locks, the other program would have taken itself
+// for the last one and removed the log the client goes on writing into.
+void TstBackupCommand::clientStaysOnItsDatabaseAfterItsOwnBackup()
+{
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server keeps its own files");
+    db.installDataModule();
+    velmo::test::fillPractice(*TData->Adata(), 12);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Backup"));
+    backup::Settings settings;
+    settings.folder = folder;
+    QCOMPARE(backup::makeBackup(TData->dbSettings(), settings, backup::Kind::Manual).records, 12);
+
+    const QString conf = dir.filePath(QStringLiteral("Velmo.conf"));
+    writeSettings(conf, db.dbSettings(), folder, db.dbSettings().password);
+    const Run other = backupCommand(conf);
+    QCOMPARE(other.code, 0);
+    QVERIFY2(other.out.startsWith(backup::texts::succeeded(12)), qPrintable(other.out));
+
+    velmo::test::addRecord(*TData->Adata(), 13);
+    QCOMPARE(RecordTable::countAll(*TData->Adata()), 13);
+    // The log and its index this program writes are still the files on disk.
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char buffer[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), buffer, sizeof buffer);
+        const QString target = QFile::decodeName(QByteArray(buffer, n > 0 ? int(n) : 0));
+        QVERIFY2(
+            !(target.contains(QFileInfo(db.dbSettings().sqlitePath).fileName()) && target.endsWith(QStringLiteral("(deleted)"))),
+            qPrintable(target));
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        QVERIFY2(QFileInfo::exists(db.dbSettings().sqlitePath + QLatin1String(suffix)), suffix);
+    // A third program reads the save.
+    const Run third = backupCommand(conf);
+    QCOMPARE(third.code, 0);
+    QVERIFY2(third.out.startsWith(backup::texts::succeeded(13)), qPrintable(third.out));
+    TData->close();
 }
 
 QTEST_GUILESS_MAIN(TstBackupCommand)
