@@ -4,6 +4,7 @@
 #include "shared/DbFileModes.h"
 #include "shared/Layout.h"
 #include "shared/SqliteKey.h"
+#include "shared/backup/SqliteBackup.h"
 #include "shared/tables/SearchGrams.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ namespace
 class SqliteConnection final : public Connection
 {
   public:
-    explicit SqliteConnection(const ConnectionSettings &dbSettings)
+    explicit SqliteConnection(const ConnectionSettings &dbSettings) : m_path(dbSettings.sqlitePath)
     {
         QFileInfo fi(dbSettings.sqlitePath);
         QDir().mkpath(fi.absolutePath());
@@ -152,6 +153,11 @@ class SqliteConnection final : public Connection
 
     void begin() override
     {
+        // A restore holds the write lock for as long as it takes: a desk
+        // hears at once why it cannot save, instead of waiting to be told
+        // that the database is busy.
+        if (backup::sqlite::RestoreMarker::isHeld(m_path))
+            throw DbError::restoring();
         exec(QStringLiteral("BEGIN IMMEDIATE"), {});
         m_inTx = true;
     }
@@ -345,6 +351,9 @@ class SqliteConnection final : public Connection
     [[noreturn]] void fail(const QString &)
     {
         const int code = sqlite3_extended_errcode(m_db);
+        // A write that waited in vain while a restore held the database.
+        if ((code & 0xff) == SQLITE_BUSY && backup::sqlite::RestoreMarker::isHeld(m_path))
+            throw DbError::restoring();
         const bool unique = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
         throw DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(m_db)),
                                   unique ? DbError::Kind::UniqueViolation : DbError::Kind::Other);
@@ -361,6 +370,7 @@ class SqliteConnection final : public Connection
         }
     }
 
+    const QString m_path;
     sqlite3 *m_db = nullptr;
     bool m_inTx = false;
     // Kept statements belong to this connection: like the connection itself

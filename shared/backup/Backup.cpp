@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace velmo::backup
 {
@@ -19,9 +20,26 @@ namespace
 // How long a second desk waits for a running backup before giving up.
 constexpr int kLockWaitMs = 3000;
 
-Contents copyOut(const ConnectionSettings &db, const QString &target, const Progress &progress)
+std::function<void(const QString &)> &stepHook()
 {
-    return db.engine == Engine::PostgreSQL ? pg::dump(db, target, progress) : sqlite::copy(db, target, progress);
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void reached(const char *step)
+{
+    if (stepHook())
+        stepHook()(QString::fromLatin1(step));
+}
+
+// Writes a copy of the database to the new file `target`.
+using CopyOut = std::function<Contents(const QString &target, const Progress &progress)>;
+
+CopyOut copyOut(const ConnectionSettings &db)
+{
+    return [db](const QString &target, const Progress &progress) {
+        return db.engine == Engine::PostgreSQL ? pg::dump(db, target, progress) : sqlite::copy(db, target, progress);
+    };
 }
 
 Contents check(const ConnectionSettings &db, const QString &path, const Progress &progress = {})
@@ -40,7 +58,7 @@ template <class F> auto locked(const Store &store, F &&work)
 }
 
 Entry backupLocked(const Store &store, const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress,
-                   bool rotate = true)
+                   const CopyOut &copy, bool rotate = true)
 {
     Entry e;
     e.kind = kind;
@@ -50,7 +68,8 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
     try {
         // The check reads every page again, and decrypts them: it takes
         // most of the time.
-        const Contents at = copyOut(db, part, share(progress, 0, 200));
+        const Contents at = copy(part, share(progress, 0, 200));
+        reached("copied");
         Contents inFile;
         try {
             inFile = check(db, part, share(progress, 200, 1000));
@@ -67,6 +86,7 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
         e.schemaVersion = at.schemaVersion;
         if (!QFile::rename(part, e.path))
             throw DbError(texts::cannotWrite(e.path, QString()));
+        reached("renamed");
     } catch (const sqlite::DamagedError &err) {
         QFile::remove(part);
         throw BackupError(BackupError::Reason::Damaged, err.message());
@@ -77,48 +97,90 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
     e.size = QFileInfo(e.path).size();
     e.verified = true;
     store.recordVerified(e);
+    reached("noted");
     // Only now, with a newer good backup in place, may the oldest go.
     if (rotate)
         store.rotate(s.keep);
     return e;
 }
 
-// A restore of the SQLite file while no other desk has it open: the files
-// are swapped, and the database as it stood stays as the backup made before
-// the restore. False, with nothing changed, when another desk has it open.
-bool restoredAlone(const Store &store, const ConnectionSettings &db, const Entry &chosen, bool mayBeDamaged,
+// The backup made before a restore, inside the restore's hold.
+Entry preRestoreBackup(const Store &store, const ConnectionSettings &db, const Settings &s, const Progress &progress,
+                       const CopyOut &copy)
+{
+    // The backup being restored may be the oldest: nothing rotates out
+    // until the restore is done.
+    return backupLocked(store, db, s, Kind::PreRestore, progress, copy, false);
+}
+
+void restoreServer(const Store &store, const ConnectionSettings &db, const Settings &s, const Entry &chosen,
                    const Progress &progress)
 {
-    Entry before;
-    before.kind = Kind::PreRestore;
-    before.created = Clock::now();
-    before.path = store.newPath(before.created);
-    sqlite::Kept kept;
-    kept.sound = Store::partPath(before.path);
+    pg::Hold hold(db);
+    reached("held");
+    // The dump's snapshot is taken now, after every save under way ended.
+    preRestoreBackup(store, db, s, {}, copyOut(db));
+    pg::restoreInto(db, chosen.path, progress);
+    reached("restored");
+    hold.finish();
+    reached("renewed");
+}
+
+void restoreFile(const Store &store, const ConnectionSettings &db, const Settings &s, const Entry &chosen, bool mayBeDamaged,
+                 const Progress &progress)
+{
+    sqlite::RestoreMarker marker(db.sqlitePath);
+    // Whatever a restore that was stopped left there is of no use: the live
+    // file was never touched before its own commit.
+    sqlite::removeLeftovers(db);
+    struct Removed {
+        const ConnectionSettings &db;
+        ~Removed() { sqlite::removeLeftovers(db); }
+    } prepared{db};
+    sqlite::prepare(db, chosen.path, share(progress, 0, 150));
+    reached("prepared");
+    bool damaged = false;
+    {
+        std::optional<sqlite::Hold> hold;
+        try {
+            hold.emplace(db);
+        } catch (const DbError &) {
+            if (sqlite::liveIsSound(db))
+                throw;
+            damaged = true;
+        }
+        if (hold) {
+            reached("held");
+            try {
+                preRestoreBackup(store, db, s, share(progress, 150, 700),
+                                 [&](const QString &target, const Progress &p) { return hold->copyHeld(target, p); });
+            } catch (const BackupError &err) {
+                if (err.reason() != BackupError::Reason::Damaged)
+                    throw;
+                damaged = true;
+            }
+            if (!damaged) {
+                hold->commit(share(progress, 700, 1000));
+                reached("committed");
+                return;
+            }
+        }
+    }
+    if (!mayBeDamaged)
+        throw BackupError(BackupError::Reason::Damaged, texts::damaged());
     // The damaged file is kept aside, not as a backup: it would fail every
     // check, and must never count among the good ones.
-    kept.damaged = QDir(store.folder())
-                       .filePath(QStringLiteral("Damaged-%1.db").arg(before.created.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    Contents at;
-    sqlite::Swapped how = sqlite::Swapped::No;
-    try {
-        how = sqlite::swapWhenAlone(db, chosen.path, kept, mayBeDamaged, &at, progress);
-    } catch (const sqlite::DamagedError &err) {
-        throw BackupError(BackupError::Reason::Damaged, err.message());
-    } catch (const DbError &err) {
-        throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
-    }
-    if (how != sqlite::Swapped::KeptAsBackup)
-        return how != sqlite::Swapped::No;
-    // The restore is done; the old database waits under its unfinished name.
-    if (!QFile::rename(kept.sound, before.path))
-        throw BackupError(BackupError::Reason::Failed, texts::cannotWrite(before.path, QString()));
-    before.records = at.records;
-    before.schemaVersion = at.schemaVersion;
-    before.size = QFileInfo(before.path).size();
-    before.verified = true;
-    store.recordVerified(before);
-    return true;
+    const QString keepAs =
+        QDir(store.folder())
+            .filePath(QStringLiteral("Damaged-%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    QString kept;
+    if (!sqlite::replaceDamaged(db, keepAs, &kept))
+        // A damaged file can only be replaced whole, and other desks still
+        // have it open.
+        throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(texts::inUse()));
+    reached("replaced");
+    if (progress)
+        progress(1, 1);
 }
 
 } // namespace
@@ -135,7 +197,7 @@ Settings Settings::from(const InstallSettings &s)
 Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress)
 {
     const Store store(s.folder, db.engine);
-    return locked(store, [&] { return backupLocked(store, db, s, kind, progress); });
+    return locked(store, [&] { return backupLocked(store, db, s, kind, progress, copyOut(db)); });
 }
 
 Entry inspect(const ConnectionSettings &db, const QString &path, const Progress &progress)
@@ -171,31 +233,39 @@ qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &cho
         throw BackupError(BackupError::Reason::NewerSchema, texts::newerSchema(chosen.schemaVersion));
     const Store store(s.folder, db.engine);
     return locked(store, [&]() -> qint64 {
-        if (db.engine == Engine::PostgreSQL || !restoredAlone(store, db, chosen, currentMayBeDamaged, progress)) {
-            try {
-                // The backup being restored may be the oldest: nothing rotates
-                // out until the restore is done.
-                backupLocked(store, db, s, Kind::PreRestore, {}, false);
-            } catch (const BackupError &err) {
-                if (err.reason() != BackupError::Reason::Damaged || !currentMayBeDamaged)
-                    throw;
-                // A damaged file can only be replaced whole, and other desks
-                // still have it open.
-                throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(texts::inUse()));
-            }
-            try {
-                if (db.engine == Engine::PostgreSQL)
-                    pg::restoreInto(db, chosen.path, progress);
-                else
-                    sqlite::restoreInto(db, chosen.path, progress);
-            } catch (const DbError &err) {
-                throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
-            }
+        try {
+            if (db.engine == Engine::PostgreSQL)
+                restoreServer(store, db, s, chosen, progress);
+            else
+                restoreFile(store, db, s, chosen, currentMayBeDamaged, progress);
+        } catch (const BackupError &) {
+            throw;
+        } catch (const sqlite::DamagedError &err) {
+            throw BackupError(BackupError::Reason::Damaged, err.message());
+        } catch (const DbError &err) {
+            throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
         }
         store.rotate(s.keep);
         auto c = openConnection(db);
         return c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Record));
     });
 }
+
+void recover(const ConnectionSettings &db, const Settings &)
+{
+    if (db.engine != Engine::SQLite)
+        return;
+    // A restore that is running holds the marker, and its files are its own.
+    if (const auto marker = sqlite::RestoreMarker::tryTake(db.sqlitePath))
+        sqlite::removeLeftovers(db);
+}
+
+namespace testing
+{
+void setStepHook(std::function<void(const QString &step)> hook)
+{
+    stepHook() = std::move(hook);
+}
+} // namespace testing
 
 } // namespace velmo::backup

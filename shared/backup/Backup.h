@@ -44,12 +44,31 @@ Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, con
 // one that is damaged, keyed differently or made by a newer program.
 Entry inspect(const ConnectionSettings &db, const QString &path, const Progress &progress = {});
 
-// Saves the current database as a backup of its own ("恢复前自动备份"), then
-// replaces it by `chosen` as one step. When the current database is damaged
-// its files are set aside instead, but only if `currentMayBeDamaged`;
+// Takes the database for itself, saves it as it stands as a backup of its
+// own ("恢复前自动备份", verified and noted), and replaces its content by
+// `chosen` with a new generation, all within that one hold: no save of
+// another desk can fall between the backup and the restore. Meanwhile
+// other desks' writes are refused with DbError::restoring(), and afterwards,
+// for desks that read the old database, with DbError::restored(). Stopped
+// at any point, the database is the old one or the restored one, and in
+// the latter case the old one is already a verified backup.
+// When the current database is damaged its files are set aside instead,
+// but only if `currentMayBeDamaged` and no other desk has it open;
 // otherwise BackupError(Damaged) is thrown before anything changes.
 // Returns the records now in the database.
 qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &chosen, bool currentMayBeDamaged,
                const Progress &progress = {});
+
+// Removes what a restore that was stopped left behind, when no backup or
+// restore is running. The backup window calls it when it opens.
+void recover(const ConnectionSettings &db, const Settings &s);
+
+namespace testing
+{
+// Called with the name of each step of a backup or restore that has just
+// changed a file or the database; tests stop a child process there.
+// Nothing sets it in the programs.
+void setStepHook(std::function<void(const QString &step)> hook);
+} // namespace testing
 
 } // namespace velmo::backup

@@ -40,6 +40,10 @@ inline QString busy()
 {
     return QStringLiteral("另一处正在备份或恢复数据，请稍后再试。");
 }
+inline QString writerBusy()
+{
+    return QStringLiteral("其他电脑正在保存数据，请稍后再试。");
+}
 inline QString inUse()
 {
     return QStringLiteral("其他电脑或窗口正在使用数据库。请让其他使用者先退出程序，再恢复备份。");

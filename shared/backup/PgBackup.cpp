@@ -2,6 +2,9 @@
 #include "shared/Layout.h"
 #include "shared/SafeFile.h"
 
+#include "shared/Schema.h"
+#include "shared/tables/GenerationTable.h"
+
 #include "shared/backup/BackupTexts.h"
 
 #include <QFile>
@@ -10,7 +13,10 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace velmo::backup::pg
 {
@@ -19,6 +25,7 @@ namespace
 
 const QByteArray kRecordTable = "005_ZiZiXindangZnXiangXi_SJB";
 const QByteArray kVersionTable = "velmoschema";
+const QByteArray kGenerationTable = "velmogeneration";
 
 // One run of a PostgreSQL client tool with the server named by `db`.
 class Tool
@@ -50,10 +57,19 @@ class Tool
         env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=60000"));
         env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
         m_process.setProcessEnvironment(env);
+        // A tool whose program was killed ends with it: a restore must not
+        // go on committing once nobody holds the database for it.
+        m_process.setChildProcessModifier([] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() == 1)
+                ::_exit(1);
+        });
         m_server = {QStringLiteral("--no-password"), QStringLiteral("--host=%1").arg(db.host),
                     QStringLiteral("--port=%1").arg(db.port), QStringLiteral("--username=%1").arg(db.user)};
     }
     QStringList server() const { return m_server; }
+    // A file of the tool's private temporary folder.
+    QString privateFile(const QString &name) const { return m_dir.filePath(name); }
 
     // Runs the tool; each complete line of its output goes to `line`.
     void run(const QStringList &args, const std::function<void(const QByteArray &)> &line = {})
@@ -108,8 +124,21 @@ Contents dump(const ConnectionSettings &db, const QString &target, const Progres
 {
     // A snapshot of our own, exported to pg_dump: the count taken here is
     // the count of exactly the rows the dump holds.
+    // Read only, so not a Transaction: a restore that holds the database
+    // dumps it through here.
     auto c = openConnection(db);
-    Transaction tx(*c);
+    c->begin();
+    struct RolledBack {
+        Connection &c;
+        ~RolledBack()
+        {
+            try {
+                c.rollback();
+            } catch (const DbError &) {
+                // A connection that has gone away has nothing to roll back.
+            }
+        }
+    } readOnly{*c};
     c->exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     const QString snapshot = c->first(QStringLiteral("SELECT pg_export_snapshot()")).at(0).toString();
     Contents at;
@@ -182,11 +211,54 @@ void restoreInto(const ConnectionSettings &db, const QString &from, const Progre
 {
     if (progress)
         progress(0, 0);
+    // Everything the archive holds but its generation's row.
+    QByteArray list;
+    {
+        Tool contents(QStringLiteral("pg_restore"), db);
+        contents.run({QStringLiteral("--list"), from}, [&](const QByteArray &l) {
+            const bool generation = l.contains("TABLE DATA") && l.contains(" " + kGenerationTable + " ");
+            list += (generation ? ";" : "") + l + '\n';
+        });
+    }
     Tool t(QStringLiteral("pg_restore"), db);
-    t.run(t.server() + QStringList{QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                                   QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
-                                   QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                                   QStringLiteral("--dbname=%1").arg(db.database), from});
+    const QString listFile = t.privateFile(QStringLiteral("contents.list"));
+    QString error;
+    if (!writeFileAtomically(listFile, list, &error, WholeFile()))
+        throw DbError(texts::cannotWrite(listFile, error));
+    t.run(t.server() +
+          QStringList{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                      QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                      QStringLiteral("--use-list=%1").arg(listFile), QStringLiteral("--dbname=%1").arg(db.database), from});
+}
+
+Hold::Hold(const ConnectionSettings &db) : m_c(openConnection(db))
+{
+    // Saves under way finish first; a desk that keeps its transaction open
+    // for a minute makes the restore give up rather than wait for ever.
+    m_c->exec(QStringLiteral("SET lock_timeout = '60s'"));
+    try {
+        m_c->query(QStringLiteral("SELECT pg_advisory_lock(%1, 0)").arg(kRestoreLockClass));
+    } catch (const DbError &) {
+        throw DbError(texts::writerBusy());
+    }
+    m_c->exec(QStringLiteral("SET lock_timeout = 0"));
+}
+
+Hold::~Hold() = default;
+
+void Hold::finish()
+{
+    // This session holds the restore lock: its own transactions pass it.
+    // An archive from before generations were kept leaves the live table in
+    // place (--clean drops only what the archive holds); its migration
+    // makes it anew.
+    if (m_c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")) < 7)
+        m_c->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::Generation));
+    ensureSchema(*m_c, kSchemaVersion);
+    Transaction tx(*m_c);
+    GenerationTable::renew(*m_c);
+    tx.commit();
+    m_c->query(QStringLiteral("SELECT pg_advisory_unlock(%1, 0)").arg(kRestoreLockClass));
 }
 
 } // namespace velmo::backup::pg

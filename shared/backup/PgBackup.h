@@ -5,6 +5,8 @@
 #include "shared/Db.h"
 #include "shared/backup/Progress.h"
 
+#include <memory>
+
 namespace velmo::backup::pg
 {
 
@@ -14,7 +16,30 @@ Contents dump(const ConnectionSettings &db, const QString &target, const Progres
 // Reads the archive's table of contents and the rows of the records and
 // version tables back out of it.
 Contents verify(const ConnectionSettings &db, const QString &path);
-// Replaces the database's tables by the archive's in one transaction.
+// Replaces the database's tables by the archive's in one transaction. The
+// archive's generation stays out: the restored database has none until
+// Hold::finish() gives it a new one, and no desk's writes pass meanwhile.
 void restoreInto(const ConnectionSettings &db, const QString &from, const Progress &progress);
+
+// The database held for a restore: the restore lock taken exclusively on a
+// session of its own, which every writing transaction takes shared
+// (shared/Db.cpp). Desks in the middle of a save finish it first; from then
+// on their writes are refused with DbError::restoring(), and after finish()
+// with DbError::restored(). Ending the session (or the process) lets go.
+class Hold
+{
+  public:
+    // Throws DbError when the lock cannot be had within a minute.
+    explicit Hold(const ConnectionSettings &db);
+    ~Hold();
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    // Brings the restored database to this program's schema, gives it a new
+    // generation, and lets go of the lock.
+    void finish();
+
+  private:
+    std::unique_ptr<Connection> m_c;
+};
 
 } // namespace velmo::backup::pg

@@ -1,15 +1,20 @@
 #include "shared/backup/SqliteBackup.h"
 #include "shared/Layout.h"
 
+#include "shared/Schema.h"
 #include "shared/SqliteKey.h"
 #include "shared/backup/BackupTexts.h"
+#include "shared/tables/GenerationTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace velmo::backup::sqlite
@@ -26,12 +31,12 @@ constexpr int kPagesPerStep = 2048;
 class Handle
 {
   public:
-    Handle(const QString &path, const QString &password, int flags)
+    Handle(const QString &path, const QString &key, int flags) : password(key)
     {
         const QByteArray name = QFile::encodeName(path);
         if (sqlite3_open_v2(name.constData(), &h, flags, nullptr) != SQLITE_OK)
             fail();
-        keySqlite(h, password);
+        keySqlite(h, key);
         sqlite3_busy_timeout(h, 10000);
         // Checks read every page once; a large cache spares re-decrypting
         // the index pages they visit again.
@@ -76,6 +81,7 @@ class Handle
     [[noreturn]] void fail() const { throw DbError(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory")); }
 
     sqlite3 *h = nullptr;
+    const QString password;
 };
 
 // Reports how far a check has come: the share of the file's pages read so
@@ -137,33 +143,6 @@ void pump(Handle &to, Handle &from, const Progress &progress)
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
-}
-
-// Starts a read transaction on `h`. True when the database file alone then
-// holds that snapshot and stays as it is until the transaction ends: the
-// log was empty when the snapshot was taken, so the snapshot reads the file
-// only, and no checkpoint may write the file under such a reader. Other
-// desks go on writing into the log meanwhile.
-bool beginFrozenRead(Handle &h, const QString &path)
-{
-    const QString log = path + QStringLiteral("-wal");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // Moves the log into the file; a desk that is busy just makes this
-        // attempt fail, and its frames stay in the log.
-        sqlite3_busy_timeout(h.h, 1000);
-        sqlite3_exec(h.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(h.h, 10000);
-        h.exec("BEGIN");
-        h.number("SELECT COUNT(*) FROM sqlite_master");
-        // The log only grows while anyone reads: empty now means empty when
-        // the snapshot was taken.
-        if (QFileInfo(log).size() == 0)
-            return true;
-        h.exec("COMMIT");
-    }
-    h.exec("BEGIN");
-    h.number("SELECT COUNT(*) FROM sqlite_master");
-    return false;
 }
 
 void copyBytes(QFile &in, const QString &to, qint64 length, const Progress &progress)
@@ -229,28 +208,16 @@ void createPrivate(const QString &path)
     f.setPermissions(Layout::newFilePermissions(QFileInfo(path).absolutePath()));
 }
 
-} // namespace
-
-Contents copy(const ConnectionSettings &db, const QString &target, const Progress &progress)
+// Copies what `source` reads in its open read transaction into the new
+// file `target`, which ends up one self-contained file.
+Contents copyReading(Handle &source, const QString &target, const Progress &progress)
 {
-    Handle source(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
-    // A wrong key fails here, before any page of the tables is read.
-    source.number("SELECT COUNT(*) FROM sqlite_master");
-    // One read transaction from the count to the last page: the copy is the
-    // database of one moment, while other desks keep writing to the log.
-    const bool frozen = beginFrozenRead(source, db.sqlitePath);
     Contents at;
     try {
         at = source.contents();
         createPrivate(target);
-        if (frozen) {
-            // The file holds exactly this moment's pages, already encrypted
-            // with this key: they are copied as they are.
-            copyBytes(db.sqlitePath, target, source.number("PRAGMA page_count") * source.number("PRAGMA page_size"), progress);
-        } else {
-            Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
-            pump(dest, source, progress);
-        }
+        Handle dest(target, source.password, SQLITE_OPEN_READWRITE);
+        pump(dest, source, progress);
     } catch (const DbError &) {
         // A page that no longer decrypts stops the copy; the user must hear
         // that the database is damaged, not that the backup failed.
@@ -260,9 +227,37 @@ Contents copy(const ConnectionSettings &db, const QString &target, const Progres
     }
     {
         // A backup is one self-contained file: no write-ahead log beside it.
-        Handle dest(target, db.password, SQLITE_OPEN_READWRITE);
+        Handle dest(target, source.password, SQLITE_OPEN_READWRITE);
         dest.exec("PRAGMA journal_mode = DELETE");
     }
+    return at;
+}
+
+// Starts a read transaction: everything read until it ends is one moment
+// of the database, while other desks go on writing into the log.
+void beginRead(Handle &h)
+{
+    h.exec("BEGIN");
+    // A wrong key fails here, before any page of the tables is read.
+    h.number("SELECT COUNT(*) FROM sqlite_master");
+}
+
+QString markerPath(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".restore-lock");
+}
+
+// How long a restore waits for a desk in the middle of a save, in rounds of
+// the handle's busy timeout.
+constexpr int kHoldRounds = 6;
+
+} // namespace
+
+Contents copy(const ConnectionSettings &db, const QString &target, const Progress &progress)
+{
+    Handle source(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
+    beginRead(source);
+    const Contents at = copyReading(source, target, progress);
     source.exec("COMMIT");
     return at;
 }
@@ -300,100 +295,209 @@ Contents verify(const QString &path, const QString &password, const Progress &pr
     }
 }
 
-void restoreInto(const ConnectionSettings &db, const QString &from, const Progress &progress)
+RestoreMarker::RestoreMarker(const QString &dbPath)
 {
-    Handle source(from, db.password, SQLITE_OPEN_READONLY);
-    Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
-    // The backup API writes the whole database in one transaction of the
-    // live file's own journal: desks see the old or the restored database,
-    // never a mixture.
-    pump(live, source, progress);
+    const QString path = markerPath(dbPath);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        throw DbError(texts::cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno))));
+    // Every desk that may write the database must be able to look at it.
+    QFile::setPermissions(path, Layout::newFilePermissions(QFileInfo(path).absolutePath()));
+    // Desks only look for a moment; another restore holds it for minutes.
+    for (int attempt = 0; ::flock(m_fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK || attempt == 60) {
+            ::close(m_fd);
+            throw DbError(texts::busy());
+        }
+        ::usleep(50000);
+    }
 }
 
-Swapped swapWhenAlone(const ConnectionSettings &db, const QString &from, const Kept &kept, bool mayBeDamaged, Contents *at,
-                      const Progress &progress)
+RestoreMarker::~RestoreMarker()
 {
-    // Closing any descriptor of the file would drop the locks SQLite holds
-    // on it for this process: the one the bytes may be read through stays
-    // open until the handle below has closed.
-    QFile liveBytes(db.sqlitePath);
-    Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
-    sqlite3_busy_timeout(live.h, 0);
-    // An exclusive lock in WAL mode is only granted while no other
-    // connection has the file open, and in this locking mode it is held
-    // until the handle closes. A file that cannot even be locked is left to
-    // the restore into the open database.
-    live.exec("PRAGMA locking_mode = EXCLUSIVE");
-    if (sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Swapped::No;
-    live.exec("COMMIT");
-    // The pages still in the log go into the file, which then holds the
-    // whole database by itself.
-    bool damaged = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK;
-    if (!damaged) {
-        try {
-            CheckProgress shown(live, share(progress, 0, 700));
-            damaged = live.column("PRAGMA integrity_check") != QStringList{QStringLiteral("ok")};
-            if (!damaged)
-                *at = live.contents();
-        } catch (const DbError &) {
-            damaged = true;
-        }
-    }
-    if (damaged && !mayBeDamaged)
-        throw DamagedError(texts::damaged());
-    if (!damaged) {
-        // The file becomes a backup, and a backup is one self-contained
-        // file: its header must say so before it is anything else.
-        live.exec("PRAGMA journal_mode = DELETE");
-    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
-    // The file just checked becomes the backup: a second name costs nothing
-    // and stays the old database once the restored one takes the first.
-    const QString keepAs = damaged ? kept.damaged : kept.sound;
-    QFile::remove(keepAs);
-    if (::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(keepAs).constData()) != 0) {
-        if (!liveBytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw DbError(liveBytes.errorString());
-        copyBytes(liveBytes, keepAs, liveBytes.size(), {});
-    }
-    // A damaged file may keep its newest pages in the log; they go with it.
-    const QString log = db.sqlitePath + QStringLiteral("-wal");
-    if (QFileInfo(log).size() > 0)
-        copyBytes(log, keepAs + QStringLiteral("-wal"), QFileInfo(log).size(), {});
+bool RestoreMarker::isHeld(const QString &dbPath)
+{
+    const int fd = ::open(QFile::encodeName(markerPath(dbPath)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
-    const QString next = db.sqlitePath + QStringLiteral(".restoring");
-    QFile::remove(next);
+std::unique_ptr<RestoreMarker> RestoreMarker::tryTake(const QString &dbPath)
+{
+    const int fd = ::open(QFile::encodeName(markerPath(dbPath)).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<RestoreMarker> m(new RestoreMarker);
+    m->m_fd = fd;
+    return m;
+}
+
+QString preparedPath(const ConnectionSettings &db)
+{
+    return db.sqlitePath + QStringLiteral(".restoring");
+}
+
+void removeLeftovers(const ConnectionSettings &db)
+{
+    const QString next = preparedPath(db);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal", ".lock"})
+        QFile::remove(next + QLatin1String(suffix));
+}
+
+void prepare(const ConnectionSettings &db, const QString &from, const Progress &progress)
+{
+    const QString next = preparedPath(db);
+    removeLeftovers(db);
     try {
         createPrivate(next);
         // The chosen backup was checked in full just before the user agreed;
         // its pages are keyed like the database and go in as they are.
-        copyBytes(from, next, QFileInfo(from).size(), share(progress, 700, 1000));
-        Handle restored(next, db.password, SQLITE_OPEN_READWRITE);
-        restored.number("SELECT COUNT(*) FROM sqlite_master");
-        restored.exec("PRAGMA journal_mode = WAL");
+        copyBytes(from, next, QFileInfo(from).size(), share(progress, 0, 600));
+        ConnectionSettings prepared = db;
+        prepared.sqlitePath = next;
+        auto c = openConnection(prepared);
+        // A backup of an older program comes up to this one's schema here,
+        // before anything of the live database is touched.
+        ensureSchema(*c, kSchemaVersion, share(progress, 600, 1000));
+        Transaction tx(*c);
+        GenerationTable::renew(*c);
+        tx.commit();
+        c->query(QStringLiteral("PRAGMA journal_mode = DELETE"));
     } catch (const DbError &) {
-        QFile::remove(next);
-        QFile::remove(keepAs);
-        QFile::remove(keepAs + QStringLiteral("-wal"));
+        removeLeftovers(db);
         throw;
     }
-    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(db.sqlitePath).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(next);
-        QFile::remove(keepAs);
-        QFile::remove(keepAs + QStringLiteral("-wal"));
-        throw DbError(texts::cannotWrite(db.sqlitePath, why));
+    if (progress)
+        progress(1, 1);
+}
+
+struct Hold::Handles {
+    Handles(const ConnectionSettings &db)
+        : settings(db), source(preparedPath(db), db.password, SQLITE_OPEN_READWRITE),
+          live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE)
+    {
     }
-    // The old file's log and index belong to the file that is gone; no
-    // desk can have opened them while the lock is held.
-    QFile::remove(db.sqlitePath + QStringLiteral("-shm"));
-    sqlite3_close_v2(live.h);
-    live.h = nullptr;
-    liveBytes.close();
-    QFile::remove(db.sqlitePath + QStringLiteral("-wal"));
-    QFile::setPermissions(keepAs, Layout::newFilePermissions(QFileInfo(keepAs).absolutePath()));
-    return damaged ? Swapped::KeptAsDamaged : Swapped::KeptAsBackup;
+    ~Handles()
+    {
+        // Before the commit, this rolls the live database's write
+        // transaction back: nothing of the restore reaches it.
+        if (b)
+            sqlite3_backup_finish(b);
+    }
+    ConnectionSettings settings;
+    Handle source, live;
+    sqlite3_backup *b = nullptr;
+};
+
+Hold::Hold(const ConnectionSettings &db) : m(std::make_unique<Handles>(db))
+{
+    beginRead(m->source);
+    m->source.exec("COMMIT");
+    m->b = sqlite3_backup_init(m->live.h, "main", m->source.h, "main");
+    if (!m->b)
+        m->live.fail();
+    // A step of no pages begins the live database's write transaction and
+    // keeps it open across the steps to come: from here on no other desk
+    // can write, while every desk can still read.
+    int rc;
+    for (int round = 1; (rc = sqlite3_backup_step(m->b, 0)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++round) {
+        if (round == kHoldRounds)
+            throw DbError(texts::writerBusy());
+        sqlite3_sleep(50);
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+Hold::~Hold() = default;
+
+Contents Hold::copyHeld(const QString &target, const Progress &progress)
+{
+    // A second connection reads what the held one will overwrite: the
+    // database of this very moment, which nobody can change any more.
+    Handle held(m->settings.sqlitePath, m->settings.password, SQLITE_OPEN_READWRITE);
+    beginRead(held);
+    const Contents at = copyReading(held, target, progress);
+    held.exec("COMMIT");
+    return at;
+}
+
+void Hold::commit(const Progress &progress)
+{
+    int rc;
+    do {
+        rc = sqlite3_backup_step(m->b, kPagesPerStep);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(m->b);
+            progress(total - sqlite3_backup_remaining(m->b), total);
+        }
+    } while (rc == SQLITE_OK);
+    const int finished = sqlite3_backup_finish(m->b);
+    m->b = nullptr;
+    if (rc != SQLITE_DONE || finished != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
+}
+
+bool replaceDamaged(const ConnectionSettings &db, const QString &keepAs, QString *keptAt)
+{
+    Handle live(db.sqlitePath, db.password, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(live.h, 0);
+    // An exclusive lock in WAL mode is only granted while no other
+    // connection has the file open, and in this locking mode it is held
+    // until the handle closes; the log's index then lives in this process's
+    // memory, not in -shm.
+    live.exec("PRAGMA locking_mode = EXCLUSIVE");
+    if (sqlite3_exec(live.h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if ((sqlite3_errcode(live.h) & 0xff) == SQLITE_BUSY)
+            return false;
+        live.fail();
+    }
+    live.exec("COMMIT");
+    // Closing this handle must leave the names alone: by then they belong
+    // to the restored file, which other desks may already have opened.
+    int persist = 1;
+    sqlite3_file_control(live.h, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    const QString log = db.sqlitePath + QStringLiteral("-wal");
+    // Pages still in the log go into the file where they still can.
+    const bool logEmpty = sqlite3_exec(live.h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                          QFileInfo(log).size() == 0;
+
+    // The damaged file is kept by second names: nothing here opens it.
+    const auto linkAs = [&](const QString &kept) {
+        QFile::remove(kept);
+        QFile::remove(kept + QStringLiteral("-wal"));
+        if (!logEmpty && QFileInfo::exists(log) &&
+            ::link(QFile::encodeName(log).constData(), QFile::encodeName(kept + QStringLiteral("-wal")).constData()) != 0)
+            return false;
+        return ::link(QFile::encodeName(db.sqlitePath).constData(), QFile::encodeName(kept).constData()) == 0;
+    };
+    QString kept = keepAs;
+    if (!linkAs(kept)) {
+        if (errno != EXDEV)
+            throw DbError(texts::cannotWrite(kept, QString::fromLocal8Bit(std::strerror(errno))));
+        kept = QFileInfo(db.sqlitePath).absoluteDir().filePath(QFileInfo(keepAs).fileName());
+        if (!linkAs(kept))
+            throw DbError(texts::cannotWrite(kept, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    *keptAt = kept;
+    // The restored file must never meet the old file's log: it would read
+    // those pages as its own.
+    if (!logEmpty && QFileInfo::exists(log) && ::unlink(QFile::encodeName(log).constData()) != 0)
+        throw DbError(texts::cannotWrite(log, QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(QFile::encodeName(preparedPath(db)).constData(), QFile::encodeName(db.sqlitePath).constData()) != 0)
+        throw DbError(texts::cannotWrite(db.sqlitePath, QString::fromLocal8Bit(std::strerror(errno))));
+    return true;
 }
 
 } // namespace velmo::backup::sqlite
