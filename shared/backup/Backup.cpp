@@ -253,8 +253,10 @@ qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &cho
 
 void recover(const ConnectionSettings &db, const Settings &)
 {
-    if (db.engine != Engine::SQLite)
+    if (db.engine == Engine::PostgreSQL) {
+        pg::Hold::finishStopped(db);
         return;
+    }
     // A restore that is running holds the marker, and its files are its own.
     if (const auto marker = sqlite::RestoreMarker::tryTake(db.sqlitePath))
         sqlite::removeLeftovers(db);

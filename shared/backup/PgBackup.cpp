@@ -262,3 +262,18 @@ void Hold::finish()
 }
 
 } // namespace velmo::backup::pg
+
+namespace velmo::backup::pg
+{
+
+void Hold::finishStopped(const ConnectionSettings &db)
+{
+    auto c = openConnection(db);
+    if (c->scalar(QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1, 0) THEN 1 ELSE 0 END").arg(kRestoreLockClass)) != 1)
+        return;
+    Hold hold(std::move(c));
+    if (GenerationTable::current(*hold.m_c).isEmpty())
+        hold.finish();
+}
+
+} // namespace velmo::backup::pg

@@ -38,7 +38,12 @@ class Hold
     // generation, and lets go of the lock.
     void finish();
 
+    // A restore stopped after its archive went in leaves the database
+    // without a generation: gives it one, unless a restore runs now.
+    static void finishStopped(const ConnectionSettings &db);
+
   private:
+    explicit Hold(std::unique_ptr<Connection> c) : m_c(std::move(c)) {}
     std::unique_ptr<Connection> m_c;
 };
 

@@ -25,7 +25,11 @@ QStringList createStatements(Engine)
 
 QString current(Connection &c)
 {
-    return c.first(QStringLiteral("SELECT %1 FROM %2 LIMIT 1").arg(col::Generation, tbl::Generation)).text(col::Generation);
+    // A restore on the server leaves the table empty until it gives the
+    // database its new generation.
+    bool found = false;
+    const Row r = c.first(QStringLiteral("SELECT %1 FROM %2 LIMIT 1").arg(col::Generation, tbl::Generation), {}, &found);
+    return found ? r.text(col::Generation) : QString();
 }
 
 QString renew(Connection &c)

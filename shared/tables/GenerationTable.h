@@ -15,7 +15,7 @@ inline const QString Generation = QStringLiteral("Generation");
 
 QStringList createStatements(Engine e);
 // The generation as stored; empty for a database from before generations
-// were kept.
+// were kept, and for one a restore has not finished giving a new one.
 QString current(Connection &c);
 // Gives the database a new generation and returns it. A restore calls it
 // while it still holds the database, in the same hold as the restored rows.

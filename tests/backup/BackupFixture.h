@@ -37,17 +37,23 @@ inline QStringList everyRow(Connection &c)
     return out;
 }
 
-inline void addRecord(Connection &c, int n, const QString &category = QStringLiteral("1"))
+// A record as the editor saves it, under the number `number`.
+inline Fields recordFields(const QString &number, int n, const QString &category = QStringLiteral("1"))
 {
     Fields f;
-    f.insert(QStringLiteral("I_BianBho"), QStringLiteral("20240611%1").arg(n, 2, 10, QLatin1Char('0')));
+    f.insert(QStringLiteral("I_BianBho"), number);
     f.insert(QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：%1").arg(n, 6, 10, QLatin1Char('0')));
     f.insert(QStringLiteral("I_LeibieID"), category);
     f.insert(QStringLiteral("C_LieBie"), QStringLiteral("学业压力"));
     f.insert(QStringLiteral("C_XingMing"), QStringLiteral("O'Brien 王%1").arg(n));
     f.insert(QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页\n第二行 ‘引号’ %1").arg(n));
     f.insert(QStringLiteral("D_RiQi"), QStringLiteral("2024-06-11"));
-    RecordTable::insert(c, f);
+    return f;
+}
+
+inline void addRecord(Connection &c, int n, const QString &category = QStringLiteral("1"))
+{
+    RecordTable::insert(c, recordFields(QStringLiteral("20240611%1").arg(n, 2, 10, QLatin1Char('0')), n, category));
 }
 
 // Records, categories, two operators (one with a photo) and the company row.

@@ -5,6 +5,7 @@
 #include "shared/TextFormat.h"
 #include "shared/backup/Backup.h"
 #include "shared/backup/BackupTexts.h"
+#include "shared/tables/GenerationTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace velmo;
 using namespace velmo::backup;
@@ -37,7 +40,9 @@ class TstBackup : public QObject
     void automaticBackupIsDue();
     void damagedDatabaseKeepsEveryBackup();
     void progressCoversTheWholeJob();
-    void deskOpeningDuringRestoreGetsTheRestoredFile();
+    void restoreLosesNoSaveOfAnotherDesk();
+    void restoreStoppedAtAnyStep_data();
+    void restoreStoppedAtAnyStep();
 
   private:
     static Settings settingsIn(const QTemporaryDir &dir, int keep = 30)
@@ -472,67 +477,204 @@ void TstBackup::progressCoversTheWholeJob()
     checkBar("restore");
 }
 
-// A desk that opens the database while a restore holds it waits, and then
-// works on the restored file: not on the old one, which is now the backup
-// made before the restore and must stay as it was checked.
-void TstBackup::deskOpeningDuringRestoreGetsTheRestoredFile()
+// Another desk saves records in a loop, new ones and changes of its own,
+// while a restore runs. Every save it was told was done is in the backup
+// made before the restore; every save it was refused is nowhere; and the
+// restored database is the chosen backup exactly: nothing of before the
+// restore lands in it, neither then nor afterwards.
+void TstBackup::restoreLosesNoSaveOfAnotherDesk()
 {
     TestDb db;
     VELMO_REQUIRE_DB(db);
-    if (db.dbSettings().engine == Engine::PostgreSQL)
-        QSKIP("the server restores into the open database");
     QTemporaryDir dir;
     QStringList before;
-    Entry e;
+    Entry chosen;
     {
         auto c = db.connect();
         velmo::test::fillPractice(*c, 30);
         before = velmo::test::everyRow(*c);
-        e = makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual);
+        chosen = inspect(db.dbSettings(), makeBackup(db.dbSettings(), settingsIn(dir), Kind::Manual).path);
         c->exec(QStringLiteral("DELETE FROM %1 WHERE ID <= 10").arg(tbl::Record));
     }
-    const Entry chosen = inspect(db.dbSettings(), e.path);
 
-    // Joined on every way out, a failed comparison included.
-    struct Joined {
-        std::thread t;
-        ~Joined()
+    std::atomic<bool> stop{false};
+    std::atomic<int> confirmedCount{0}, refusedRestoring{0}, refusedRestored{0};
+    QMap<QString, QString> confirmed; // number -> name, as last saved
+    QStringList refused;
+    QString failure;
+    std::thread desk([&] {
+        try {
+            auto c = openConnection(db.dbSettings());
+            // What the data module does when a desk logs in.
+            c->expectGeneration(GenerationTable::current(*c));
+            QMap<QString, qint64> ids;
+            for (int i = 0; !stop; ++i) {
+                // Every third save changes a record saved before.
+                const bool change = i % 3 == 2 && !ids.isEmpty();
+                const QString number =
+                    change ? ids.keys().at(i % ids.size()) : QStringLiteral("W%1").arg(i, 6, 10, QLatin1Char('0'));
+                Fields f = velmo::test::recordFields(number, i);
+                const QString name = QStringLiteral("第%1次保存").arg(i);
+                f.insert(QStringLiteral("C_XingMing"), name);
+                try {
+                    qint64 id = 0;
+                    const RecordTable::NumberedWrite w =
+                        change ? RecordTable::updateNumbered(*c, ids.value(number), f) : RecordTable::insertNumbered(*c, f, &id);
+                    if (w != RecordTable::NumberedWrite::Stored)
+                        throw DbError(QStringLiteral("number taken: %1").arg(number));
+                    if (!change)
+                        ids.insert(number, id);
+                    confirmed.insert(number, name);
+                    ++confirmedCount;
+                } catch (const DbError &err) {
+                    if (!err.isRestoring() && !err.isRestored())
+                        throw;
+                    ++(err.isRestoring() ? refusedRestoring : refusedRestored);
+                    refused << QStringLiteral("%1|%2").arg(number, name);
+                }
+            }
+        } catch (const DbError &err) {
+            failure = err.message();
+        }
+    });
+    struct Stopped {
+        std::atomic<bool> &stop;
+        std::thread &t;
+        ~Stopped()
         {
+            stop = true;
             if (t.joinable())
                 t.join();
         }
-    } lateDesk;
-    QStringList seen;
-    QString failure;
+    } stopped{stop, desk};
+
+    QTRY_VERIFY(confirmedCount > 5 || !failure.isEmpty());
+    // While the restore holds the database, the desk's saves are refused.
     const Progress whileHeld = [&](qint64, qint64) {
-        if (lateDesk.t.joinable())
-            return;
-        lateDesk.t = std::thread([&] {
-            try {
-                auto c = velmo::openConnection(db.dbSettings());
-                seen = velmo::test::everyRow(*c);
-                velmo::test::addRecord(*c, 77);
-            } catch (const DbError &err) {
-                failure = err.message();
-            }
-        });
-        // Long enough for the desk to open the file and wait for its lock.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QTRY_VERIFY_WITH_TIMEOUT(refusedRestoring > 0 || !failure.isEmpty(), 60000);
     };
-    try {
-        QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, whileHeld), 30);
-    } catch (const DbError &err) {
-        QFAIL(qPrintable(err.message()));
-    }
-    QVERIFY(lateDesk.t.joinable());
-    lateDesk.t.join();
+    QCOMPARE(restore(db.dbSettings(), settingsIn(dir), chosen, false, whileHeld), 30);
+    // Afterwards they are refused too: the desk read the old database.
+    QTRY_VERIFY(refusedRestored > 2 || !failure.isEmpty());
+    stop = true;
+    desk.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(seen, before);
+    QVERIFY(refusedRestoring > 0);
+
     auto c = db.connect();
-    QCOMPARE(RecordTable::countAll(*c), 31);
-    const Entry kept = Store(settingsIn(dir).folder, Engine::SQLite).list().first();
+    QCOMPARE(velmo::test::everyRow(*c), before);
+
+    // Every confirmed save is in the backup made before the restore.
+    const Entry kept = Store(settingsIn(dir).folder, db.dbSettings().engine).list().first();
     QCOMPARE(kept.kind, Kind::PreRestore);
-    QCOMPARE(inspect(db.dbSettings(), kept.path).records, 20);
+    QVERIFY(kept.verified);
+    TestDb other(QStringLiteral("prerestore_copy"));
+    VELMO_REQUIRE_DB(other);
+    QTemporaryDir otherDir;
+    restore(other.dbSettings(), settingsIn(otherDir), inspect(other.dbSettings(), kept.path), false);
+    auto o = other.connect();
+    QMap<QString, QString> inBackup;
+    for (const Row &r :
+         o->query(QStringLiteral("SELECT I_BianBho, C_XingMing FROM %1 WHERE I_BianBho LIKE 'W%'").arg(tbl::Record)))
+        inBackup.insert(r.text(QStringLiteral("I_BianBho")), r.text(QStringLiteral("C_XingMing")));
+    QCOMPARE(inBackup, confirmed);
+    QCOMPARE(RecordTable::countAll(*o), 20 + confirmed.size());
+}
+
+// A restore stopped after any step that changes a file or the database
+// leaves the database whole: the old one, or the restored one with the old
+// one already a verified backup. A desk that read the old database cannot
+// write into the restored one, and the next restore goes through.
+void TstBackup::restoreStoppedAtAnyStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("onFile"); // a step of the SQLite file's restore
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("copy prepared") << "prepared" << true << false;
+    QTest::newRow("database held") << "held" << true << true;
+    QTest::newRow("backup before written") << "copied" << true << true;
+    QTest::newRow("backup before named") << "renamed" << true << true;
+    QTest::newRow("backup before noted") << "noted" << true << true;
+    QTest::newRow("restored pages committed") << "committed" << true << false;
+    QTest::newRow("archive restored") << "restored" << false << true;
+    QTest::newRow("new generation") << "renewed" << false << true;
+}
+
+void TstBackup::restoreStoppedAtAnyStep()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, onFile);
+    QFETCH(bool, onServer);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (!(db.dbSettings().engine == Engine::PostgreSQL ? onServer : onFile))
+        QSKIP("not a step of this engine's restore");
+    QTemporaryDir dir;
+    const Settings s = settingsIn(dir);
+    QStringList before, old;
+    QString generation;
+    Entry chosen;
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 30);
+        before = velmo::test::everyRow(*c);
+        chosen = inspect(db.dbSettings(), makeBackup(db.dbSettings(), s, Kind::Manual).path);
+        c->exec(QStringLiteral("DELETE FROM %1 WHERE ID <= 10").arg(tbl::Record));
+        old = velmo::test::everyRow(*c);
+        generation = GenerationTable::current(*c);
+    }
+    // No connection crosses the fork: the child opens its own.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        testing::setStepHook([&](const QString &reached) {
+            if (reached == step)
+                ::_exit(0);
+        });
+        try {
+            restore(db.dbSettings(), s, chosen, false);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // stopped at that very step
+
+    auto c = db.connect();
+    if (db.dbSettings().engine == Engine::SQLite)
+        QCOMPARE(c->first(QStringLiteral("PRAGMA integrity_check")).at(0).toString(), QStringLiteral("ok"));
+    const QStringList rows = velmo::test::everyRow(*c);
+    const bool restored = rows == before;
+    QVERIFY2(restored || rows == old, qPrintable(step));
+    const QList<Entry> listed = Store(s.folder, db.dbSettings().engine).list();
+    if (restored) {
+        QCOMPARE(listed.first().kind, Kind::PreRestore);
+        QVERIFY(listed.first().verified);
+        QCOMPARE(inspect(db.dbSettings(), listed.first().path).records, 20);
+        // A desk that read the old database writes nothing into this one.
+        c->expectGeneration(generation);
+        try {
+            Transaction tx(*c);
+            QFAIL("a desk of the old database wrote into the restored one");
+        } catch (const DbError &err) {
+            QVERIFY2(err.isRestored(), qPrintable(err.message()));
+        }
+        c->expectGeneration(QString());
+    }
+    // Opening the backup window clears what the stopped restore left, and
+    // finishes what it can.
+    recover(db.dbSettings(), s);
+    if (restored)
+        QVERIFY(!GenerationTable::current(*c).isEmpty());
+    if (db.dbSettings().engine == Engine::SQLite)
+        QVERIFY(!QFileInfo::exists(db.dbSettings().sqlitePath + QStringLiteral(".restoring")));
+    c.reset();
+    QCOMPARE(restore(db.dbSettings(), s, chosen, false), 30);
+    c = db.connect();
+    QCOMPARE(velmo::test::everyRow(*c), before);
 }
 
 QTEST_GUILESS_MAIN(TstBackup)
