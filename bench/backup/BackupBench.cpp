@@ -1,8 +1,9 @@
 // Times a backup of the encrypted SQLite file of a million records (the
 // online copy and the verification of the copy with every page and index
-// checked and its records counted) and a restore from it (the full check of
-// the database as it stands, kept as a backup, and the chosen backup put in
-// its place), each beside a plain `cp` of the same file in the same run.
+// checked and its records counted) and a restore from it (a private copy of
+// the chosen backup prepared, the database held, kept as a verified backup,
+// and the chosen backup's pages written into it), each beside a plain `cp`
+// of the same file in the same run.
 //
 //   backup_bench [--records N] [--db FILE] [--runs R]
 //
@@ -90,8 +91,8 @@ int main(int argc, char **argv)
         }
         if (last.records != records)
             qFatal("the backup holds %lld records", last.records);
-        // A restore checks the database as it stands and keeps it as a
-        // backup, then puts a copy of the chosen backup in its place.
+        // A restore holds the database, keeps it as a verified backup, then
+        // writes the chosen backup's pages into it.
         for (int i = 0; i < runs; ++i) {
             const backup::Entry chosen = backup::inspect(dbSettings, last.path);
             tRestore << secondsOf([&] { backup::restore(dbSettings, settings, chosen, false); });

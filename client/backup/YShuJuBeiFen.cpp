@@ -45,6 +45,15 @@ THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
     if (TData)
         m_dbSettings = TData->dbSettings();
     m_settings = Settings::from(InstallSettings::current());
+    if (TData) {
+        // A restore that was stopped (power lost, program killed) left the
+        // database whole; what it left beside it goes now.
+        try {
+            recover(m_dbSettings, m_settings);
+        } catch (const DbError &) {
+            // The server out of reach: the list below says the rest.
+        }
+    }
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
