@@ -67,7 +67,8 @@ qint64 holders(Connection &c, const QString &number)
 // Turns the database into one as the first version of the programs left it.
 void makeFirstVersion(Connection &c)
 {
-    for (const QString &t : {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord, tbl::Dir})
+    for (const QString &t :
+         {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord, tbl::Dir, tbl::Generation})
         c.exec(QStringLiteral("DROP TABLE %1").arg(t));
     ensureSchema(c, 1);
 }
