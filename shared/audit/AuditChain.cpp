@@ -158,7 +158,7 @@ Anchor anchorOf(Connection &c)
         std::vector<std::unique_ptr<QCryptographicHash>> buckets;
         for (int i = 0; i < kRecordBuckets; ++i)
             buckets.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256));
-        qint64 after = std::numeric_limits<qint64>::min();
+        qint64 after = 0; // IDs count from 1
         for (;;) {
             const Rows rows = c.query(
                 QStringLiteral("SELECT * FROM %1 WHERE %2 > ? ORDER BY %2 LIMIT ?").arg(tbl::Record, RecordTable::col::ID),
