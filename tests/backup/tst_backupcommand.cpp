@@ -1,7 +1,11 @@
 // `VelmoClien --backup` as a timer job runs it: no desktop, exit code 0 and
-// a verified backup on success, one line and code 1 on failure.
+// a verified backup with its log entry on success, one line and code 1 on
+// failure, one line and code 2 for a backup whose entry could not be written.
 #include "BackupFixture.h"
+#include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/backup/BackupStore.h"
+#include "shared/tables/AuditTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +13,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace velmo;
 using velmo::test::TestDb;
@@ -19,7 +26,48 @@ class TstBackupCommand : public QObject
   private slots:
     void exitCodes_data();
     void exitCodes();
+    void entryWaitsForADeskSaving();
+    void entryThatCannotBeWrittenFailsTheRun();
 };
+
+namespace
+{
+
+// Installation settings for `VelmoClien --backup` on the test's database.
+QString writeConf(const QTemporaryDir &dir, const ConnectionSettings &dbSettings, const QString &folder, const QString &password)
+{
+    const QString conf = dir.filePath(QStringLiteral("Velmo.conf"));
+    QSettings s(conf, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
+    s.setValue(QStringLiteral("Database/Password"), password);
+    s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
+    s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
+    s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
+    s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
+    s.setValue(QStringLiteral("Database/User"), dbSettings.user);
+    s.setValue(QStringLiteral("Backup/Folder"), folder);
+    return conf;
+}
+
+// Starts the backup as a timer job would: no desktop at all, as under cron.
+void startBackup(QProcess &p, const QString &conf)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("VELMO_CONF"), conf);
+    p.setProcessEnvironment(env);
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
+}
+
+qint64 backupEntries(Connection &c)
+{
+    audit::Filter f;
+    f.event = audit::Event::BackupMade;
+    return audit::count(c, f);
+}
+
+} // namespace
 
 void TstBackupCommand::exitCodes_data()
 {
@@ -84,6 +132,96 @@ void TstBackupCommand::exitCodes()
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
         QVERIFY2(err.startsWith(QStringLiteral("数据备份未成功：")), qPrintable(err));
     }
+}
+
+void TstBackupCommand::entryWaitsForADeskSaving()
+{
+    // Another desk is in the middle of a save (holding the write lock, on
+    // PostgreSQL the log's own lock too) while the backup is written and
+    // verified; it lets go only once the backup stands. The backup's entry
+    // waits for it instead of being lost.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 12);
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Backup"));
+    const QString conf = writeConf(dir, db.dbSettings(), folder, db.dbSettings().password);
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    std::thread desk([&] {
+        auto c = db.connect();
+        Transaction tx(*c);
+        if (c->engine() == Engine::PostgreSQL)
+            c->query(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kAuditLockClass));
+        c->exec(QStringLiteral("UPDATE VelmoSchema SET Version = Version"));
+        std::unique_lock lock(m);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        lock.unlock();
+        tx.commit();
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return holding; });
+    }
+    QProcess p;
+    startBackup(p, conf);
+    const backup::Store store(folder, db.dbSettings().engine);
+    const bool made = QTest::qWaitFor([&] { return !store.list().isEmpty() && store.list().first().verified; }, 120000);
+    {
+        std::lock_guard lock(m);
+        release = true;
+        changed.notify_all();
+    }
+    desk.join();
+    QVERIFY(made);
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    auto c = db.connect();
+    QCOMPARE(backupEntries(*c), 1);
+}
+
+void TstBackupCommand::entryThatCannotBeWrittenFailsTheRun()
+{
+    // The log refuses every new entry: the verified backup stays, and the
+    // run says so on one line and does not end as a success.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    velmo::test::fillPractice(*c, 12);
+    if (c->engine() == Engine::PostgreSQL) {
+        c->exec(QStringLiteral("CREATE FUNCTION refuse_entry() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'log refused'; END $$"));
+        c->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_entry()")
+                    .arg(tbl::AuditLog));
+    } else {
+        c->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'log refused'); END")
+                    .arg(tbl::AuditLog));
+    }
+    const qint64 before = AuditTable::countAll(*c);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Backup"));
+    QProcess p;
+    startBackup(p, writeConf(dir, db.dbSettings(), folder, db.dbSettings().password));
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    QVERIFY(!err.contains(QLatin1Char('\r')));
+    QVERIFY2(err.startsWith(QStringLiteral("数据备份已完成并通过校验（")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("log refused")), qPrintable(err));
+    const QList<backup::Entry> made = backup::Store(folder, db.dbSettings().engine).list();
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.first().verified);
+    QVERIFY(err.contains(made.first().path));
+    QCOMPARE(AuditTable::countAll(*c), before);
 }
 
 QTEST_GUILESS_MAIN(TstBackupCommand)
