@@ -196,9 +196,9 @@ Anchor anchorOf(const ConnectionSettings &db) noexcept
     try {
         auto c = openConnection(db);
         return anchorOf(*c);
-    } catch (const std::exception &e) {
-        qWarning("The log's head could not be read for the backup's note: %s", e.what());
     } catch (...) {
+        // The copy that follows reads the same database and says why it
+        // cannot, in the words the user is shown.
     }
     return {};
 }
