@@ -5,7 +5,10 @@
 //
 // Entries are only ever added. Each carries a SHA-256 over its own content
 // and the previous entry's hash; changing, removing or slipping in an entry
-// by hand breaks the chain from that entry on, and verify() finds it. Desks
+// by hand breaks the chain from that entry on, and verify() finds it. What
+// the chain alone cannot show (the newest entries removed, the chain
+// recomputed) is found against the heads kept outside the database and,
+// where the installation keeps a key, by each entry's MAC (AuditChain.h). Desks
 // writing at once take turns for the previous hash inside their writing
 // transaction (PostgreSQL: an advisory lock; SQLite: the write lock that
 // BEGIN IMMEDIATE takes), so the log stays one chain.
