@@ -59,6 +59,7 @@ InstallSettings InstallSettings::load(const QString &path)
     };
     s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
     s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
+    s.auditKeyFile = f.value(QStringLiteral("Audit/KeyFile"), s.auditKeyFile).toString().trimmed();
     return s;
 }
 
@@ -98,6 +99,13 @@ QString InstallSettings::backupDirectory() const
     if (engine == Engine::SQLite)
         return QFileInfo(connectionSettings().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
     return QDir(Layout::current().dataFolder).filePath(QStringLiteral("Backup"));
+}
+
+QString InstallSettings::auditKeyPath() const
+{
+    if (auditKeyFile.isEmpty())
+        return {};
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(auditKeyFile);
 }
 
 } // namespace velmo

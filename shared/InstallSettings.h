@@ -33,6 +33,8 @@ struct InstallSettings {
     QString backupFolder;         // empty: Data/Backup beside the database
     int backupKeep = 30;          // good backups kept; older ones go once a newer one is verified
     int backupIntervalHours = 24; // leaving the program backs up when the newest is older; 0: never
+    // Audit log
+    QString auditKeyFile; // the key of the log's MACs, readable by the practice only; empty: entries without one
 
     // Set when the file is there but this user may not read it (an
     // installed copy's settings are for the practice's group only): the
@@ -49,6 +51,8 @@ struct InstallSettings {
     ConnectionSettings connectionSettings() const;
     // The folder the backups go to, absolute.
     QString backupDirectory() const;
+    // The audit key file, absolute; empty when none is set.
+    QString auditKeyPath() const;
 };
 
 } // namespace velmo

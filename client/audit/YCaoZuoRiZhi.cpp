@@ -4,6 +4,7 @@
 #include "audit/LogPager.h"
 #include "audit/LogViewRules.h"
 #include "shared/DataModule.h"
+#include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
@@ -31,6 +32,9 @@ namespace audit = velmo::audit;
 struct THCaoZuoRiZhi::VerifyRun {
     std::atomic<bool> stop{false};
     std::unique_ptr<velmo::Connection> connection;
+    // Where the witnesses are: the kept backups' notes, this desk's last look.
+    velmo::ConnectionSettings db;
+    QString backupFolder;
 };
 
 namespace
@@ -219,6 +223,8 @@ void THCaoZuoRiZhi::YanZhengClick()
         if (!TData)
             throw velmo::DbError(QStringLiteral("数据库未连接"));
         run->connection = TData->openAnother();
+        run->db = TData->dbSettings();
+        run->backupFolder = velmo::InstallSettings::current().backupDirectory();
     } catch (const velmo::DbError &e) {
         Msg::error(this, e.message());
         return;
@@ -231,7 +237,7 @@ void THCaoZuoRiZhi::YanZhengClick()
         audit::Verification v;
         QString error;
         try {
-            v = audit::verify(*run->connection, [this, run](qint64 done, qint64 total) {
+            v = audit::verifyWithWitnesses(*run->connection, run->db, run->backupFolder, [this, run](qint64 done, qint64 total) {
                 QMetaObject::invokeMethod(
                     this, [this, done, total] { verificationProgress(done, total); }, Qt::QueuedConnection);
                 return !run->stop.load();

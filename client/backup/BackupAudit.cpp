@@ -1,8 +1,8 @@
 #include "backup/BackupAudit.h"
 
-#include "audit/ClientAudit.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/MessageBox.h"
 #include "shared/TextFormat.h"
 
 #include <QFileInfo>
@@ -37,19 +37,37 @@ QString restoreFailed(const QString &path, const QString &why)
     return QStringLiteral("恢复失败：%1，%2").arg(QFileInfo(path).fileName(), why);
 }
 
-bool write(QWidget *parent, bool restore, const QString &detail, QString *why)
+QString notLogged(bool restore, const QString &why)
+{
+    return QStringLiteral("%1，但操作日志写入失败：%2\r请检查数据库是否可用，并告知管理员。")
+        .arg(restore ? QStringLiteral("恢复已完成") : QStringLiteral("备份已完成并通过校验"), why);
+}
+
+QString notLoggedLine(const QString &backupPath, const QString &why)
+{
+    return QStringLiteral("数据备份已完成并通过校验（%1），但操作日志写入失败：%2").arg(backupPath, why);
+}
+
+bool write(QWidget *parent, bool restore, const QString &detail, QString *why, const velmo::audit::Patience &patience)
 {
     const Event e = restore ? Event::RestoreMade : Event::BackupMade;
-    if (TData && TData->isOpen())
-        return clientaudit::note(parent, e, {}, detail);
+    QString error;
     try {
-        auto c = velmo::openConnection(velmo::InstallSettings::current().connectionSettings());
-        velmo::audit::record(*c, e, {}, detail);
+        if (TData && TData->isOpen())
+            velmo::audit::recordPatiently(velmo::db(), e, detail, patience);
+        else
+            velmo::audit::recordPatiently(velmo::InstallSettings::current().connectionSettings(), e, detail, patience);
         return true;
     } catch (const velmo::DbError &err) {
-        if (why)
-            *why = err.message();
+        error = err.message();
     }
+    // One line, whatever the engine's text held.
+    error.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    error.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (why)
+        *why = error;
+    if (parent)
+        velmo::Msg::error(parent, notLogged(restore, error));
     return false;
 }
 

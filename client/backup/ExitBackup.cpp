@@ -37,8 +37,12 @@ bool ExitBackup::startIfDue()
                   false);
     });
     connect(m_job, &BackupJob::finished, this, [this](bool ok, const QString &error) {
-        backupaudit::write(nullptr, false, ok ? backupaudit::made(m_made) : backupaudit::failed(Kind::Automatic, error));
-        if (ok)
+        QString why;
+        const bool logged = backupaudit::write(
+            nullptr, false, ok ? backupaudit::made(m_made) : backupaudit::failed(Kind::Automatic, error), &why);
+        if (ok && !logged)
+            emit note(backupaudit::notLogged(false, why).replace(QLatin1Char('\r'), QLatin1Char('\n')), true);
+        else if (ok)
             emit note(QStringLiteral("自动备份已完成，共 %1 条咨询档案。").arg(m_made.records), false);
         else
             emit note(BackupError::Reason(m_job->reason()) == BackupError::Reason::Damaged ? error : texts::failed(error), true);

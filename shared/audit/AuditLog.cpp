@@ -3,11 +3,17 @@
 #include "shared/Schema.h"
 #include "shared/TextFormat.h"
 #include "shared/audit/AuditChain.h"
+#include "shared/backup/BackupStore.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimeZone>
 #include <atomic>
+#include <limits>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -204,7 +210,9 @@ void append(Connection &c, Event e, const QString &recordNumber, const QString &
     v.recordId = recordId;
     v.detail = detail;
     const qint64 seq = tail.seq + 1;
-    AuditTable::insert(c, seq, v, chainHash(tail.hash, seq, v));
+    const QByteArray previous = linkOf(tail.hash);
+    const QByteArray key = installationKey();
+    AuditTable::insert(c, seq, v, key.isEmpty() ? chainHash(previous, seq, v) : keyedChainHash(key, previous, seq, v));
 }
 
 void record(Connection &c, Event e, const QString &recordNumber, const QString &detail, qint64 recordId)
@@ -248,6 +256,380 @@ QList<Entry> newerThan(Connection &c, const Filter &f, qint64 seq, int limit)
 QList<Entry> forRecord(Connection &c, qint64 recordId, int limit)
 {
     return entriesOf(AuditTable::forRecord(c, recordId, limit));
+}
+
+} // namespace velmo::audit
+
+namespace velmo::audit
+{
+
+// ---- Patience ------------------------------------------------------------------------
+
+bool isPassing(const DbError &e)
+{
+    if (e.isRestoring())
+        return true;
+    const QString t = e.engineText();
+    for (const char *passing : {"database is locked", "database table is locked", "database is busy", "lock timeout",
+                                "deadlock detected", "could not serialize"})
+        if (t.contains(QLatin1String(passing), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+namespace
+{
+
+// How long this connection waits for another desk's write lock.
+void setLockWait(Connection &c, int ms)
+{
+    if (c.engine() == Engine::PostgreSQL)
+        c.exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
+    else
+        c.query(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+}
+
+void resetLockWait(Connection &c)
+{
+    try {
+        if (c.engine() == Engine::PostgreSQL)
+            c.exec(QStringLiteral("RESET lock_timeout"));
+        else
+            c.query(QStringLiteral("PRAGMA busy_timeout = 10000"));
+    } catch (const DbError &) {
+    }
+}
+
+template <class Attempt> void patiently(const Patience &p, Attempt &&attempt)
+{
+    for (int n = 1;; ++n) {
+        try {
+            attempt();
+            return;
+        } catch (const DbError &e) {
+            if (n >= qMax(1, p.attempts) || !isPassing(e))
+                throw;
+            if (p.onRetry)
+                p.onRetry(n, e.message());
+            // Busy waits already passed inside the attempt; a refusal that
+            // came at once (a restore running) gets a moment of its own.
+            QThread::msleep(100 * n);
+        }
+    }
+}
+
+} // namespace
+
+void recordPatiently(Connection &c, Event e, const QString &detail, const Patience &p)
+{
+    if (c.inTransaction()) {
+        append(c, e, {}, detail);
+        return;
+    }
+    patiently(p, [&] {
+        setLockWait(c, p.lockWaitMs);
+        try {
+            record(c, e, {}, detail);
+        } catch (...) {
+            resetLockWait(c);
+            throw;
+        }
+        resetLockWait(c);
+    });
+}
+
+void recordPatiently(const ConnectionSettings &db, Event e, const QString &detail, const Patience &p)
+{
+    patiently(p, [&] {
+        auto c = openConnection(db);
+        setLockWait(*c, p.lockWaitMs);
+        record(*c, e, {}, detail);
+    });
+}
+
+// ---- Verification ----------------------------------------------------------------------
+
+namespace
+{
+
+// Entries read per statement while verifying.
+constexpr int kBatch = 5000;
+
+// "2026-12-14 21:05:09 +08:00" as a moment; invalid for any other text.
+QDateTime momentOf(const QString &stored)
+{
+    const QDateTime local = QDateTime::fromString(stored.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString off = stored.mid(20);
+    if (!local.isValid() || off.size() != 6)
+        return {};
+    const int sign = off.startsWith(QLatin1Char('-')) ? -1 : 1;
+    const int secs = sign * (off.mid(1, 2).toInt() * 3600 + off.mid(4, 2).toInt() * 60);
+    return QDateTime(local.date(), local.time(), QTimeZone(secs));
+}
+
+bool changesRecords(int event)
+{
+    return event == int(Event::RecordCreated) || event == int(Event::RecordModified) || event == int(Event::RecordRenumbered) ||
+           event == int(Event::RecordDeleted);
+}
+
+int bucketOf(qint64 recordId)
+{
+    return int(((recordId % kRecordBuckets) + kRecordBuckets) % kRecordBuckets);
+}
+
+QString range(qint64 from, qint64 to)
+{
+    return from == to ? QStringLiteral("第%1条").arg(from) : QStringLiteral("第%1～%2条").arg(from).arg(to);
+}
+
+QString whereSeen(const Witness &w)
+{
+    return w.kind == Witness::Kind::Backup ? QStringLiteral("备份 %1 中").arg(w.name)
+                                           : QStringLiteral("本机 %1 看到的日志中").arg(formatDateTime(w.when).left(16));
+}
+
+QString whoseIs(const Witness &w)
+{
+    return w.kind == Witness::Kind::Backup ? QStringLiteral("%1 的备份").arg(formatDateTime(w.when).left(16))
+                                           : QStringLiteral("本机 %1 看到的").arg(formatDateTime(w.when).left(16));
+}
+
+QString keyText(const Verification &v, bool haveKey)
+{
+    if (v.keyed == 0)
+        return haveKey ? QStringLiteral("日志都没有密钥校验码") : QString();
+    QString t;
+    if (v.firstKeyed > 1)
+        t = QStringLiteral("%1没有密钥校验码，").arg(range(1, v.firstKeyed - 1));
+    const QString keyed = v.keyed == v.lastKeyed - v.firstKeyed + 1
+                              ? range(v.firstKeyed, v.lastKeyed)
+                              : QStringLiteral("%1之间的%2条").arg(range(v.firstKeyed, v.lastKeyed)).arg(v.keyed);
+    t += haveKey ? QStringLiteral("%1的密钥校验码相符").arg(keyed)
+                 : QStringLiteral("%1带密钥校验码（本机没有密钥，未能核对）").arg(keyed);
+    return t;
+}
+
+} // namespace
+
+Verification verify(Connection &c, const VerifyProgress &progress)
+{
+    return verify(c, {}, progress);
+}
+
+Verification verify(Connection &c, const QList<Witness> &witnesses, const VerifyProgress &progress)
+{
+    namespace col = AuditTable::col;
+    Verification out;
+    // The records' digest and the head of one moment, before the walk: every
+    // entry up to that head is walked, so every change of a record up to
+    // then is known.
+    Anchor live;
+    bool anyRecords = false;
+    qint64 fromSeq = std::numeric_limits<qint64>::max();
+    QHash<qint64, QByteArray> atSeq; // a witness's seq -> the live V_Hash there
+    for (const Witness &w : witnesses) {
+        fromSeq = qMin(fromSeq, w.anchor.head.seq);
+        atSeq.insert(w.anchor.head.seq, {});
+        anyRecords = anyRecords || !w.anchor.records.isEmpty();
+    }
+    if (anyRecords)
+        live = anchorOf(c);
+    const QByteArray key = installationKey();
+    out.keyChecked = !key.isEmpty();
+
+    const auto broken = [&out](qint64 s, const QString &message) {
+        out.intact = false;
+        out.firstBrokenSeq = s;
+        out.message = message;
+        return out;
+    };
+    const qint64 total = AuditTable::countAll(c);
+    if (progress && !progress(0, total)) {
+        out.intact = false;
+        out.cancelled = true;
+        out.message = QStringLiteral("验证已中止");
+        return out;
+    }
+    qint64 seq = 0;
+    QByteArray previous;
+    QDateTime lastRestore;
+    QList<QPair<qint64, int>> recordChanges; // seq, bucket
+    for (;;) {
+        const Rows rows = AuditTable::after(c, seq, kBatch);
+        for (const Row &r : rows) {
+            const qint64 s = r.integer(col::Seq);
+            const QByteArray stored = r.blob(col::V_Hash);
+            if (s != seq + 1)
+                return broken(seq + 1, s == seq + 2
+                                           ? QStringLiteral("日志不完整：第%1条已被删除").arg(seq + 1)
+                                           : QStringLiteral("日志不完整：第%1条至第%2条已被删除").arg(seq + 1).arg(s - 1));
+            const AuditTable::Values v = valuesOf(r);
+            const QByteArray mac = macOf(stored);
+            const bool linked = stored.size() == 32   ? chainHash(previous, s, v) == stored
+                                : stored.size() == 64 ? keyedLink(mac, previous, s, v) == linkOf(stored)
+                                                      : false;
+            if (!linked)
+                return broken(s, QStringLiteral("日志不完整：第%1条（%2）已被改动，或是后来插入的").arg(s).arg(v.time));
+            if (!mac.isEmpty()) {
+                if (!key.isEmpty() && entryMac(key, previous, s, v) != mac)
+                    return broken(s, QStringLiteral("第%1条日志的校验码不符（密钥）").arg(s));
+                if (out.keyed++ == 0)
+                    out.firstKeyed = s;
+                out.lastKeyed = s;
+            } else if (!key.isEmpty() && out.keyed > 0) {
+                // Whoever recomputed the chain from here on had no key.
+                return broken(s, QStringLiteral("第%1条日志没有密钥校验码，而第%2条有（密钥）").arg(s).arg(out.lastKeyed));
+            }
+            if (v.event == int(Event::RestoreMade)) {
+                const QDateTime at = momentOf(v.time);
+                if (at.isValid() && (!lastRestore.isValid() || at > lastRestore))
+                    lastRestore = at;
+            }
+            if (s > fromSeq && v.recordId != 0 && changesRecords(v.event))
+                recordChanges.append({s, bucketOf(v.recordId)});
+            if (atSeq.contains(s))
+                atSeq[s] = stored;
+            if (s == 1)
+                out.firstHash = linkOf(stored);
+            previous = linkOf(stored);
+            seq = s;
+            out.head = {s, stored};
+            ++out.checked;
+        }
+        if (progress && !progress(out.checked, qMax(total, out.checked))) {
+            out.intact = false;
+            out.cancelled = true;
+            out.message = QStringLiteral("验证已中止，已验证%1条").arg(out.checked);
+            return out;
+        }
+        if (rows.size() < kBatch)
+            break;
+    }
+
+    // The witnesses, oldest entry first, so a change is placed after the
+    // last entry that still agrees.
+    QList<Witness> sorted = witnesses;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Witness &a, const Witness &b) { return a.anchor.head.seq < b.anchor.head.seq; });
+    QStringList findings;
+    qint64 agreedUpTo = 0;
+    for (const Witness &w : sorted) {
+        const ChainHead &h = w.anchor.head;
+        if (!h.isSet())
+            continue;
+        if (lastRestore.isValid() && w.when.isValid() && w.when < lastRestore) {
+            ++out.witnessesSuperseded;
+            continue;
+        }
+        // This desk's look at another log that had the same place before.
+        if (w.kind == Witness::Kind::Desk && w.firstHash != out.firstHash)
+            continue;
+        if (h.seq > seq) {
+            findings << (seq == 0 ? QStringLiteral("日志不完整：全部记录已被删除（%1有%2）").arg(whereSeen(w), range(1, h.seq))
+                                  : QStringLiteral("日志不完整：第%1条之后的记录已被删除（%2有%3）")
+                                        .arg(seq)
+                                        .arg(whereSeen(w), range(seq + 1, h.seq)));
+            if (out.firstBrokenSeq == 0 || seq + 1 < out.firstBrokenSeq)
+                out.firstBrokenSeq = seq + 1;
+            continue;
+        }
+        if (atSeq.value(h.seq) != h.hash) {
+            QString t = QStringLiteral("第%1条日志的内容与%2不符").arg(h.seq).arg(whoseIs(w));
+            if (agreedUpTo > 0)
+                t += QStringLiteral("（改动在第%1条之后）").arg(agreedUpTo);
+            findings << t;
+            if (out.firstBrokenSeq == 0 || agreedUpTo + 1 < out.firstBrokenSeq)
+                out.firstBrokenSeq = agreedUpTo + 1;
+            continue;
+        }
+        agreedUpTo = h.seq;
+        ++out.witnessesCompared;
+        if (w.anchor.records.size() != kRecordBuckets || live.records.size() != kRecordBuckets ||
+            w.anchor.schemaVersion != live.schemaVersion)
+            continue;
+        QSet<int> changed;
+        for (const auto &[s, bucket] : recordChanges)
+            if (s > h.seq)
+                changed.insert(bucket);
+        int differing = 0;
+        for (int b = 0; b < kRecordBuckets; ++b)
+            if (!changed.contains(b) && w.anchor.records.at(b) != live.records.at(b))
+                ++differing;
+        if (differing > 0) {
+            findings << QStringLiteral("档案数据与%1不符：第%2条日志之后有档案被改动，日志中却没有相应的记录")
+                            .arg(whoseIs(w))
+                            .arg(h.seq);
+            if (out.firstBrokenSeq == 0 || h.seq + 1 < out.firstBrokenSeq)
+                out.firstBrokenSeq = h.seq + 1;
+        }
+    }
+    if (!findings.isEmpty()) {
+        out.intact = false;
+        out.message = findings.join(QLatin1Char('\n'));
+        return out;
+    }
+
+    QStringList notes;
+    if (out.witnessesCompared > 0)
+        notes << QStringLiteral("已与%1份备份或本机记录核对").arg(out.witnessesCompared);
+    if (out.witnessesSuperseded > 0)
+        notes << QStringLiteral("%1份早于恢复的记录未核对").arg(out.witnessesSuperseded);
+    const QString keyed = keyText(out, !key.isEmpty());
+    if (!keyed.isEmpty())
+        notes << keyed;
+    out.message =
+        notes.isEmpty() ? QStringLiteral("日志完整") : QStringLiteral("日志完整（%1）").arg(notes.join(QStringLiteral("；")));
+    return out;
+}
+
+QList<Witness> witnessesOf(const ConnectionSettings &db, const QString &backupFolder)
+{
+    QList<Witness> out;
+    if (!backupFolder.isEmpty()) {
+        for (const backup::Entry &e : backup::Store(backupFolder, db.engine).list()) {
+            // A backup whose file changed since its check speaks for nothing.
+            if (!e.verified || !e.anchor.isSet())
+                continue;
+            Witness w;
+            w.kind = Witness::Kind::Backup;
+            w.name = QFileInfo(e.path).fileName();
+            w.when = e.created;
+            w.anchor = e.anchor;
+            out << w;
+        }
+    }
+    if (const std::optional<SeenHead> seen = seenHead(databaseKey(db))) {
+        Witness w;
+        w.kind = Witness::Kind::Desk;
+        w.when = seen->when;
+        w.anchor.head = seen->head;
+        w.firstHash = seen->firstHash;
+        out << w;
+    }
+    return out;
+}
+
+Verification verifyWithWitnesses(Connection &c, const ConnectionSettings &db, const QString &backupFolder,
+                                 const VerifyProgress &progress)
+{
+    const Verification v = verify(c, witnessesOf(db, backupFolder), progress);
+    if (v.intact && !v.cancelled && v.head.isSet())
+        rememberHead(databaseKey(db), {v.head, v.firstHash, Clock::now()});
+    return v;
+}
+
+bool rememberCurrentHead(Connection &c, const ConnectionSettings &db)
+{
+    try {
+        const ChainHead head = chainHead(c);
+        const Rows first = AuditTable::after(c, 0, 1);
+        if (!head.isSet() || first.isEmpty())
+            return false;
+        return rememberHead(databaseKey(db), {head, linkOf(first.first().blob(AuditTable::col::V_Hash)), Clock::now()});
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 } // namespace velmo::audit

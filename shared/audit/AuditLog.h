@@ -5,11 +5,15 @@
 //
 // Entries are only ever added. Each carries a SHA-256 over its own content
 // and the previous entry's hash; changing, removing or slipping in an entry
-// by hand breaks the chain from that entry on, and verify() finds it. Desks
+// by hand breaks the chain from that entry on, and verify() finds it. What
+// the chain alone cannot show (the newest entries removed, the chain
+// recomputed) is found against the heads kept outside the database and,
+// where the installation keeps a key, by each entry's MAC (AuditChain.h). Desks
 // writing at once take turns for the previous hash inside their writing
 // transaction (PostgreSQL: an advisory lock; SQLite: the write lock that
 // BEGIN IMMEDIATE takes), so the log stays one chain.
 #include "shared/Db.h"
+#include "shared/audit/AuditChain.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -92,6 +96,23 @@ void append(Connection &c, Event e, const QString &recordNumber = {}, const QStr
 // Both throw DbError when the entry cannot be stored.
 void record(Connection &c, Event e, const QString &recordNumber = {}, const QString &detail = {}, qint64 recordId = 0);
 
+// An entry that must not be lost to a busy moment (a backup's, a restore's):
+// each attempt waits up to `lockWaitMs` for the desks writing at that moment,
+// and a failure that passes (the database locked, a lock wait run out, a
+// restore holding the database) is tried again, `attempts` times in all.
+struct Patience {
+    int attempts = 4;
+    int lockWaitMs = 10000;
+    // Told of each failed attempt that will be tried again.
+    std::function<void(int attempt, const QString &why)> onRetry;
+};
+// Whether trying the same write again a moment later may succeed.
+bool isPassing(const DbError &e);
+// record() with patience. Throws the last DbError when every attempt failed.
+void recordPatiently(Connection &c, Event e, const QString &detail, const Patience &p = {});
+// The same through a connection of its own, opened again for each attempt.
+void recordPatiently(const ConnectionSettings &db, Event e, const QString &detail, const Patience &p = {});
+
 struct Entry {
     qint64 seq = 0;
     QString time; // local time with its offset: "2026-12-14 21:05:09 +08:00"
@@ -136,10 +157,39 @@ struct Verification {
     qint64 checked = 0;        // entries read
     bool cancelled = false;    // the walk was stopped before the end
     QString message;           // "日志完整", or which entry breaks the chain and how
+    // Entries that carry a MAC: how many, the first and the last; and
+    // whether this desk had the key to check them.
+    qint64 keyed = 0, firstKeyed = 0, lastKeyed = 0;
+    bool keyChecked = false;
+    int witnessesCompared = 0;   // backups and this desk's last look that agreed
+    int witnessesSuperseded = 0; // made before a restore that the log records: not compared
+    ChainHead head;              // the live head the check ended on
+    QByteArray firstHash;        // entry 1's link
 };
+using VerifyProgress = std::function<bool(qint64 done, qint64 total)>;
 // Walks the whole chain in order. Writes nothing: the caller records
 // Event::LogVerified with the message when a user asked for it. `progress` (done, total) after each batch;
 // returning false stops the walk (cancelled, and not intact).
-Verification verify(Connection &c, const std::function<bool(qint64 done, qint64 total)> &progress = {});
+//
+// With the installation's key, each keyed entry's MAC is checked too, and
+// an entry without one after a keyed entry is a finding. Then every witness
+// is compared: every entry a backup's note or this desk's last look holds
+// must still be there, unchanged, and the records in each backup's buckets
+// that no later entry changed must be as they were. A witness from before a
+// restore recorded in the log is not compared (the restore put an older log
+// in place).
+Verification verify(Connection &c, const VerifyProgress &progress = {});
+Verification verify(Connection &c, const QList<Witness> &witnesses, const VerifyProgress &progress = {});
+
+// The witnesses of a database: the notes of the kept backups in
+// `backupFolder` and this desk's last look at it.
+QList<Witness> witnessesOf(const ConnectionSettings &db, const QString &backupFolder);
+// What the log window runs: verify() against every witness, and for a log
+// found intact its head becomes this desk's last look.
+Verification verifyWithWitnesses(Connection &c, const ConnectionSettings &db, const QString &backupFolder,
+                                 const VerifyProgress &progress = {});
+// Keeps the live head as this desk's last look (after this desk's own
+// backup, for one). False when it could not be read or kept.
+bool rememberCurrentHead(Connection &c, const ConnectionSettings &db);
 
 } // namespace velmo::audit

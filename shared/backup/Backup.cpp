@@ -3,6 +3,7 @@
 #include "shared/InstallSettings.h"
 #include "shared/Schema.h"
 #include "shared/TextFormat.h"
+#include "shared/audit/AuditChain.h"
 #include "shared/backup/BackupTexts.h"
 #include "shared/backup/PgBackup.h"
 #include "shared/backup/SqliteBackup.h"
@@ -66,6 +67,7 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
     e.path = store.newPath(e.created);
     const QString part = Store::partPath(e.path);
     try {
+        e.anchor = audit::anchorOf(db);
         // The check reads every page again, and decrypts them: it takes
         // most of the time.
         const Contents at = copy(part, share(progress, 0, 200));

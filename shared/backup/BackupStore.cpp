@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -79,6 +80,13 @@ Entry readEntry(const QFileInfo &fi)
     e.kind = kindFromKey(o.value(QStringLiteral("kind")).toString());
     // A file changed after its check is no longer the file that was checked.
     e.verified = o.value(QStringLiteral("verified")).toBool() && o.value(QStringLiteral("size")).toInteger(-1) == e.size;
+    e.anchor.head.seq = o.value(QStringLiteral("chainSeq")).toInteger();
+    e.anchor.head.hash = QByteArray::fromHex(o.value(QStringLiteral("chainHash")).toString().toLatin1());
+    e.anchor.schemaVersion = o.value(QStringLiteral("chainSchema")).toInt();
+    for (const QJsonValue &d : o.value(QStringLiteral("recordDigests")).toArray())
+        e.anchor.records << QByteArray::fromHex(d.toString().toLatin1());
+    if (e.anchor.head.hash.isEmpty())
+        e.anchor = {};
     return e;
 }
 
@@ -122,6 +130,15 @@ void Store::recordVerified(const Entry &e) const
     o.insert(QStringLiteral("kind"), kindKey(e.kind));
     o.insert(QStringLiteral("size"), QFileInfo(e.path).size());
     o.insert(QStringLiteral("verified"), true);
+    if (e.anchor.isSet()) {
+        o.insert(QStringLiteral("chainSeq"), e.anchor.head.seq);
+        o.insert(QStringLiteral("chainHash"), QString::fromLatin1(e.anchor.head.hash.toHex()));
+        o.insert(QStringLiteral("chainSchema"), e.anchor.schemaVersion);
+        QJsonArray digests;
+        for (const QByteArray &d : e.anchor.records)
+            digests.append(QString::fromLatin1(d.toHex()));
+        o.insert(QStringLiteral("recordDigests"), digests);
+    }
     WholeFile how;
     how.permissions = Layout::newFilePermissions(m_folder);
     how.syncToDisk = true;

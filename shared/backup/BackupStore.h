@@ -3,6 +3,7 @@
 // that says it was verified, the list the window shows, and which old
 // backups go once a newer one is good.
 #include "shared/Db.h"
+#include "shared/audit/AuditChain.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,6 +28,10 @@ struct Entry {
     int schemaVersion = 0;
     Kind kind = Kind::Manual;
     bool verified = false; // passed its check when written, and unchanged since
+    // The log's head and the records' digest as the database stood when the
+    // backup began (the backup holds at least that much): the log's check
+    // compares the live log with it. Not set for a backup made without.
+    audit::Anchor anchor;
 };
 
 class Store

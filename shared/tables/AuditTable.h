@@ -21,7 +21,9 @@ inline const QString I_ShiJian = QStringLiteral("I_ShiJian");           // the e
 inline const QString I_BianBho = QStringLiteral("I_BianBho");           // the record's number, or ""
 inline const QString I_DangAnID = QStringLiteral("I_DangAnID");         // table 005's ID, or 0
 inline const QString C_XiangQing = QStringLiteral("C_XiangQing");       // a short text
-inline const QString V_Hash = QStringLiteral("V_Hash");                 // SHA-256 over the entry and the one before
+// SHA-256 over the entry and the one before (32 bytes); where the
+// installation keeps a key, followed by the entry's HMAC-SHA-256 (32 more).
+inline const QString V_Hash = QStringLiteral("V_Hash");
 } // namespace col
 
 // The table and its indexes (schema version 5).

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -79,6 +80,11 @@ class TstAuditWindow : public QObject
     static QString status(QWidget *w) { return get<QLabel>(w, "Label34")->text(); }
 
   private slots:
+    void initTestCase()
+    {
+        // The desk's last look at the log goes to the test's own folder.
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init()
     {
         m_db = std::make_unique<TestDb>();

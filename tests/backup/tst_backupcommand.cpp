@@ -1,11 +1,15 @@
 // `VelmoClien --backup` as a timer job runs it: no desktop, exit code 0 and
-// a verified backup on success, one line and code 1 on failure. And what it
-// sees of a database that the client backed up while it had it open.
+// a verified backup with its log entry on success, one line and code 1 on
+// failure, one line and code 2 for a backup whose entry could not be written.
+// And what it sees of a database that the client backed up while it had it open.
 #include "BackupFixture.h"
 #include "shared/DataModule.h"
+#include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/backup/Backup.h"
 #include "shared/backup/BackupStore.h"
 #include "shared/backup/BackupTexts.h"
+#include "shared/tables/AuditTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +17,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace velmo;
@@ -24,48 +31,68 @@ class TstBackupCommand : public QObject
   private slots:
     void exitCodes_data();
     void exitCodes();
+    void entryWaitsForADeskSaving();
+    void entryThatCannotBeWrittenFailsTheRun();
     void clientStaysOnItsDatabaseAfterItsOwnBackup();
-
-  private:
-    struct Run {
-        int code = -1;
-        QString out, err;
-    };
-    // Settings for the program's test copy naming this database and folder.
-    static void writeSettings(const QString &conf, const ConnectionSettings &dbSettings, const QString &folder,
-                              const QString &password)
-    {
-        QSettings s(conf, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
-        s.setValue(QStringLiteral("Database/Password"), password);
-        s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
-        s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
-        s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
-        s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
-        s.setValue(QStringLiteral("Database/User"), dbSettings.user);
-        s.setValue(QStringLiteral("Backup/Folder"), folder);
-    }
-    // `VelmoClien --backup`, a program of its own, as a timer starts it.
-    static Run backupCommand(const QString &conf)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No desktop at all, as under cron.
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("VELMO_CONF"), conf);
-        p.setProcessEnvironment(env);
-        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")),
-                {QStringLiteral("--backup")});
-        Run r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.code = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
 };
+
+namespace
+{
+
+// Installation settings for `VelmoClien --backup` on the test's database.
+QString writeConf(const QTemporaryDir &dir, const ConnectionSettings &dbSettings, const QString &folder, const QString &password)
+{
+    const QString conf = dir.filePath(QStringLiteral("Velmo.conf"));
+    QSettings s(conf, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
+    s.setValue(QStringLiteral("Database/Password"), password);
+    s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
+    s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
+    s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
+    s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
+    s.setValue(QStringLiteral("Database/User"), dbSettings.user);
+    s.setValue(QStringLiteral("Backup/Folder"), folder);
+    return conf;
+}
+
+// Starts the backup as a timer job would: no desktop at all, as under cron.
+void startBackup(QProcess &p, const QString &conf)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("VELMO_CONF"), conf);
+    p.setProcessEnvironment(env);
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
+}
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+// `VelmoClien --backup` to its end.
+Run runBackup(const QString &conf)
+{
+    QProcess p;
+    startBackup(p, conf);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+qint64 backupEntries(Connection &c)
+{
+    audit::Filter f;
+    f.event = audit::Event::BackupMade;
+    return audit::count(c, f);
+}
+
+} // namespace
 
 void TstBackupCommand::exitCodes_data()
 {
@@ -95,11 +122,30 @@ void TstBackupCommand::exitCodes()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         folder = blocker.fileName() + QStringLiteral("/Backup");
     }
-    writeSettings(conf, dbSettings, folder, fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
-    const Run run = backupCommand(conf);
-    const QString &out = run.out;
-    const QString &err = run.err;
-    QCOMPARE(run.code, code);
+    {
+        QSettings s(conf, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
+        s.setValue(QStringLiteral("Database/Password"),
+                   fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
+        s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
+        s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
+        s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
+        s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
+        s.setValue(QStringLiteral("Database/User"), dbSettings.user);
+        s.setValue(QStringLiteral("Backup/Folder"), folder);
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No desktop at all, as under cron.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("VELMO_CONF"), conf);
+    p.setProcessEnvironment(env);
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), code);
     const QList<backup::Entry> made = backup::Store(folder, dbSettings.engine).list();
     if (code == 0) {
         QVERIFY2(out.startsWith(QStringLiteral("数据备份成功，共 12 条咨询档案。")), qPrintable(out));
@@ -111,6 +157,96 @@ void TstBackupCommand::exitCodes()
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
         QVERIFY2(err.startsWith(QStringLiteral("数据备份未成功：")), qPrintable(err));
     }
+}
+
+void TstBackupCommand::entryWaitsForADeskSaving()
+{
+    // Another desk is in the middle of a save (holding the write lock, on
+    // PostgreSQL the log's own lock too) while the backup is written and
+    // verified; it lets go only once the backup stands. The backup's entry
+    // waits for it instead of being lost.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    {
+        auto c = db.connect();
+        velmo::test::fillPractice(*c, 12);
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Backup"));
+    const QString conf = writeConf(dir, db.dbSettings(), folder, db.dbSettings().password);
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    std::thread desk([&] {
+        auto c = db.connect();
+        Transaction tx(*c);
+        if (c->engine() == Engine::PostgreSQL)
+            c->query(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kAuditLockClass));
+        c->exec(QStringLiteral("UPDATE VelmoSchema SET Version = Version"));
+        std::unique_lock lock(m);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        lock.unlock();
+        tx.commit();
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return holding; });
+    }
+    QProcess p;
+    startBackup(p, conf);
+    const backup::Store store(folder, db.dbSettings().engine);
+    const bool made = QTest::qWaitFor([&] { return !store.list().isEmpty() && store.list().first().verified; }, 120000);
+    {
+        std::lock_guard lock(m);
+        release = true;
+        changed.notify_all();
+    }
+    desk.join();
+    QVERIFY(made);
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    auto c = db.connect();
+    QCOMPARE(backupEntries(*c), 1);
+}
+
+void TstBackupCommand::entryThatCannotBeWrittenFailsTheRun()
+{
+    // The log refuses every new entry: the verified backup stays, and the
+    // run says so on one line and does not end as a success.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    velmo::test::fillPractice(*c, 12);
+    if (c->engine() == Engine::PostgreSQL) {
+        c->exec(QStringLiteral("CREATE FUNCTION refuse_entry() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'log refused'; END $$"));
+        c->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_entry()")
+                    .arg(tbl::AuditLog));
+    } else {
+        c->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'log refused'); END")
+                    .arg(tbl::AuditLog));
+    }
+    const qint64 before = AuditTable::countAll(*c);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Backup"));
+    QProcess p;
+    startBackup(p, writeConf(dir, db.dbSettings(), folder, db.dbSettings().password));
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    QVERIFY(!err.contains(QLatin1Char('\r')));
+    QVERIFY2(err.startsWith(QStringLiteral("数据备份已完成并通过校验（")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("log refused")), qPrintable(err));
+    const QList<backup::Entry> made = backup::Store(folder, db.dbSettings().engine).list();
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.first().verified);
+    QVERIFY(err.contains(made.first().path));
+    QCOMPARE(AuditTable::countAll(*c), before);
 }
 
 // The client backs up through the window's own call while its data module
@@ -133,9 +269,8 @@ void TstBackupCommand::clientStaysOnItsDatabaseAfterItsOwnBackup()
     settings.folder = folder;
     QCOMPARE(backup::makeBackup(TData->dbSettings(), settings, backup::Kind::Manual).records, 12);
 
-    const QString conf = dir.filePath(QStringLiteral("Velmo.conf"));
-    writeSettings(conf, db.dbSettings(), folder, db.dbSettings().password);
-    const Run other = backupCommand(conf);
+    const QString conf = writeConf(dir, db.dbSettings(), folder, db.dbSettings().password);
+    const Run other = runBackup(conf);
     QCOMPARE(other.code, 0);
     QVERIFY2(other.out.startsWith(backup::texts::succeeded(12)), qPrintable(other.out));
 
@@ -154,7 +289,7 @@ void TstBackupCommand::clientStaysOnItsDatabaseAfterItsOwnBackup()
     for (const char *suffix : {"-wal", "-shm"})
         QVERIFY2(QFileInfo::exists(db.dbSettings().sqlitePath + QLatin1String(suffix)), suffix);
     // A third program reads the save.
-    const Run third = backupCommand(conf);
+    const Run third = runBackup(conf);
     QCOMPARE(third.code, 0);
     QVERIFY2(third.out.startsWith(backup::texts::succeeded(13)), qPrintable(third.out));
     TData->close();
