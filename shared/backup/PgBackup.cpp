@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 namespace velmo::backup::pg
 {
@@ -29,11 +30,15 @@ class Tool
         m_program = QStandardPaths::findExecutable(name);
         if (m_program.isEmpty())
             throw DbError(texts::toolMissing(name));
-        if (!m_dir.isValid())
-            throw DbError(texts::cannotWrite(m_dir.path(), m_dir.errorString()));
-        // The password file lives in a private temporary folder for the
-        // length of the run; the tools read it instead of asking.
-        const QString passFile = m_dir.filePath(QStringLiteral("pgpass"));
+        // The password file lives in the user's private run folder for the
+        // length of the run; the tools read it instead of asking. What a
+        // killed run left there goes first.
+        Layout::removeDeadRunFolders();
+        QString dirError;
+        m_dir = Layout::newRunFolder(QStringLiteral("VelmoClien"), &dirError);
+        if (!m_dir)
+            throw DbError(texts::cannotWrite(QStringLiteral("pgpass"), dirError));
+        const QString passFile = m_dir->filePath(QStringLiteral("pgpass"));
         QString pw = db.password;
         pw.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
         WholeFile privateFile;
@@ -96,7 +101,7 @@ class Tool
     }
 
     QString m_name, m_program;
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_process;
     QStringList m_server;
     QByteArray m_errors;
