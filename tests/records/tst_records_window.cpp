@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -710,7 +711,7 @@ void TstRecordsWindow::cancelKeepsTheNewRecord()
     for (int i = 1; i < asked.size(); ++i)
         m_msg->answerYes();
     m_msg->answerCancel();
-    if (how == QLatin1String("退出"))
+    if (how == QStringLiteral("退出"))
         click("ToolButton13");
     else if (how == QLatin1String("close"))
         QVERIFY(!m_w->close());
