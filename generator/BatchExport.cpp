@@ -1,6 +1,7 @@
 #include "BatchExport.h"
 
 #include "RecordDocument.h"
+#include "shared/Layout.h"
 #include "shared/RecordNumber.h"
 #include "shared/SafeFile.h"
 #include "shared/tables/RecordTable.h"
@@ -222,9 +223,12 @@ void PdfBatch::add(const QString &listNumber)
                 return;
             }
             if (!m_dir) {
-                m_dir = std::make_unique<QTemporaryDir>(); // mode 0700, removed with everything in it
-                if (!m_dir->isValid())
-                    throw word::AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(m_dir->errorString()));
+                // Mode 0700 in the user's private run folder, removed with
+                // everything in it; after a crash, by the next start.
+                QString error;
+                m_dir = velmo::Layout::newRunFolder(QStringLiteral("Tessaro"), &error);
+                if (!m_dir)
+                    throw word::AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(error));
             }
             const QString document = QDir(m_dir->path()).filePath(QStringLiteral("%1.docx").arg(++m_serial));
             word::docx::save(WordDoc.model(), document);

@@ -101,15 +101,22 @@ THTessaro::THTessaro(QWidget *parent) : QWidget(parent)
 
 void THTessaro::FormCreate()
 {
-    if (velmo::ProfileIni::exists()) {
-        GongNeng = velmo::ProfileIni::read(kSection, QStringLiteral("GongNeng"));
-        ShuJuID = velmo::ProfileIni::read(kSection, QStringLiteral("ShuJuID"));
-        RenWuID = velmo::ProfileIni::read(kSection, QStringLiteral("RenWuID"));
-        CaoZuoYuan = velmo::ProfileIni::read(kSection, QStringLiteral("CaoZuoYuan"));
-        velmo::audit::setActor(CaoZuoYuan);
-    } else {
+    // The job names a record and the operator the log blames: a file that
+    // another local user wrote (or could have) is no job of this user's.
+    const velmo::ProfileIni::Owned ini = velmo::ProfileIni::readOwned();
+    if (!ini.exists) {
         velmo::Msg::warn(this, QStringLiteral("配置文件不全或不存在"));
         Terminate();
+    } else if (!ini.trusted) {
+        velmo::Msg::warn(this, QStringLiteral("设置文件 %1 不属于当前用户或可被其他用户修改，为安全起见本次不执行任务。")
+                                   .arg(QDir::toNativeSeparators(velmo::ProfileIni::defaultPath())));
+        Terminate();
+    } else {
+        GongNeng = ini.value(kSection, QStringLiteral("GongNeng"));
+        ShuJuID = ini.value(kSection, QStringLiteral("ShuJuID"));
+        RenWuID = ini.value(kSection, QStringLiteral("RenWuID"));
+        CaoZuoYuan = ini.value(kSection, QStringLiteral("CaoZuoYuan"));
+        velmo::audit::setActor(CaoZuoYuan);
     }
 }
 

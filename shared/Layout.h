@@ -6,6 +6,9 @@
 // one sign of an installed copy: without it, everything is beside the programs.
 #include <QFileDevice>
 #include <QString>
+#include <memory>
+
+class QTemporaryDir;
 
 namespace velmo
 {
@@ -33,6 +36,21 @@ struct Layout {
     // Closes a folder the programs just made to everyone but its owner or,
     // inside a folder shared by a group, to everyone but that group.
     static void restrictNewFolder(const QString &folder);
+
+    // Files that live only while a program runs (copies of records on their
+    // way to a PDF, a password file for the database tools) go into the
+    // user's private folder "velmo-tmp" under $XDG_RUNTIME_DIR, or under the
+    // user's cache folder where there is none: made 0700 and checked to be
+    // this user's own. Empty, with the reason in *error, when it cannot be.
+    static QString runFolderBase(QString *error = nullptr);
+    // A new folder there for this process alone, "<prefix>-<pid>-XXXXXX"
+    // (mode 0700), removed with everything in it when destroyed. Null, with
+    // the reason in *error, when it cannot be made.
+    static std::unique_ptr<QTemporaryDir> newRunFolder(const QString &prefix, QString *error = nullptr);
+    // Removes the folders that newRunFolder made for processes that no
+    // longer run (a crash, a kill): only this user's, never a running one's.
+    // Returns how many were removed.
+    static int removeDeadRunFolders();
 };
 
 } // namespace velmo

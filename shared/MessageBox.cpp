@@ -38,19 +38,31 @@ bool logToFile(const MsgCall &call)
     return true;
 }
 
+MsgAnswer answer(QWidget *parent, const MsgCall &call)
+{
+    if (responder())
+        return responder()(call);
+    if (logToFile(call))
+        return call.yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    if (display().box)
+        return display().box(parent, call);
+    qWarning("%s: %s", qPrintable(call.caption), qPrintable(call.text));
+    if (call.cancel)
+        return MsgAnswer::Cancel;
+    return call.yesNo ? MsgAnswer::No : MsgAnswer::Ok;
+}
+
 } // namespace
 
 MsgAnswer Msg::show(QWidget *parent, const QString &text, MsgIcon icon, bool yesNo, const QString &caption)
 {
-    const MsgCall call{text, caption, icon, yesNo};
-    if (responder())
-        return responder()(call);
-    if (logToFile(call))
-        return yesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
-    if (display().box)
-        return display().box(parent, call);
-    qWarning("%s: %s", qPrintable(caption), qPrintable(text));
-    return yesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    return answer(parent, MsgCall{text, caption, icon, yesNo, false});
+}
+
+MsgAnswer Msg::askSave(QWidget *parent, const QString &text, MsgIcon icon)
+{
+    const MsgAnswer a = answer(parent, MsgCall{text, QStringLiteral("您好"), icon, true, true});
+    return a == MsgAnswer::Ok ? MsgAnswer::Cancel : a;
 }
 
 void Msg::error(QWidget *parent, const QString &text)

@@ -15,13 +15,16 @@ namespace velmo
 {
 
 enum class MsgIcon { None, Information, Warning, Question, Error };
-enum class MsgAnswer { Ok, Yes, No };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 struct MsgCall {
     QString text;
     QString caption;
     MsgIcon icon = MsgIcon::None;
     bool yesNo = false;
+    // A third answer, "取消" (with yesNo): the box's Escape and its close
+    // button give it.
+    bool cancel = false;
 };
 
 struct Msg {
@@ -34,6 +37,10 @@ struct Msg {
     {
         return show(parent, text, icon, true) == MsgAnswer::Yes;
     }
+    // The question that guards unsaved work ("退出前是否保存…"): Yes saves,
+    // No lets the work go, and Cancel (the "取消" button, Escape, the box's
+    // close button) keeps everything as it is. Never Ok.
+    static MsgAnswer askSave(QWidget *parent, const QString &text, MsgIcon icon = MsgIcon::Question);
     // The program's error box for errors no window handles itself (database
     // errors and the like): shows the error's text and lets the program go on.
     static void error(QWidget *parent, const QString &text);
@@ -49,7 +56,8 @@ struct Msg {
     static Progress progress(const QString &text, const QString &objectName);
 
     // How boxes and bars reach the screen. Without a display (a program
-    // without widgets) a box goes to the log and gets its safe answer: OK, or No.
+    // without widgets) a box goes to the log and gets its safe answer: OK,
+    // No, or Cancel where there is one.
     struct Display {
         std::function<MsgAnswer(QWidget *parent, const MsgCall &)> box;
         std::function<Progress(const QString &text, const QString &objectName)> progress;

@@ -36,10 +36,16 @@ MsgAnswer showBox(QWidget *parent, const MsgCall &call)
         break;
     }
     if (call.yesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setStandardButtons(call.cancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                           : QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));
         box.setDefaultButton(QMessageBox::Yes);
+        if (call.cancel) {
+            // Escape and the title bar's close button keep the unsaved work.
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+            box.setEscapeButton(QMessageBox::Cancel);
+        }
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -47,7 +53,11 @@ MsgAnswer showBox(QWidget *parent, const MsgCall &call)
     const int r = box.exec();
     if (!call.yesNo)
         return MsgAnswer::Ok;
-    return r == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    if (r == QMessageBox::Yes)
+        return MsgAnswer::Yes;
+    if (r == QMessageBox::No)
+        return MsgAnswer::No;
+    return call.cancel ? MsgAnswer::Cancel : MsgAnswer::No;
 }
 
 Msg::Progress progressBar(const QString &text, const QString &objectName)

@@ -4,12 +4,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmo
 {
 namespace
 {
+
+QStringList linesOf(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 QStringList readLines(const QString &path, bool *ok)
 {
@@ -19,14 +35,7 @@ QStringList readLines(const QString &path, bool *ok)
         return {};
     }
     *ok = true;
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return linesOf(QString::fromUtf8(f.readAll()));
 }
 
 bool isSection(const QString &line, QString *name)
@@ -69,6 +78,34 @@ int findKey(const QStringList &lines, const QString &section, const QString &key
     return -1;
 }
 
+QString valueIn(const QStringList &lines, const QString &section, const QString &key)
+{
+    int sl, se;
+    const int i = findKey(lines, section, key, &sl, &se);
+    if (i < 0)
+        return QString();
+    QString v = lines[i].mid(lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
+    // The profile calls drop one pair of enclosing quotes.
+    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
+                          (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+// Group and others may not write the file, nor replace it in its folder.
+constexpr mode_t kWrittenByOthers = S_IWGRP | S_IWOTH;
+
+bool folderIsSafe(const QString &file)
+{
+    struct stat st;
+    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
+    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return false;
+    return (st.st_mode & kWrittenByOthers) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
 } // namespace
 
 QString ProfileIni::defaultPath()
@@ -84,17 +121,39 @@ bool ProfileIni::exists(const QString &path)
 QString ProfileIni::read(const QString &section, const QString &key, const QString &path)
 {
     bool ok = false;
-    const QStringList lines = readLines(path, &ok);
-    int sl, se;
-    const int i = findKey(lines, section, key, &sl, &se);
-    if (i < 0)
-        return QString();
-    QString v = lines[i].mid(lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
-    // The profile calls drop one pair of enclosing quotes.
-    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
-                          (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
-        v = v.mid(1, v.size() - 2);
-    return v;
+    return valueIn(readLines(path, &ok), section, key);
+}
+
+QString ProfileIni::Owned::value(const QString &section, const QString &key) const
+{
+    return valueIn(linesOf(text), section, key);
+}
+
+ProfileIni::Owned ProfileIni::readOwned(const QString &path)
+{
+    Owned o;
+    // One descriptor for the checks and the reading: a file swapped in
+    // between the two is never read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        o.exists = errno != ENOENT && errno != ENOTDIR;
+        return o;
+    }
+    o.exists = true;
+    struct stat st;
+    const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                     (st.st_mode & kWrittenByOthers) == 0 && folderIsSafe(path);
+    if (own) {
+        QFile f;
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            o.text = QString::fromUtf8(f.readAll());
+            o.trusted = f.error() == QFileDevice::NoError;
+        }
+    }
+    ::close(fd);
+    if (!o.trusted)
+        o.text.clear();
+    return o;
 }
 
 bool ProfileIni::write(const QString &section, const QString &key, const QString &value, const QString &path)
@@ -119,6 +178,13 @@ bool ProfileIni::write(const QString &section, const QString &key, const QString
     }
     WholeFile how;
     how.syncToDisk = true;
+    // Whatever mode the file had, no one but its owner may change the job
+    // the generator is about to run.
+    const QFileInfo old(path);
+    how.permissions = old.exists() ? old.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    *how.permissions |= QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return writeFileAtomically(path, (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8(), nullptr, how);
 }
 

@@ -866,17 +866,24 @@ void THDangAnGuanLi::TreeView1Change()
     }
     const bool editorShown = !PageControl3->isHidden();
     const recordlist::NavigationStep step = recordlist::navigationStep(s, editorShown);
+    // Asked before anything moves: Escape (Cancel) keeps the new record's
+    // editor, and the highlight goes back to it.
+    velmo::MsgAnswer draft = velmo::MsgAnswer::No;
+    if (step.askDraft) {
+        draft = velmo::Msg::askSave(this, QStringLiteral("当前新建咨询档案正在编辑中，是否存入草稿"), velmo::MsgIcon::None);
+        if (draft == velmo::MsgAnswer::Cancel) {
+            highlightNode(MM);
+            return;
+        }
+    }
     if (step.refuseEditing)
         velmo::Msg::info(this, kEditing);
     if (step.openEditor)
         PageControl3->openFromNavigation();
     if (step.rebuildCategories)
         SW_ShuXing();
-    if (step.askDraft) {
-        const bool keep = velmo::Msg::show(this, QStringLiteral("当前新建咨询档案正在编辑中，是否存入草稿"), velmo::MsgIcon::None,
-                                           true) == velmo::MsgAnswer::Yes;
-        GongNeng = keep ? kDraft : QString();
-    }
+    if (step.askDraft)
+        GongNeng = draft == velmo::MsgAnswer::Yes ? kDraft : QString();
     if (step.showList) {
         if (editorShown)
             PageControl3->hidePicker();

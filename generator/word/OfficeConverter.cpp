@@ -1,6 +1,7 @@
 #include "word/OfficeConverter.h"
 
 #include "shared/InstallSettings.h"
+#include "shared/Layout.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
+#include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace word
@@ -44,11 +47,16 @@ int conversionTimeout(int documents)
 QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs,
                          const QString &profileDir)
 {
-    // The profile lives in a folder of this conversion (or batch) only (mode 0700).
-    QTemporaryDir ownProfile;
-    if (profileDir.isEmpty() && !ownProfile.isValid())
-        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(ownProfile.errorString()));
-    const QDir profile(profileDir.isEmpty() ? ownProfile.path() : profileDir);
+    // The profile lives in a folder of this conversion (or batch) only
+    // (mode 0700, in the user's private run folder).
+    QString error;
+    std::unique_ptr<QTemporaryDir> ownProfile;
+    if (profileDir.isEmpty()) {
+        ownProfile = velmo::Layout::newRunFolder(QStringLiteral("Tessaro"), &error);
+        if (!ownProfile)
+            throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(error));
+    }
+    const QDir profile(profileDir.isEmpty() ? ownProfile->path() : profileDir);
     if (!profileDir.isEmpty() && !QDir().mkpath(profileDir))
         throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(profileDir));
     QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
@@ -78,8 +86,15 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
         }
     }
     QProcess p;
-    p.setProgram(office);
-    p.setArguments(args);
+    // soffice hands the work to processes of its own; a shell between them
+    // and the generator ends them all with it. The parent-death signal
+    // reaches the shell when the generator ends in any way (a crash, a kill),
+    // and it ends the process group, so no word processor goes on writing
+    // copies of records into a folder nobody will read.
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(
+        QStringList{QStringLiteral("-c"), QStringLiteral("trap 'kill -KILL 0' TERM; \"$0\" \"$@\" & wait \"$!\""), office} +
+        args);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(profile.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,11 +102,29 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
     env.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
     env.insert(QStringLiteral("FONTCONFIG_FILE"), fontsConf);
     p.setProcessEnvironment(env);
-    // Its own process group, so that a stop reaches every process it started.
-    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t generator = ::getpid();
+    p.setChildProcessModifier([generator] {
+        // Its own process group, so that a stop reaches every process it started.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The generator may have ended before the signal was asked for.
+        if (::getppid() != generator)
+            ::_exit(127);
+    });
+    // Whatever way this conversion ends (done, timed out, an error thrown),
+    // nothing of the group stays behind.
+    struct EndGroup {
+        pid_t id = 0;
+        ~EndGroup()
+        {
+            if (id > 0)
+                ::kill(-id, SIGKILL);
+        }
+    } endGroup;
     p.start();
     if (!p.waitForStarted(10000))
         throw AutomationError(QStringLiteral("无法启动 LibreOffice（%1）：%2").arg(office, p.errorString()));
+    endGroup.id = pid_t(p.processId());
     if (!p.waitForFinished(timeoutMs)) {
         ::kill(-pid_t(p.processId()), SIGKILL);
         p.waitForFinished(5000);

@@ -1,6 +1,7 @@
 #include "word/Printing.h"
 
 #include "shared/InstallSettings.h"
+#include "shared/Layout.h"
 #include "shared/SafeFile.h"
 #include "word/DocxWriter.h"
 #include "word/OfficeConverter.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace word
 {
@@ -55,6 +57,17 @@ QByteArray readAll(const QString &file)
 }
 
 // The saved form of the document, converted by LibreOffice, in a private folder.
+// A folder for one conversion in the user's private run folder: a crash
+// leaves nothing there that the next start does not remove.
+std::unique_ptr<QTemporaryDir> privateFolder()
+{
+    QString error;
+    auto dir = velmo::Layout::newRunFolder(QStringLiteral("Tessaro"), &error);
+    if (!dir)
+        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(error));
+    return dir;
+}
+
 QString convertedPdf(const QString &office, const Document &doc, const QTemporaryDir &dir)
 {
     const QString docx = QDir(dir.path()).filePath(QStringLiteral("print.docx"));
@@ -70,10 +83,8 @@ QByteArray documentPdf(const Document &doc)
     const QString office = officeProgram();
     if (office.isEmpty())
         return renderPdf(doc);
-    QTemporaryDir dir; // mode 0700: the record never sits where others can read it
-    if (!dir.isValid())
-        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(dir.errorString()));
-    return readAll(convertedPdf(office, doc, dir));
+    const auto dir = privateFolder(); // mode 0700: the record never sits where others can read it
+    return readAll(convertedPdf(office, doc, *dir));
 }
 
 void printDocument(const Document &doc)
@@ -87,10 +98,8 @@ void printDocument(const Document &doc)
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (!office.isEmpty() && !lp.isEmpty()) {
         const QString printer = lpDestination(s);
-        QTemporaryDir dir;
-        if (!dir.isValid())
-            throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(dir.errorString()));
-        const QString pdf = convertedPdf(office, doc, dir);
+        const auto dir = privateFolder();
+        const QString pdf = convertedPdf(office, doc, *dir);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(lp, {QStringLiteral("-d"), printer, QStringLiteral("-t"), QStringLiteral("Tessaro"), pdf});

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -36,11 +37,15 @@ class Tool
         m_program = QStandardPaths::findExecutable(name);
         if (m_program.isEmpty())
             throw DbError(texts::toolMissing(name));
-        if (!m_dir.isValid())
-            throw DbError(texts::cannotWrite(m_dir.path(), m_dir.errorString()));
-        // The password file lives in a private temporary folder for the
-        // length of the run; the tools read it instead of asking.
-        const QString passFile = m_dir.filePath(QStringLiteral("pgpass"));
+        // The password file lives in the user's private run folder for the
+        // length of the run; the tools read it instead of asking. What a
+        // killed run left there goes first.
+        Layout::removeDeadRunFolders();
+        QString dirError;
+        m_dir = Layout::newRunFolder(QStringLiteral("VelmoClien"), &dirError);
+        if (!m_dir)
+            throw DbError(texts::cannotWrite(QStringLiteral("pgpass"), dirError));
+        const QString passFile = m_dir->filePath(QStringLiteral("pgpass"));
         QString pw = db.password;
         pw.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
         WholeFile privateFile;
@@ -69,7 +74,7 @@ class Tool
     }
     QStringList server() const { return m_server; }
     // A file of the tool's private temporary folder.
-    QString privateFile(const QString &name) const { return m_dir.filePath(name); }
+    QString privateFile(const QString &name) const { return m_dir->filePath(name); }
 
     // Runs the tool; each complete line of its output goes to `line`.
     void run(const QStringList &args, const std::function<void(const QByteArray &)> &line = {})
@@ -112,7 +117,7 @@ class Tool
     }
 
     QString m_name, m_program;
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_process;
     QStringList m_server;
     QByteArray m_errors;

@@ -79,6 +79,8 @@ class ScriptedResponder
     void answer(MsgAnswer a) { m_answers.append(a); }
     void answerNo() { answer(MsgAnswer::No); }
     void answerYes() { answer(MsgAnswer::Yes); }
+    // What Escape or the box's close button gives a question with "取消".
+    void answerCancel() { answer(MsgAnswer::Cancel); }
     // Runs `act` when a box with exactly this text is shown, before it is
     // answered (another desk acting while this one waits for the user).
     void whenShown(const QString &text, std::function<void()> act) { m_actions.insert(text, std::move(act)); }

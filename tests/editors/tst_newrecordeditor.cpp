@@ -1,6 +1,9 @@
 // The new-record editor through its controls: opening and proposals, the
 // category picker, keyboard flow, validation, saving, leaving and the draft.
 #include "EditorFixture.h"
+#include "shared/MessageWindows.h"
+
+#include <QMessageBox>
 
 using namespace edtest;
 using velmo::MsgAnswer;
@@ -22,6 +25,10 @@ class TstNewRecordEditor : public QObject
     void failedWriteKeepsRowFieldsAndLink();
     void leaving();
     void draftKeptOrDiscarded();
+    void cancelKeepsTheWork_data();
+    void cancelKeepsTheWork();
+    void saveQuestionOnScreen_data();
+    void saveQuestionOnScreen();
     void enterInRecordChecksCapacityFirst();
 };
 
@@ -431,6 +438,127 @@ void TstNewRecordEditor::draftKeptOrDiscarded()
     QCOMPARE(f.n<QLabel>("Label36")->text(), QStringLiteral("1"));
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), QStringLiteral("2017081802"));
     QCOMPARE(f.n<QLineEdit>("Edit4")->text(), QStringLiteral("咨询记录：000002"));
+}
+
+// Every question that lets unsaved work go has a third answer, "取消": a
+// user who presses Escape (or closes the box) stays where the work is, with
+// all of it, and nothing is written.
+void TstNewRecordEditor::cancelKeepsTheWork_data()
+{
+    QTest::addColumn<QString>("editor"); // "new": a new record; "stored": saved once; "modify": the detail editor
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("new record: 退出") << "new" << QByteArray("SpeedButton9") << QStringLiteral("退出前是否保存当前咨询档案");
+    QTest::newRow("saved record: 退出") << "stored" << QByteArray("SpeedButton9") << QStringLiteral("退出前是否保存当前咨询档案");
+    QTest::newRow("saved record: 下一页") << "stored" << QByteArray("SpeedButton29")
+                                          << QStringLiteral("翻页前，是否保存当前咨询档案");
+    QTest::newRow("saved record: 新增页") << "stored" << QByteArray("SpeedButton32")
+                                          << QStringLiteral("新增页需要保存当前咨询档案，是否保存");
+    QTest::newRow("modified record: 退出") << "modify" << QByteArray("SpeedButton3")
+                                           << QStringLiteral("退出前是否保存当前咨询档案");
+}
+
+void TstNewRecordEditor::cancelKeepsTheWork()
+{
+    QFETCH(QString, editor);
+    QFETCH(QByteArray, button);
+    QFETCH(QString, question);
+    Fixture f;
+    VELMO_REQUIRE_DB(f.db);
+    f.start();
+    const QString typed = QStringLiteral("还没有保存的一段记录");
+    QWidget *page = nullptr;
+    QTextEdit *record = nullptr;
+    if (editor == QLatin1String("modify")) {
+        f.store(QStringLiteral("2017081801"));
+        f.detail->ToolButton3Click(QStringLiteral("2017081801"));
+        page = f.detail;
+        record = f.d<QTextEdit>("RichEdit4");
+    } else {
+        f.ed->ToolButton2Click();
+        f.fillNew();
+        if (editor == QLatin1String("stored"))
+            f.click(f.ed, "SpeedButton13");
+        page = f.ed;
+        record = f.n<QTextEdit>("RichEdit2");
+    }
+    QCOMPARE(f.host->shown, page);
+    record->setPlainText(typed);
+    // What is stored before the question: the record's count and its first page.
+    const auto stored = [&] {
+        bool found = false;
+        const velmo::Row r = f.rowByNumber(QStringLiteral("2017081801"), &found);
+        return QStringList{QString::number(f.count()), found ? r.text(QStringLiteral("C_ZiXunJiLu1")) : QString()};
+    };
+    const QStringList before = stored();
+    const QString pageBefore = f.get<QLabel>(page, editor == QLatin1String("modify") ? "Label38" : "Label36")->text();
+
+    f.answers->clear();
+    f.answers->answerCancel();
+    f.click(page, button.constData());
+
+    QCOMPARE(f.answers->texts(), QStringList{question});
+    QVERIFY(f.answers->calls().first().cancel);
+    QCOMPARE(f.host->shown, page);
+    QCOMPARE(record->toPlainText(), typed);
+    QCOMPARE(f.get<QLabel>(page, editor == QLatin1String("modify") ? "Label38" : "Label36")->text(), pageBefore);
+    QCOMPARE(stored(), before);
+}
+
+// The question on screen: Escape and the box's own close button answer
+// "取消"; "否" still lets the work go.
+void TstNewRecordEditor::saveQuestionOnScreen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("Escape") << "escape" << true;
+    QTest::newRow("close button") << "close" << true;
+    QTest::newRow("取消") << "取消" << true;
+    QTest::newRow("否") << "否" << false;
+}
+
+void TstNewRecordEditor::saveQuestionOnScreen()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, stays);
+    Fixture f;
+    VELMO_REQUIRE_DB(f.db);
+    f.start();
+    f.answers.reset(); // the real boxes
+    velmo::installMessageWindows();
+    f.ed->ToolButton2Click();
+    f.fillNew();
+    QStringList buttons;
+    QString text;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        text = box->text();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            box->close();
+        else
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == how)
+                    b->click();
+    });
+    poll.start();
+    f.click(f.ed, "SpeedButton9");
+    velmo::Msg::setDisplay({}); // no screen boxes for the next tests
+    QCOMPARE(text, QStringLiteral("退出前是否保存当前咨询档案"));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("否"), QStringLiteral("是")}));
+    QCOMPARE(f.host->shown == f.ed, stays);
+    if (stays)
+        QCOMPARE(f.n<QTextEdit>("RichEdit2")->toPlainText(), QStringLiteral("第一页的记录"));
+    QCOMPARE(f.count(), 0);
 }
 
 void TstNewRecordEditor::enterInRecordChecksCapacityFirst()

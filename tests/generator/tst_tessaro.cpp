@@ -8,6 +8,7 @@
 #include "common/TestSupport.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/Layout.h"
 #include "shared/ProfileIni.h"
 #include "shared/SafeFile.h"
 #include "shared/Seams.h"
@@ -43,6 +44,17 @@ int modeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The id of a process that has run and ended (and been reaped).
+qint64 endedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
 }
 
 // The user's umask for the lifetime of the object.
@@ -776,6 +788,68 @@ class TstTessaro : public QObject
         QVERIFY(m_msgs->last().contains(QStringLiteral("无法建立私人预览文件夹")));
         QVERIFY(m_opened.isEmpty());
         QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // The folders of a run that hold copies of records: private to the user,
+    // under the runtime folder (or the cache folder without one), and never
+    // in a place that someone else put there.
+    void runFoldersArePrivate_data()
+    {
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<QString>("before"); // what is at velmo-tmp: "", "wide", "link", "nobody's"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("runtime folder") << true << QString() << QStringLiteral("run/velmo-tmp");
+        QTest::newRow("no runtime folder: cache") << false << QString() << QStringLiteral("cache/velmo-tmp");
+        QTest::newRow("left readable before") << true << QStringLiteral("wide") << QStringLiteral("run/velmo-tmp");
+        QTest::newRow("a link in its place") << true << QStringLiteral("link") << QString();
+        QTest::newRow("another user's folder") << true << QStringLiteral("nobody's") << QString();
+    }
+    void runFoldersArePrivate()
+    {
+        QFETCH(bool, runtimeFolder);
+        QFETCH(QString, before);
+        QFETCH(QString, expected);
+        if (!runtimeFolder)
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString place = m_ws->home.filePath(QStringLiteral("run/velmo-tmp"));
+        QTemporaryDir elsewhere;
+        if (before == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), place));
+        } else if (!before.isEmpty()) {
+            QVERIFY(QDir().mkpath(place));
+            QVERIFY(::chmod(QFile::encodeName(place).constData(), 0755) == 0);
+            if (before == QLatin1String("nobody's")) {
+                if (::geteuid() != 0)
+                    QSKIP("giving the folder to another user needs root");
+                QProcess chown;
+                chown.start(QStringLiteral("chown"), {QStringLiteral("nobody"), place});
+                QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
+            }
+        }
+        QString error;
+        const auto dir = velmo::Layout::newRunFolder(QStringLiteral("Tessaro"), &error);
+        if (expected.isEmpty()) {
+            QVERIFY(!dir);
+            QVERIFY(error.contains(QStringLiteral("velmo-tmp")));
+            QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            return;
+        }
+        QVERIFY2(dir, qPrintable(error));
+        const QString base = m_ws->home.filePath(expected);
+        QCOMPARE(QFileInfo(dir->path()).absolutePath(), base);
+        QVERIFY(
+            QFileInfo(dir->path()).fileName().startsWith(QStringLiteral("Tessaro-%1-").arg(QCoreApplication::applicationPid())));
+        QCOMPARE(modeOf(base), 0700);
+        QCOMPARE(modeOf(dir->path()), 0700);
+        // This process's own folder stays; an ended one's goes.
+        const QString ended = QDir(base).filePath(QStringLiteral("Tessaro-%1-abcdef").arg(endedProcess()));
+        QVERIFY(QDir().mkpath(ended + QStringLiteral("/profile")));
+        QFile copy(ended + QStringLiteral("/1.docx"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        QCOMPARE(velmo::Layout::removeDeadRunFolders(), 1);
+        QVERIFY(!QFileInfo::exists(ended));
+        QVERIFY(QFileInfo(dir->path()).isDir());
     }
 
     void oldPreviewsAreRemovedAtStart_data()

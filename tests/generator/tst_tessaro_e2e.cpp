@@ -11,9 +11,14 @@
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 
+#include <QDirIterator>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gentest;
 
@@ -26,6 +31,70 @@ QStringList lines(const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A running process as /proc shows it: its name and its parent.
+struct Proc {
+    qint64 pid = 0, parent = 0;
+    QString name;
+    bool zombie = false;
+};
+
+std::optional<Proc> procOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = f.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks and brackets.
+    const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return std::nullopt;
+    const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+    if (rest.size() < 2)
+        return std::nullopt;
+    return Proc{pid, rest[1].toLongLong(), QString::fromUtf8(stat.mid(open + 1, close - open - 1)), rest[0] == "Z"};
+}
+
+// Every living process below `root`.
+QList<Proc> descendantsOf(qint64 root)
+{
+    QList<Proc> all;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (ok)
+            if (const auto p = procOf(pid); p && !p->zombie)
+                all << *p;
+    }
+    QList<Proc> below;
+    QSet<qint64> parents{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Proc &p : std::as_const(all))
+            if (parents.contains(p.parent) && !parents.contains(p.pid)) {
+                parents.insert(p.pid);
+                below << p;
+                grew = true;
+            }
+    }
+    return below;
+}
+
+bool alive(qint64 pid)
+{
+    const auto p = procOf(pid);
+    return p && !p->zombie;
+}
+
+// Every file below folder, by path.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
 }
 } // namespace
 
@@ -56,11 +125,16 @@ class TstTessaroE2E : public QObject
         return m_db->writeInstallSettings(m_out->filePath(QStringLiteral("Velmo.conf")), pdf);
     }
 
+    std::unique_ptr<QProcess> tessaro(const QString &saveName = QString(), const QString &pdf = QString())
+    {
+        return gentest::generatorProcess(
+            {m_exe, m_work->path(), writeConf(pdf), m_db->dbSettings(), m_run->path(), openLog(), msgLog(), saveName});
+    }
+
     // Runs the program to its end; false when it did not end by itself.
     bool runTessaro(const QString &saveName = QString(), const QString &pdf = QString())
     {
-        const auto p = gentest::generatorProcess(
-            {m_exe, m_work->path(), writeConf(pdf), m_db->dbSettings(), m_run->path(), openLog(), msgLog(), saveName});
+        const auto p = tessaro(saveName, pdf);
         p->start();
         if (!p->waitForFinished(120000)) {
             p->kill();
@@ -178,6 +252,148 @@ class TstTessaroE2E : public QObject
         QVERIFY(runTessaro());
         QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t配置文件不全或不存在")});
         QVERIFY(!QFile::exists(ini()));
+    }
+
+    // PeiZhi.ini names the record and the operator the log blames: the
+    // generator acts only on a file that no other local user wrote or could
+    // have changed, as ssh treats its own files.
+    void settingsFileOfAnotherUser_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("own file, private folder") << QString() << 0600 << 0700 << true;
+        QTest::newRow("own file readable by all") << QString() << 0644 << 0755 << true;
+        QTest::newRow("sticky folder all may write") << QString() << 0600 << 01777 << true;
+        QTest::newRow("file of another user") << QStringLiteral("nobody") << 0644 << 0700 << false;
+        QTest::newRow("group may write the file") << QString() << 0664 << 0700 << false;
+        QTest::newRow("others may write the file") << QString() << 0606 << 0700 << false;
+        QTest::newRow("group may replace the file") << QString() << 0600 << 0770 << false;
+        QTest::newRow("others may replace the file") << QString() << 0600 << 0777 << false;
+    }
+    void settingsFileOfAnotherUser()
+    {
+        QFETCH(QString, owner);
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, runs);
+        velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields()));
+        writeJob(QStringLiteral("004"), QStringLiteral("2024031502"));
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("冒名者"), ini());
+        const QByteArray file = QFile::encodeName(ini());
+        QCOMPARE(::chmod(file.constData(), mode_t(fileMode)), 0);
+        if (!owner.isEmpty()) {
+            if (::geteuid() != 0)
+                QSKIP("giving the file to another user needs root");
+            QProcess chown;
+            chown.start(QStringLiteral("chown"), {owner, ini()});
+            QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(m_work->path()).constData(), mode_t(folderMode)), 0);
+        const QByteArray before = [&] {
+            QFile f(ini());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        QVERIFY(runTessaro());
+        ::chmod(QFile::encodeName(m_work->path()).constData(), 0700);
+
+        const QList<velmo::audit::Entry> log = velmo::audit::page(*m_conn, {}, 0, 10);
+        if (runs) {
+            QVERIFY(QFile::exists(preview()));
+            QVERIFY(lines(msgLog()).isEmpty());
+            QVERIFY(!log.isEmpty());
+            return;
+        }
+        QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t设置文件 %1 不属于当前用户或可被其他用户修改，"
+                                                             "为安全起见本次不执行任务。")
+                                                  .arg(ini())});
+        QVERIFY(!QFile::exists(preview()));
+        QVERIFY(lines(openLog()).isEmpty());
+        // No job: nothing is logged, least of all under the operator the file claims.
+        for (const velmo::audit::Entry &e : log)
+            QVERIFY2(e.operatorName != QStringLiteral("冒名者"), qPrintable(e.detail));
+        QCOMPARE(log.size(), 0);
+        // And the file is left as it was: it is not the generator's to change.
+        QFile f(ini());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // What the client writes stays trusted, whatever the user's umask made
+    // of the file before.
+    void writingTheSettingsFileClosesItToOthers()
+    {
+        writeJob(QStringLiteral("009"), QString());
+        QCOMPARE(QFile::permissions(ini()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(::chmod(QFile::encodeName(ini()).constData(), 0666), 0);
+        writeJob(QStringLiteral("009"), QStringLiteral("2024031502"));
+        QCOMPARE(QFile::permissions(ini()) & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        QVERIFY(runTessaro());
+        QVERIFY(lines(msgLog()).isEmpty());
+        QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), ini()), QString());
+    }
+
+    // A PDF batch killed while LibreOffice converts its records: LibreOffice
+    // ends with it, and the next start of the generator removes the copies
+    // of records it left, but not the folder of a generator still at work.
+    void killedPdfBatchLeavesNoCopy()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        const int n = 60;
+        for (int i = 0; i < n; ++i) {
+            const QString number = QStringLiteral("20240316%1").arg(i, 2, 10, QLatin1Char('0'));
+            velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), number}})));
+            velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), number}});
+        }
+        writeJob(QStringLiteral("008"), QString());
+        const QString runFolder = m_run->filePath(QStringLiteral("velmo-tmp"));
+
+        const auto p = tessaro(m_out->filePath(QStringLiteral("档案")));
+        p->start();
+        QVERIFY(p->waitForStarted());
+        const qint64 generator = p->processId();
+        // At work: LibreOffice runs and the records wait for it as documents.
+        QList<Proc> children;
+        QStringList copies;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                children = descendantsOf(generator);
+                copies = filesBelow(runFolder).filter(QStringLiteral(".docx"));
+                const bool office = std::any_of(children.cbegin(), children.cend(),
+                                                [](const Proc &c) { return c.name == QLatin1String("soffice.bin"); });
+                return office && !copies.isEmpty();
+            }(),
+            180000);
+        QVERIFY2(copies.first().startsWith(runFolder + QStringLiteral("/Tessaro-%1-").arg(generator)),
+                 qPrintable(copies.first()));
+        QCOMPARE(QFileInfo(QFileInfo(copies.first()).absolutePath()).permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+                 QFile::Permissions());
+
+        p->kill(); // SIGKILL: nothing of the generator's own runs any more
+        QVERIFY(p->waitForFinished());
+        for (const Proc &c : std::as_const(children))
+            QTRY_VERIFY2_WITH_TIMEOUT(!alive(c.pid), qPrintable(QStringLiteral("%1 (%2) still runs").arg(c.name).arg(c.pid)),
+                                      60000);
+        QVERIFY(!filesBelow(runFolder).isEmpty()); // the kill left them
+
+        // A folder of a program still running (this test), and the password
+        // file a killed backup left (its process, the generator, is gone).
+        const QString running = runFolder + QStringLiteral("/VelmoClien-%1-abcdef").arg(QCoreApplication::applicationPid());
+        const QString dead = runFolder + QStringLiteral("/VelmoClien-%1-ghijkl").arg(generator);
+        for (const QString &folder : {running, dead}) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile pass(folder + QStringLiteral("/pgpass"));
+            QVERIFY(pass.open(QIODevice::WriteOnly));
+        }
+
+        writeJob(QStringLiteral("009"), QString());
+        QVERIFY(runTessaro());
+        QCOMPARE(filesBelow(runFolder), QStringList{running + QStringLiteral("/pgpass")});
     }
 
     void unknownCodeClosesAndEmptiesTheKeys()

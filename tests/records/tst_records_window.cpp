@@ -7,6 +7,7 @@
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
+#include "records/editor/RecordPaper.h"
 #include "shared/DataModule.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -113,6 +115,8 @@ class TstRecordsWindow : public QObject
     void sortAsTextUntilNextPage();
     void selectionChecksAndExport();
     void navigationLayoutsAndDraft();
+    void cancelKeepsTheNewRecord_data();
+    void cancelKeepsTheNewRecord();
     void modifyGuard();
     void deleteRecord();
     void exitAndFoldBar();
@@ -675,6 +679,57 @@ void TstRecordsWindow::navigationLayoutsAndDraft()
     selectNav(QStringLiteral("档案查询"));
     QVERIFY(m_w->Panel7->isVisible());
     QVERIFY(m_msg->calls().isEmpty());
+}
+
+// Escape (Cancel) on the question that would let the new record go: the
+// editor stays, with everything typed, and nothing is stored; the
+// highlight goes back to "新建档案".
+void TstRecordsWindow::cancelKeepsTheNewRecord_data()
+{
+    QTest::addColumn<QString>("how"); // a navigation node, or "退出" / "close"
+    QTest::addColumn<QStringList>("asked");
+    const QString draft = QStringLiteral("当前新建咨询档案正在编辑中，是否存入草稿");
+    const QStringList leaving{QStringLiteral("是否确定退出咨询档案系统"), QStringLiteral("退出前是否保存当前咨询档案")};
+    for (const char *node : {"档案查询", "搜索查询", "分类查询", "显示全部"})
+        QTest::newRow(node) << QString::fromUtf8(node) << QStringList{draft};
+    QTest::newRow("the window's 退出") << QStringLiteral("退出") << leaving;
+    QTest::newRow("the window closed") << QStringLiteral("close") << leaving;
+}
+
+void TstRecordsWindow::cancelKeepsTheNewRecord()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, asked);
+    DirTable::insert(db(), 1, 0, QStringLiteral("学业"));
+    open();
+    selectNav(QStringLiteral("新建档案"));
+    QVERIFY(m_w->PageControl3->isVisible());
+    const QString typed = QStringLiteral("来访者谈到了睡眠。");
+    m_w->PageControl3->paper()->counsellor->setText(QStringLiteral("王老师"));
+    m_w->PageControl3->paper()->narrative()->setPlainText(typed);
+    m_msg->clear();
+    for (int i = 1; i < asked.size(); ++i)
+        m_msg->answerYes();
+    m_msg->answerCancel();
+    if (how == QStringLiteral("退出"))
+        click("ToolButton13");
+    else if (how == QLatin1String("close"))
+        QVERIFY(!m_w->close());
+    else
+        selectNav(how);
+    QCOMPARE(m_msg->texts(), asked);
+    QVERIFY(m_msg->calls().last().cancel);
+    QTest::qWait(10);
+    QVERIFY(m_w);
+    QVERIFY(m_w->isVisible());
+    QVERIFY(m_w->PageControl3->isVisible());
+    QVERIFY(!m_w->Panel6->isVisible());
+    QCOMPARE(m_w->PageControl3->paper()->narrative()->toPlainText(), typed);
+    QCOMPARE(m_w->PageControl3->paper()->counsellor->text(), QStringLiteral("王老师"));
+    QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("新建档案"));
+    QCOMPARE(m_w->TreeView1->currentItem()->text(0), QStringLiteral("新建档案"));
+    QVERIFY(YDangAnGuanLi::GongNeng.isEmpty());
+    QCOMPARE(RT::countAll(db()), 0);
 }
 
 void TstRecordsWindow::modifyGuard()

@@ -619,6 +619,71 @@ class TestMainWindow : public QObject
         }
     }
 
+    // Escape (Cancel) on the editor's save question, whichever way out the
+    // user took: the tab, the records window and the program all stay, with
+    // the text as typed and nothing written.
+    void cancelOnTheSaveQuestionKeepsEverything_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList viaRecords{kRecordsQuestion, kSaveBeforeLeaving};
+        const QStringList viaProgram{kExitQuestion, kRecordsQuestion, kSaveBeforeLeaving};
+        for (const char *editor : {"new", "modify"}) {
+            const QString e = QString::fromLatin1(editor);
+            QTest::addRow("%s: tab close button", editor) << e << QStringLiteral("tab") << viaRecords;
+            QTest::addRow("%s: program's 退出", editor) << e << QStringLiteral("exit") << viaProgram;
+            QTest::addRow("%s: main window closed", editor) << e << QStringLiteral("close") << viaProgram;
+        }
+    }
+    void cancelOnTheSaveQuestionKeepsEverything()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        QFETCH(QString, editor);
+        QFETCH(QString, how);
+        QFETCH(QStringList, asked);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindowWithExitScreen();
+        QPointer<THDangAnGuanLi> rec = recordsWithTypedText(editor, true);
+        TRecordEditorBase *ed =
+            editor == QLatin1String("new") ? static_cast<TRecordEditorBase *>(rec->PageControl3) : rec->PageControl1;
+        w->PageControl1->setCurrentIndex(0);
+        bool exitScreen = false; // a wrong way out ends here, not in a hung test
+        velmo::test::whenModal(
+            [&](QWidget *m) {
+                exitScreen = true;
+                if (m == HDaoRu)
+                    QTest::mouseClick(HDaoRu->ZhiJieTuiChu, Qt::LeftButton);
+            },
+            w);
+        msgs.clear();
+        for (int i = 1; i < asked.size(); ++i)
+            msgs.answerYes();
+        msgs.answerCancel();
+        if (how == QLatin1String("tab")) {
+            auto *closeButton = qobject_cast<QAbstractButton *>(w->PageControl1->tabBar()->tabButton(1, QTabBar::RightSide));
+            QVERIFY(closeButton);
+            QTest::mouseClick(closeButton, Qt::LeftButton);
+        } else if (how == QLatin1String("exit")) {
+            w->TuiChuClick();
+        } else {
+            QVERIFY(!w->close());
+        }
+        QCOMPARE(msgs.texts(), asked);
+        QVERIFY(msgs.calls().last().cancel);
+        QTest::qWait(10);
+        QVERIFY(rec);
+        QCOMPARE(w->PageControl1->count(), 2);
+        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        QVERIFY(!ed->isHidden());
+        QCOMPARE(ed->paper()->narrative()->toPlainText(), kTyped);
+        QCOMPARE(storedNarratives(), QStringList{QStringLiteral("初次来访。")});
+        QCOMPARE(m_programEnds, 0);
+        QVERIFY(w->isVisible());
+        QVERIFY(!exitScreen);
+        QCOMPARE(w->windowOpacity(), 1.0);
+    }
+
     // On a 1366x768 screen with the main window maximised every control of
     // the records window is reachable without sideways scrolling, and a
     // change of the status line's text moves nothing.

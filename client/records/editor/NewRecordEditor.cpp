@@ -281,7 +281,11 @@ void TNewRecordEditor::leave()
 
 void TNewRecordEditor::SpeedButton9Click()
 {
-    if (!Msg::ask(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"))) {
+    // Escape or the box's close button (Cancel) keeps the editor and what is typed.
+    const velmo::MsgAnswer a = Msg::askSave(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"));
+    if (a == velmo::MsgAnswer::Cancel)
+        return;
+    if (a == velmo::MsgAnswer::No) {
         leave();
         return;
     }
@@ -325,7 +329,10 @@ void TNewRecordEditor::showPage(int page, const QString &text)
 
 void TNewRecordEditor::switchPage(int page)
 {
-    if (Msg::ask(messageParent(), QStringLiteral("翻页前，是否保存当前咨询档案"))) {
+    const velmo::MsgAnswer a = Msg::askSave(messageParent(), QStringLiteral("翻页前，是否保存当前咨询档案"));
+    if (a == velmo::MsgAnswer::Cancel)
+        return;
+    if (a == velmo::MsgAnswer::Yes) {
         if (!validate(CheckOrder::TitleFirst))
             return;
         unify();
@@ -369,7 +376,10 @@ void TNewRecordEditor::SpeedButton32Click()
         record()->setFocus();
         return;
     }
-    if (Msg::ask(p, question)) {
+    const velmo::MsgAnswer a = Msg::askSave(p, question);
+    if (a == velmo::MsgAnswer::Cancel)
+        return;
+    if (a == velmo::MsgAnswer::Yes) {
         const Write w = writeRecord(QString());
         if (w != Write::Updated && w != Write::Inserted)
             return;

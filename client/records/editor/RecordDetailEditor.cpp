@@ -345,7 +345,11 @@ void TRecordDetailEditor::SpeedButton3Click()
         m_host->showList(false);
         return;
     }
-    if (!Msg::ask(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"))) {
+    // Escape or the box's close button (Cancel) keeps the editor and what is typed.
+    const velmo::MsgAnswer a = Msg::askSave(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"));
+    if (a == velmo::MsgAnswer::Cancel)
+        return;
+    if (a == velmo::MsgAnswer::No) {
         m_paper->picker->hide();
         m_host->showList(true);
         return;
