@@ -62,8 +62,7 @@ void TTData::open(const velmo::ConnectionSettings &dbSettings)
                     QStringLiteral("数据库需要升级，但升级前的备份未能完成：%1，数据库未作改动。").arg(e.message()));
             }
         };
-        m_duplicateNumbers =
-            velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress, beforeUpgrade).duplicateNumbers;
+        m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress, beforeUpgrade).duplicateNumbers;
         // What this desk reads from now on belongs to this generation; a
         // restore elsewhere renews it, and this desk's writes then refuse.
         conn->expectGeneration(velmo::GenerationTable::current(*conn));

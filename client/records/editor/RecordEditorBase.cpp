@@ -455,12 +455,12 @@ void TRecordEditorBase::linkToCurrent(qint64 id)
 bool TRecordEditorBase::linkIsStale() const
 {
     const QString &g = YDangAnGuanLi::RecordLink::generation();
-    return !YDangAnGuanLi::ID.isEmpty() && !g.isEmpty() && TData && TData->Adata() &&
-           g != TData->Adata()->expectedGeneration();
+    return !YDangAnGuanLi::ID.isEmpty() && !g.isEmpty() && TData && TData->Adata() && g != TData->Adata()->expectedGeneration();
 }
 
 void TRecordEditorBase::warnStalePages()
 {
-    velmo::Msg::warn(messageParent(),
-                     QStringLiteral("该咨询档案读取后数据库已被恢复，它的其它页不在恢复后的数据库中，无法翻页；当前页的内容仍保留。"));
+    velmo::Msg::warn(
+        messageParent(),
+        QStringLiteral("该咨询档案读取后数据库已被恢复，它的其它页不在恢复后的数据库中，无法翻页；当前页的内容仍保留。"));
 }
