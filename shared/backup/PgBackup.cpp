@@ -109,7 +109,21 @@ Contents dump(const ConnectionSettings &db, const QString &target, const Progres
     // A snapshot of our own, exported to pg_dump: the count taken here is
     // the count of exactly the rows the dump holds.
     auto c = openConnection(db);
-    Transaction tx(*c);
+    // A reader, not a writing Transaction: the isolation level must be the
+    // transaction's first statement, and a backup taken before an upgrade
+    // runs while the upgrading connection holds the schema.
+    c->begin();
+    struct End {
+        Connection &c;
+        ~End()
+        {
+            try {
+                c.rollback();
+            } catch (const DbError &) {
+                // The connection goes with the snapshot anyway.
+            }
+        }
+    } end{*c};
     c->exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     const QString snapshot = c->first(QStringLiteral("SELECT pg_export_snapshot()")).at(0).toString();
     Contents at;
