@@ -175,6 +175,10 @@ class GenerationScope
     QString m_previous;
 };
 
+// "…失败" as a window says it, followed by the reason when a restore is it:
+// the user must wait, or log in again, and knows that retyping is not needed.
+QString failedBecause(const QString &failed, const std::exception &e);
+
 // Begin on construction; roll back on destruction unless commit() ran.
 // Every writing transaction of the programs is one of these: on PostgreSQL
 // it takes the restore lock shared (a running restore refuses it with
