@@ -15,6 +15,7 @@
 #include "shared/tables/GenerationTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shell/StartUp.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
 
