@@ -4,6 +4,7 @@
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
+#include "shared/backup/Backup.h"
 #include "shared/tables/GenerationTable.h"
 
 #include <memory>
@@ -48,7 +49,20 @@ void TTData::open(const velmo::ConnectionSettings &dbSettings)
         // while: a progress bar shows itself when it runs longer than a moment.
         const velmo::Msg::Progress progress =
             velmo::Msg::progress(QStringLiteral("正在建立档案搜索索引，请稍候……"), QStringLiteral("IndexProgress"));
-        m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress).duplicateNumbers;
+        // Older programs refuse a database brought to a newer schema: before
+        // it is changed, a verified copy as it stands is the way back.
+        const auto beforeUpgrade = [&dbSettings](int) {
+            try {
+                const velmo::Msg::Progress copying = velmo::Msg::progress(
+                    QStringLiteral("数据库需要升级，正在进行升级前自动备份，请稍候……"), QStringLiteral("UpgradeBackupProgress"));
+                velmo::backup::makeBackup(dbSettings, velmo::backup::Settings::from(velmo::InstallSettings::current()),
+                                          velmo::backup::Kind::PreUpgrade, copying);
+            } catch (const velmo::DbError &e) {
+                throw velmo::DbError(
+                    QStringLiteral("数据库需要升级，但升级前的备份未能完成：%1，数据库未作改动。").arg(e.message()));
+            }
+        };
+        m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress, beforeUpgrade).duplicateNumbers;
         // What this desk reads from now on belongs to this generation; a
         // restore elsewhere renews it, and this desk's writes then refuse.
         conn->expectGeneration(velmo::GenerationTable::current(*conn));

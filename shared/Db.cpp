@@ -133,6 +133,14 @@ qint64 Connection::scalar(const QString &sql, const Params &params)
     return rows.first().at(0).toLongLong();
 }
 
+QString failedBecause(const QString &failed, const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (db && (db->isRestoring() || db->isRestored()))
+        return QStringLiteral("%1：%2，已输入的内容仍保留").arg(failed, db->message());
+    return failed;
+}
+
 DbError DbError::restoring()
 {
     return DbError(QStringLiteral("数据库正在恢复，请稍候"), Kind::Restoring);

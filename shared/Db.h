@@ -152,6 +152,33 @@ QString textFromUtf8(const char *data, qsizetype size);
 // Opens (and for SQLite creates) the database; throws DbError with a readable text.
 std::unique_ptr<Connection> openConnection(const ConnectionSettings &dbSettings);
 
+// The writes of something read under another generation than the one the
+// connection expects now (an editor that read its record before the desk
+// logged in again) are checked against that generation: for the life of
+// this scope the connection expects `generation`, so that the writing
+// transaction itself refuses when the database no longer has it. An empty
+// generation leaves the connection's own expectation in place.
+class GenerationScope
+{
+  public:
+    GenerationScope(Connection &c, const QString &generation) : m_c(c), m_previous(c.expectedGeneration())
+    {
+        if (!generation.isEmpty())
+            m_c.expectGeneration(generation);
+    }
+    ~GenerationScope() { m_c.expectGeneration(m_previous); }
+    GenerationScope(const GenerationScope &) = delete;
+    GenerationScope &operator=(const GenerationScope &) = delete;
+
+  private:
+    Connection &m_c;
+    QString m_previous;
+};
+
+// "…失败" as a window says it, followed by the reason when a restore is it:
+// the user must wait, or log in again, and knows that retyping is not needed.
+QString failedBecause(const QString &failed, const std::exception &e);
+
 // Begin on construction; roll back on destruction unless commit() ran.
 // Every writing transaction of the programs is one of these: on PostgreSQL
 // it takes the restore lock shared (a running restore refuses it with

@@ -172,7 +172,7 @@ QStringList duplicateNumbers(Connection &c)
     return out;
 }
 
-SchemaState ensureSchema(Connection &c, int targetVersion, const SchemaProgress &progress)
+SchemaState ensureSchema(Connection &c, int targetVersion, const SchemaProgress &progress, const BeforeUpgrade &beforeUpgrade)
 {
     SchemaState state;
     // One start at a time: on a new database the first creates the tables and
@@ -180,13 +180,19 @@ SchemaState ensureSchema(Connection &c, int targetVersion, const SchemaProgress 
     Transaction tx(c);
     if (c.engine() == Engine::PostgreSQL)
         c.query(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLockClass));
-    if (!hasVersionTable(c)) {
+    const bool created = !hasVersionTable(c);
+    if (created) {
         for (const QString &sql : createStatements(c.engine()))
             c.exec(sql);
     }
     const qint64 version = c.scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema"));
     if (version > kSchemaVersion)
         throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(version));
+    // Nothing has changed yet: the copy holds the database as the older
+    // programs knew it. The lock keeps every other desk from upgrading it
+    // meanwhile; readers (the copy among them) still read.
+    if (!created && version >= 1 && version < targetVersion && beforeUpgrade)
+        beforeUpgrade(int(version));
     bool indexesBuilt = false;
     for (int v = int(version) + 1; v <= targetVersion; ++v)
         migrate(c, v, progress, &indexesBuilt);

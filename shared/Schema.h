@@ -30,7 +30,13 @@ struct SchemaState {
 // A migration that works through every record (building the search indexes)
 // tells `progress` how far it got: (records done, records in all).
 using SchemaProgress = std::function<void(qint64 done, qint64 total)>;
-SchemaState ensureSchema(Connection &c, int targetVersion = kSchemaVersion, const SchemaProgress &progress = {});
+// Called before an existing database (not one this call creates) moves from
+// `fromVersion` up to a newer schema, inside the schema transaction and its
+// lock, before anything changes: the programs back the database up there.
+// Whatever it throws stops the upgrade, and the database stays as it was.
+using BeforeUpgrade = std::function<void(int fromVersion)>;
+SchemaState ensureSchema(Connection &c, int targetVersion = kSchemaVersion, const SchemaProgress &progress = {},
+                         const BeforeUpgrade &beforeUpgrade = {});
 // The numbers that more than one record holds (empty numbers aside), in order.
 QStringList duplicateNumbers(Connection &c);
 

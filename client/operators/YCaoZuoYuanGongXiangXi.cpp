@@ -388,8 +388,8 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
             Transaction tx(c);
             OperatorTable::insert(c, f);
             tx.commit();
-        } catch (const std::exception &) {
-            Msg::info(this, QStringLiteral("操作员工添加失败"));
+        } catch (const std::exception &e) {
+            Msg::info(this, velmo::failedBecause(QStringLiteral("操作员工添加失败"), e));
             return;
         }
         Msg::info(this, QStringLiteral("操作员工添加成功！"));
@@ -414,8 +414,8 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         Transaction tx(c);
         OperatorTable::update(c, m_row.integer(velmo::OperatorTable::col::RowKey), f);
         tx.commit();
-    } catch (const std::exception &) {
-        Msg::info(this, QStringLiteral("操作员工修改失败"));
+    } catch (const std::exception &e) {
+        Msg::info(this, velmo::failedBecause(QStringLiteral("操作员工修改失败"), e));
         return;
     }
     Msg::info(this, QStringLiteral("操作员工修改成功！"));

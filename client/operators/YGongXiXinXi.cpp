@@ -223,8 +223,8 @@ void THGongXiXinXi::Button1Click()
                 velmo::Transaction t(c);
                 velmo::CompanyTable::update(c, row.integer(velmo::CompanyTable::col::RowKey), f);
                 t.commit();
-            } catch (const velmo::DbError &) {
-                velmo::Msg::info(this, QStringLiteral("公司信息修改失败"));
+            } catch (const velmo::DbError &e) {
+                velmo::Msg::info(this, velmo::failedBecause(QStringLiteral("公司信息修改失败"), e));
                 return;
             }
             velmo::Msg::info(this, QStringLiteral("公司信息修改成功！"));
@@ -244,8 +244,8 @@ void THGongXiXinXi::Button1Click()
                     velmo::CompanyTable::insert(c, f);
                 }
                 t.commit();
-            } catch (const velmo::DbError &) {
-                velmo::Msg::info(this, QStringLiteral("公司信息添加失败"));
+            } catch (const velmo::DbError &e) {
+                velmo::Msg::info(this, velmo::failedBecause(QStringLiteral("公司信息添加失败"), e));
                 return;
             }
             velmo::Msg::info(this, QStringLiteral("公司信息添加成功！"));

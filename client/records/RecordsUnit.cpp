@@ -5,6 +5,7 @@ namespace YDangAnGuanLi
 namespace
 {
 QString g_link;
+QString g_generation;
 } // namespace
 const QString &ID = g_link;
 
@@ -13,15 +14,21 @@ namespace RecordLink
 void clear()
 {
     g_link.clear();
+    g_generation.clear();
 }
-void linkTo(qint64 id)
+void linkTo(qint64 id, const QString &generation)
 {
     g_link = QString::number(id);
+    g_generation = generation;
 }
 void forget(qint64 id)
 {
     if (g_link == QString::number(id))
-        g_link.clear();
+        clear();
+}
+const QString &generation()
+{
+    return g_generation;
 }
 } // namespace RecordLink
 

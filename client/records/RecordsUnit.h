@@ -11,9 +11,15 @@ namespace YDangAnGuanLi
 extern const QString &ID;
 namespace RecordLink
 {
-void clear();           // a new record begins: nothing stored yet
-void linkTo(qint64 id); // the editor stored its record as this row, or opened this row
+void clear(); // a new record begins: nothing stored yet
+// The editor stored its record as this row, or opened this row, in the
+// database's `generation` (shared/tables/GenerationTable.h).
+void linkTo(qint64 id, const QString &generation = QString());
 void forget(qint64 id); // the row was deleted: a draft linked to it must not write to it again
+// The generation the linked row was read or written in: its writes are
+// refused once a restore has given the database another one, also after the
+// desk logged in again. Empty while nothing is linked.
+const QString &generation();
 } // namespace RecordLink
 
 extern QString GongNeng;   // "新建咨询档案草稿" while a new-record draft is kept, else ""

@@ -436,6 +436,15 @@ void THDangAnGuanLi::FormShow()
     ToolButton0Click();
 }
 
+void THDangAnGuanLi::databaseReplaced()
+{
+    if (!m_shown)
+        return;
+    // The rows shown carry the ids of the replaced database.
+    guarded([this] { SW_ShuXing(); });
+    ToolButton0Click();
+}
+
 bool THDangAnGuanLi::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Resize) {

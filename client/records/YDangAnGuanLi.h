@@ -48,6 +48,10 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     velmo::RecordTable::Filter TiaoJian; // the current filter
     int ColumnToSort = -1;               // column of the last header click
 
+    // After another desk's restore and the login that followed: the list and
+    // the category trees are read again; an open editor keeps its text.
+    void databaseReplaced();
+
     // The record number of the selected row (column "编号"); empty when none.
     QString selectedNumber() const;
 

@@ -11,6 +11,7 @@
 #include "shared/Seams.h"
 #include "shared/tables/CompanyTable.h"
 #include "shared/tables/OperatorTable.h"
+#include "shell/RestoreWatch.h"
 #include "shell/StartUp.h"
 #include "shell/YVelmoClien.h"
 #include "shell/loginart/LoginArt.h"
@@ -278,6 +279,9 @@ void THDengLu::CL_DengLu()
     bool hasCompany = false;
     try {
         Connection &c = db();
+        // Whoever logs in works on the database as it is now, also when a
+        // restore has replaced it since this desk last logged in.
+        restorewatch::followCurrentGeneration();
         if (!OperatorTable::any(c)) {
             Msg::warn(this, QStringLiteral("欢迎使用本软件，初次使用，请设置管理员信息"));
             THCaoZuoYuanGongXiangXi w(this);

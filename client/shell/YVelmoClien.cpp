@@ -16,11 +16,13 @@
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shell/RestoreWatch.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/art/Art.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,6 +49,9 @@ const QString kRecordsCaption = QStringLiteral("咨询档案系统");
 const QString kLogCaption = QStringLiteral("操作日志");
 const QString kExitQuestion = QStringLiteral("是否退出Velmo心理档案管理系统，请注意保存相关信息");
 const QString kNoWebAddress = QStringLiteral("当前系统未设置产品网页地址，请在安装设置中填写");
+const QString kRestored = QStringLiteral("数据库已恢复，请重新登录");
+// How often a desk looks whether another desk has restored the database.
+constexpr int kGenerationCheckMs = 5000;
 
 // Creating a window may fail on the database; the error is shown and the
 // main window stays in use.
@@ -85,10 +91,26 @@ THVelmoClient::THVelmoClient(QWidget *parent) : QMainWindow(parent)
             hide();
     });
     buildUi();
+    m_generationTimer = new QTimer(this);
+    m_generationTimer->setObjectName(QStringLiteral("GenerationCheck"));
+    m_generationTimer->setInterval(kGenerationCheckMs);
+    connect(m_generationTimer, &QTimer::timeout, this, &THVelmoClient::GenerationTick);
+    // A refused write is told from deep inside a save: the login waits
+    // until that handler has returned.
+    restorewatch::setHandler([this](bool told) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, told] {
+                if (!QApplication::activeModalWidget())
+                    reloginAfterRestore(told);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 THVelmoClient::~THVelmoClient()
 {
+    restorewatch::setHandler({});
     if (HVelmoClient == this)
         HVelmoClient = nullptr;
 }
@@ -275,6 +297,7 @@ void THVelmoClient::FormShow()
     const int result = HDengLu->exec();
     m_inLogin = false;
     if (result == QDialog::Accepted) {
+        m_generationTimer->start();
         // Told once per start, and only to someone logged in.
         if (TData) {
             const QString duplicates = velmo::duplicateNumbersMessage(TData->duplicateNumbers());
@@ -417,6 +440,57 @@ void THVelmoClient::returnToLogin()
     m_inLogin = false;
     if (result != QDialog::Accepted)
         m_leaving = true;
+}
+
+void THVelmoClient::GenerationTick()
+{
+    if (!m_showDone || m_inLogin || m_leaving || m_relogging || QApplication::activeModalWidget())
+        return;
+    if (restorewatch::deskIsStale())
+        reloginAfterRestore(false);
+}
+
+void THVelmoClient::reloginAfterRestore(bool told)
+{
+    if (!m_showDone || m_inLogin || m_leaving || m_relogging || !restorewatch::deskIsStale())
+        return;
+    m_relogging = true;
+    m_generationTimer->stop();
+    if (!told)
+        velmo::Msg::warn(this, kRestored);
+    // Windows that only show rows of the replaced database go; a records
+    // window stays (its editors may hold text not yet saved) and reads the
+    // database again after the login, as does any window with unsaved text.
+    for (int i = PageControl1->count() - 1; i > 0; --i) {
+        QWidget *w = hostedWindow(i);
+        if (w && !w->isWindowModified() && !qobject_cast<THDangAnGuanLi *>(w))
+            delete PageControl1->widget(i);
+    }
+    velmo::loginIdentity().clear();
+    velmo::audit::setActor(QString());
+    const bool loggedIn = runLogin();
+    m_relogging = false;
+    if (!loggedIn)
+        return;
+    for (int i = 1; i < PageControl1->count(); ++i)
+        if (auto *records = qobject_cast<THDangAnGuanLi *>(hostedWindow(i)))
+            records->databaseReplaced();
+    m_generationTimer->start();
+}
+
+bool THVelmoClient::runLogin()
+{
+    if (!HDengLu)
+        return false;
+    // A fresh login window: the old one still holds the password typed.
+    delete HDengLu;
+    HDengLu = new THDengLu(this);
+    m_inLogin = true;
+    const int result = HDengLu->exec();
+    m_inLogin = false;
+    if (result != QDialog::Accepted)
+        m_leaving = true;
+    return result == QDialog::Accepted;
 }
 
 void THVelmoClient::ShiYongShuoMingClick()

@@ -63,6 +63,12 @@ class THVelmoClient : public QMainWindow
     // countdown ends the program. True when the user chose to leave.
     bool ExitSequence();
 
+    // One look at the database's generation (the timer `GenerationCheck`
+    // runs it every few seconds once someone has logged in): a restore made
+    // by another desk sends this one back to the login. Waits while a modal
+    // window is up; what was typed there stays until it is closed.
+    void GenerationTick();
+
     // "今天是：2017年08月18日    星期五", whatever the locale.
     static QString dateLineFor(const QDate &day);
     QString dateLine() const;
@@ -77,6 +83,13 @@ class THVelmoClient : public QMainWindow
     void buildUi();
     // After a restore: the windows on the old data close, and the login runs again.
     void returnToLogin();
+    // After another desk's restore: "数据库已恢复，请重新登录" (unless `told`),
+    // the login, then the records windows read the database again. Windows
+    // with unsaved text stay as they are; their editors can no longer write
+    // the records they read before.
+    void reloginAfterRestore(bool told);
+    // The login window, fresh; true when someone logged in.
+    bool runLogin();
     QToolButton *addNavEntry(QWidget *column, const QString &name, const QString &caption, velmo::art::Icon icon,
                              void (THVelmoClient::*handler)());
     void shrinkAway();
@@ -90,6 +103,9 @@ class THVelmoClient : public QMainWindow
     bool m_inLogin = false;
     // The program is on its way out; closing must not ask again.
     bool m_leaving = false;
+    // Back at the login because of another desk's restore.
+    bool m_relogging = false;
+    class QTimer *m_generationTimer = nullptr;
     QLabel *m_dateLine = nullptr;
     QPropertyAnimation *m_fade = nullptr;
 };

@@ -36,6 +36,7 @@ constexpr KindName kKinds[] = {
     {Kind::Automatic, "automatic", u"退出时自动备份"},
     {Kind::PreRestore, "pre-restore", u"恢复前自动备份"},
     {Kind::Scheduled, "scheduled", u"定时备份"},
+    {Kind::PreUpgrade, "pre-upgrade", u"升级前自动备份"},
 };
 
 const KindName &nameOf(Kind k)
@@ -174,9 +175,16 @@ QStringList Store::rotate(int keep) const
         if (fi.lastModified() < dayAgo && QFile::remove(fi.absoluteFilePath()))
             removed << fi.absoluteFilePath();
     int good = 0;
+    // The way back to the schema the older programs read: daily backups
+    // made after the upgrade hold the new one only.
+    bool upgradeKept = false;
     for (const Entry &e : list()) {
         if (!e.verified)
             continue;
+        if (e.kind == Kind::PreUpgrade && !upgradeKept) {
+            upgradeKept = true;
+            continue;
+        }
         if (++good <= keep)
             continue;
         remove(e.path);

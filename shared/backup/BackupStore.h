@@ -17,7 +17,9 @@ namespace velmo::backup
 {
 
 // Why a backup was made; shown in the list.
-enum class Kind { Manual, Automatic, PreRestore, Scheduled };
+// PreUpgrade: made by a program before it brought the database to a newer
+// schema, the way back for the older programs; rotation keeps the newest one.
+enum class Kind { Manual, Automatic, PreRestore, Scheduled, PreUpgrade };
 QString kindText(Kind k);
 
 struct Entry {
@@ -53,7 +55,8 @@ class Store
     QList<Entry> list() const;
     // Removes the good backups beyond the newest `keep`, and unfinished ones
     // a day old; backups that were never verified are left for a person to
-    // judge. Returns what went.
+    // judge, and the newest backup made before an upgrade stays too, outside
+    // the count. Returns what went.
     QStringList rotate(int keep) const;
     // Leaving the program should back up first: no good backup is younger
     // than `intervalHours` (0 turns the automatic backup off).

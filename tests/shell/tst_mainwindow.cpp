@@ -469,13 +469,17 @@ class TestMainWindow : public QObject
         QFETCH(bool, loggedIn);
         {
             auto c = m_db->connect();
-            for (const QString &t :
-                 {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord, tbl::Dir})
+            for (const QString &t : {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord,
+                                     tbl::Dir, tbl::Generation})
                 c->exec(QStringLiteral("DROP TABLE %1").arg(t));
             ensureSchema(*c, 1);
             for (const char *n : {"2017081801", "2017081801", "2017081802", "2017081803", "2017081803"})
                 c->exec(QStringLiteral("INSERT INTO %1 (I_BianBho) VALUES (?)").arg(tbl::Record), {QString::fromLatin1(n)});
         }
+        // The upgrade is backed up first, into a folder of this test's own.
+        InstallSettings settings;
+        settings.backupFolder = m_home.filePath(QStringLiteral("Backup"));
+        InstallSettings::setCurrent(settings);
         m_db->installDataModule();
         QCOMPARE(TData->duplicateNumbers(), QStringList({QStringLiteral("2017081801"), QStringLiteral("2017081803")}));
         ScriptedResponder msgs;

@@ -226,6 +226,37 @@ velmo::Fields TNewRecordEditor::SW_TianJiaData() const
 TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
 {
     QWidget *p = messageParent();
+    try {
+        return storeRecord(question);
+    } catch (const velmo::DbError &e) {
+        switch (answerRestore(e)) {
+        case RestoreAnswer::NotRestore:
+            Msg::warn(p, kSaveFailed);
+            return Write::Failed;
+        case RestoreAnswer::Copy:
+            break;
+        default:
+            return Write::Failed;
+        }
+    }
+    // The copy is a new record: it lets go of the row it was read as, and
+    // gets the title and number a new record gets (the write checks the
+    // number again).
+    try {
+        RecordLink::clear();
+        SW_SCZongBianHao();
+        SW_SCZiBianHao();
+        return storeRecord(QString());
+    } catch (const velmo::DbError &e) {
+        if (answerRestore(e) == RestoreAnswer::NotRestore)
+            Msg::warn(p, kSaveFailed);
+        return Write::Failed;
+    }
+}
+
+TNewRecordEditor::Write TNewRecordEditor::storeRecord(const QString &question)
+{
+    QWidget *p = messageParent();
     const QString number = velmo::trimBlanks(m_paper->number->text());
     auto taken = [&] {
         warnNumberTaken();
@@ -233,8 +264,11 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
             m_paper->number->setFocus();
         return Write::Taken;
     };
-    try {
+    {
         velmo::Connection &c = velmo::db();
+        // A record stored before a restore is written under the generation
+        // it was stored in: the database refuses it once that is gone.
+        const velmo::GenerationScope generation(c, RecordLink::generation());
         if (!ID.isEmpty()) {
             bool linked = false;
             velmo::RecordTable::byId(c, ID.toLongLong(), &linked);
@@ -252,11 +286,8 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
         qint64 id = 0;
         if (velmo::RecordTable::insertNumbered(c, SW_TianJiaData(), &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
             return taken();
-        RecordLink::linkTo(id);
+        RecordLink::linkTo(id, c.expectedGeneration());
         return Write::Inserted;
-    } catch (const velmo::DbError &) {
-        Msg::warn(p, kSaveFailed);
-        return Write::Failed;
     }
 }
 
@@ -308,6 +339,10 @@ std::optional<QString> TNewRecordEditor::storedPage(int page)
     // A record that was never stored has no other pages yet: they start empty.
     if (ID.isEmpty())
         return QString();
+    if (linkIsStale()) {
+        warnStalePages();
+        return std::nullopt;
+    }
     try {
         bool found = false;
         const velmo::Row row = velmo::RecordTable::byId(velmo::db(), ID.toLongLong(), &found);

@@ -66,7 +66,11 @@ class TNewRecordEditor : public TRecordEditorBase
     // Writes the record: the linked row when it exists, else a new row (after
     // `question`, when one is given). Shows the messages for a taken number
     // and a failure; a failure leaves the link and every field as they were.
+    // A record read before a restore is refused by the database; the user
+    // may store it as a new record instead.
     Write writeRecord(const QString &question);
+    // The write itself; throws what the database refused.
+    Write storeRecord(const QString &question);
     // Text of page n of the linked row; empty for a record never stored;
     // nothing when it cannot be read (the page then stays as it is).
     std::optional<QString> storedPage(int page);

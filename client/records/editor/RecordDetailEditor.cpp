@@ -231,7 +231,9 @@ void TRecordDetailEditor::SW_XianShiDangAnXiangXi(const velmo::Row &row)
     recordtools::setBoxText(narrative(), t(velmo::RecordTable::col::C_JianYaoXuShu));
     recordtools::setBoxText(record(), t(velmo::RecordTable::col::C_ZiXunJiLu1));
     recordtools::setBoxText(appendix(), t(velmo::RecordTable::col::C_FuLu1));
-    RecordLink::linkTo(row.integer(velmo::RecordTable::col::ID));
+    // Read in the generation this desk logged in on: once a restore renews
+    // it, the database refuses this editor's writes to the row.
+    RecordLink::linkTo(row.integer(velmo::RecordTable::col::ID), velmo::db().expectedGeneration());
 }
 
 void TRecordDetailEditor::SW_GongNengQuanXian_True()
@@ -307,7 +309,47 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
 {
     QWidget *p = messageParent();
     try {
+        return storeRecord(ask);
+    } catch (const velmo::DbError &e) {
+        switch (answerRestore(e)) {
+        case RestoreAnswer::NotRestore:
+            Msg::warn(p, QStringLiteral("修改咨询档案失败"));
+            return Write::Failed;
+        case RestoreAnswer::Copy:
+            break;
+        default:
+            return Write::Failed;
+        }
+    }
+    // The copy is a new record of the restored database, with the title and
+    // number a new record gets; the write checks the number again.
+    try {
         velmo::Connection &c = velmo::db();
+        m_paper->title->setText(recordtools::proposeTitle(c));
+        proposeNumber();
+        qint64 id = 0;
+        if (velmo::RecordTable::insertNumbered(c, fields(), &id) == velmo::RecordTable::NumberedWrite::NumberTaken) {
+            warnNumberTaken();
+            return Write::Taken;
+        }
+        linkToCurrent(id);
+        Msg::info(p, QStringLiteral("当前内容已另存为一份新的咨询档案，编号：%1").arg(m_paper->number->text()));
+        return Write::Copied;
+    } catch (const velmo::DbError &e) {
+        if (answerRestore(e) == RestoreAnswer::NotRestore)
+            Msg::warn(p, QStringLiteral("修改咨询档案失败"));
+        return Write::Failed;
+    }
+}
+
+TRecordDetailEditor::Write TRecordDetailEditor::storeRecord(bool ask)
+{
+    QWidget *p = messageParent();
+    {
+        velmo::Connection &c = velmo::db();
+        // Written under the generation the record was read in: the database
+        // refuses the write once a restore has replaced it.
+        const velmo::GenerationScope generation(c, RecordLink::generation());
         bool linked = false;
         if (!ID.isEmpty())
             velmo::RecordTable::byId(c, ID.toLongLong(), &linked);
@@ -318,9 +360,6 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
         if (ask && !Msg::ask(p, QStringLiteral("是否修改当前咨询档案")))
             return Write::Declined;
         return updateLinked(c, fields()) ? Write::Updated : Write::Taken;
-    } catch (const velmo::DbError &) {
-        Msg::warn(p, QStringLiteral("修改咨询档案失败"));
-        return Write::Failed;
     }
 }
 
@@ -334,6 +373,7 @@ void TRecordDetailEditor::SpeedButton4Click()
     const Write w = writeRecord(true);
     if (w == Write::Gone)
         Msg::warn(messageParent(), QStringLiteral("当前咨询档案不存在或已删除"));
+    // A copy has said where it went.
     else if (w == Write::Updated)
         Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
 }
@@ -364,9 +404,10 @@ void TRecordDetailEditor::SpeedButton3Click()
         Msg::warn(messageParent(), QStringLiteral("当前咨询档案不存在或已删除"));
         return;
     }
-    if (w != Write::Updated)
+    if (w != Write::Updated && w != Write::Copied)
         return;
-    Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
+    if (w == Write::Updated)
+        Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
     m_paper->picker->hide();
     m_host->showList(true);
 }
@@ -375,6 +416,12 @@ void TRecordDetailEditor::SpeedButton3Click()
 
 void TRecordDetailEditor::loadPage(int page, int scrollExtra)
 {
+    // The number was read before a restore: in this database it may name
+    // another record, or none.
+    if (linkIsStale()) {
+        warnStalePages();
+        return;
+    }
     try {
         bool found = false;
         const QString text = velmo::RecordTable::pageText(velmo::db(), m_paper->number->text(), page, &found);
@@ -415,7 +462,7 @@ void TRecordDetailEditor::switchPage(int page)
     if (!capacity(recordtools::CheckOp::DetailWrite))
         return;
     const Write w = writeRecord(false);
-    if (w == Write::Updated || w == Write::Gone)
+    if (w == Write::Updated || w == Write::Gone || w == Write::Copied)
         loadPage(page, 98);
 }
 

@@ -60,12 +60,15 @@ class TRecordDetailEditor : public TRecordEditorBase
     bool enterCheck() override { return BJianCe(); }
 
   private:
-    enum class Write { Updated, Gone, Taken, Declined, Failed };
+    // Copied: the record was read before a restore and went in as a new one.
+    enum class Write { Updated, Gone, Taken, Declined, Failed, Copied };
 
     bool open(const QString &number, const QString &mode);
     velmo::Fields fields() const;
     // The save's steps: linked row, number check, question, transaction.
     Write writeRecord(bool ask);
+    // The write itself; throws what the database refused.
+    Write storeRecord(bool ask);
     void loadPage(int page, int scrollExtra);
     void switchPage(int page);
     std::array<QWidget *, 11> modeControls() const;

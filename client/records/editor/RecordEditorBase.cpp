@@ -9,6 +9,7 @@
 #include "shared/TextFormat.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shell/RestoreWatch.h"
 #include "shell/art/Art.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,6 +36,9 @@ constexpr int kSheetTop = 10;
 constexpr int kSheetBottom = 20;
 constexpr int kWideLeft = 20;
 const QString kNumberTaken = QStringLiteral("当前编号已被占用，请从新输入其它编号");
+const QString kAskCopy = QStringLiteral("该咨询档案读取后数据库已被恢复，不能保存到恢复后的数据库中。"
+                                        "是否把当前内容另存为一份新的咨询档案？");
+const QString kNotSavedLogin = QStringLiteral("\n当前咨询档案未保存，内容仍保留在编辑窗口中，请重新登录后再保存。");
 
 // Height a panel needs so its box shows the whole text.
 int neededPanelHeight(QTextEdit *box)
@@ -419,4 +423,44 @@ bool TRecordEditorBase::updateLinked(velmo::Connection &c, const velmo::Fields &
 void TRecordEditorBase::warnNumberTaken()
 {
     velmo::Msg::warn(messageParent(), kNumberTaken);
+}
+
+TRecordEditorBase::RestoreAnswer TRecordEditorBase::answerRestore(const velmo::DbError &e)
+{
+    QWidget *p = messageParent();
+    if (e.isRestoring()) {
+        // Nothing was written; a moment later the same save goes through.
+        velmo::Msg::warn(p, e.message());
+        return RestoreAnswer::Handled;
+    }
+    if (!e.isRestored())
+        return RestoreAnswer::NotRestore;
+    if (restorewatch::deskIsStale()) {
+        // This desk still reads the database as it was: it logs in again
+        // first, and a save after that is answered below.
+        velmo::Msg::warn(p, e.message() + kNotSavedLogin);
+        restorewatch::noticed(true);
+        return RestoreAnswer::Handled;
+    }
+    // The desk is on the restored database, this record is not: what it was
+    // read as may now be another record's row, or none.
+    return velmo::Msg::ask(p, kAskCopy) ? RestoreAnswer::Copy : RestoreAnswer::Keep;
+}
+
+void TRecordEditorBase::linkToCurrent(qint64 id)
+{
+    YDangAnGuanLi::RecordLink::linkTo(id, velmo::db().expectedGeneration());
+}
+
+bool TRecordEditorBase::linkIsStale() const
+{
+    const QString &g = YDangAnGuanLi::RecordLink::generation();
+    return !YDangAnGuanLi::ID.isEmpty() && !g.isEmpty() && TData && TData->Adata() && g != TData->Adata()->expectedGeneration();
+}
+
+void TRecordEditorBase::warnStalePages()
+{
+    velmo::Msg::warn(
+        messageParent(),
+        QStringLiteral("该咨询档案读取后数据库已被恢复，它的其它页不在恢复后的数据库中，无法翻页；当前页的内容仍保留。"));
 }

@@ -61,6 +61,24 @@ class TRecordEditorBase : public QTabWidget
     // "当前编号已被占用，请从新输入其它编号".
     void warnNumberTaken();
 
+    // A write refused because of a restore, answered with the user; the
+    // editor keeps every field either way.
+    enum class RestoreAnswer {
+        NotRestore, // some other failure: the editor says so itself
+        Handled,    // told (a restore is running, or this desk must log in again): nothing saved
+        Keep,       // the record was read before a restore; the user keeps the text unsaved
+        Copy,       // ... and wants it stored as a new record
+    };
+    RestoreAnswer answerRestore(const velmo::DbError &e);
+    // Links the editor to a fresh row in the database as it is now; used
+    // after a copy of a record read before a restore was stored.
+    static void linkToCurrent(qint64 id);
+    // The linked record was read before a restore and the desk has logged in
+    // again since: its other pages are not in this database.
+    bool linkIsStale() const;
+    // Its pages cannot be read: told to the user.
+    void warnStalePages();
+
     // The bar's controls, created here; each editor lays out its own bar.
     QWidget *m_bar = nullptr;
     QHBoxLayout *m_barLayout = nullptr;
