@@ -12,6 +12,7 @@
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/Version.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/OperatorTable.h"
@@ -166,7 +167,7 @@ class TstAuditClient : public QObject
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("entries");
         const QString n = kNumber;
-        QTest::newRow("login") << "login" << QStringList{QStringLiteral("登录|admin|||0")};
+        QTest::newRow("login") << "login" << QStringList{QStringLiteral("登录|admin||版本 %1|0").arg(velmo::programVersion())};
         QTest::newRow("login refused, the name typed and never the password")
             << "refused" << QStringList{QStringLiteral("登录被拒|||用户名：admin|0")};
         QTest::newRow("forced exit after three failures")
