@@ -1,18 +1,65 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/package/deb/velmo_<version>_<arch>.deb from
-# a build tree of its own (build/package: release, no tests) and checks it
-# with lintian when lintian is installed. Install it with
+# Builds the Debian package build/package/deb/velmo_<version>_<arch>.deb with
+# Debian's own tools (debian/, dpkg-buildpackage) in the build tree
+# build/package (release, hardened, no tests) and checks it with lintian.
+# Install it with
 #   sudo apt install ./build/package/deb/velmo_*.deb
+# The version is this tree's (cmake/Version.cmake: 2.0.<commits>); this
+# script writes it into debian/changelog for the build and puts the file back
+# afterwards. For tests only: VELMO_VERSION_OVERRIDE builds another version,
+# VELMO_DEB_OUT collects the package elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+src=$(pwd)
 scripts/install-deps.sh
-# Debian's hardening flags, as a package built by Debian's own tools gets them.
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
-cmake --build build/package -j"$(nproc)" --target VelmoClien Tessaro velmo_package_files
-rm -rf build/package/deb
-(cd build/package && cpack -G DEB >/dev/null)
-deb=$(ls build/package/deb/velmo_*.deb)
-if command -v lintian >/dev/null; then lintian "$deb" || true; fi
+
+version=$(cmake -P cmake/Version.cmake)
+out=${VELMO_DEB_OUT:-$src/build/package/deb}
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+parent=$(dirname "$src")
+
+# The changelog entry of this build, on top of the history of the file.
+maintainer=$(sed -n 's/^Maintainer: //p' debian/control)
+if git -C "$src" rev-parse --verify -q HEAD >/dev/null 2>&1; then
+    when=$(date -R -u -d "@$(git -C "$src" log -1 --format=%ct)")
+    what="Build of commit $(git -C "$src" log -1 --format='%h: %s' | cut -c1-60)."
+else
+    when=$(date -R -u)
+    what="Build of version $version."
+fi
+saved=$(mktemp)
+log=$(mktemp)
+cp debian/changelog "$saved"
+restore() {
+    cat "$saved" >debian/changelog
+    rm -f "$saved" "$log"
+}
+trap restore EXIT
+{
+    printf 'velmo (%s) unstable; urgency=medium\n\n  * %s\n\n -- %s  %s\n\n' "$version" "$what" "$maintainer" "$when"
+    cat "$saved"
+} >debian/changelog
+
+# Unchanged sources compile from the cache on the next build.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+mkdir -p "$out"
+base="velmo_${version}_$arch"
+dpkg-buildpackage -us -uc -b -j"$(nproc)" >"$log" 2>&1 || {
+    cp "$log" "$out/$base.build.log"
+    tail -n 60 "$log"
+    echo "dpkg-buildpackage failed; the whole log is in $out/$base.build.log" >&2
+    exit 1
+}
+cp "$log" "$out/$base.build.log"
+for f in "$parent/$base.deb" "$parent/$base.buildinfo" "$parent/$base.changes" "$parent/velmo-dbgsym_${version}_$arch.ddeb"; do
+    if [ -e "$f" ]; then mv -f "$f" "$out/"; fi
+done
+deb="$out/$base.deb"
+[ -f "$deb" ] || {
+    echo "dpkg-buildpackage made no $base.deb" >&2
+    exit 1
+}
+if command -v lintian >/dev/null; then lintian --info "$deb" || true; fi
 echo "Built $deb"
