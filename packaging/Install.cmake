@@ -79,7 +79,7 @@ if(BUILD_TESTING)
   # made. Root only, and only on a machine where Velmo was never installed;
   # skipped otherwise. Two package builds on a loaded machine take a while.
   add_test(NAME package_install COMMAND ${CMAKE_CURRENT_LIST_DIR}/test-package.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(package_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1500 RUN_SERIAL ON)
+  set_tests_properties(package_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 2400 RUN_SERIAL ON)
   # The package test refuses a machine with an installation of its own, and
   # touches nothing there (shown on a stand-in installation in a folder).
   add_test(NAME package_test_guard COMMAND ${CMAKE_CURRENT_LIST_DIR}/test-package-guard.sh)

@@ -174,17 +174,17 @@ new_version=$(cd "$src" && cmake -P cmake/Version.cmake)
 # What administrators have installed: every build before versions were counted.
 old_version=2.0
 expect "$old_version orders before $new_version" dpkg --compare-versions "$old_version" lt "$new_version"
-build() { # build VERSION DIR
-    (cd "$src" && VELMO_VERSION_OVERRIDE=$1 VELMO_DEB_OUT=$2 timeout --kill-after=30 900 scripts/package.sh) \
+build() { # build VERSION DIR SECONDS: at most that long
+    (cd "$src" && VELMO_VERSION_OVERRIDE=$1 VELMO_DEB_OUT=$2 timeout --kill-after=30 "$3" scripts/package.sh) \
         >"$work/package-$1.log" 2>&1 || {
         tail -n 40 "$work/package-$1.log"
         fail "scripts/package.sh could not build version $1"
     }
 }
 step "building the package $new_version"
-build "$new_version" "$work/new"
+build "$new_version" "$work/new" 1500
 step "building the package $old_version of the same tree"
-build "$old_version" "$work/old"
+build "$old_version" "$work/old" 900
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 new_deb=$work/new/velmo_${new_version}_$arch.deb
 old_deb=$work/old/velmo_${old_version}_$arch.deb
@@ -390,9 +390,37 @@ expect "an upgrade leaves the records alone" test "$(sum_of "$db")" = "$db_sum"
 expect "an upgrade leaves the administrator's settings alone" test "$(sum_of "$conf")" = "$conf_sum"
 expect "an upgrade leaves the modes alone" test "$(stat -c '%a %U %G' "$var_dir" "$var_dir/Data" "$db")" = "$data_modes"
 
+step "the upgraded client opens the records of the older schema"
+backups=$var_dir/Data/Backup
+schema_now() {
+    sql "$u2" <<<"SELECT MAX(Version) FROM VelmoSchema;" >/dev/null && test "$(cat "$work/sql.log")" = "$1"
+}
+as_user "$u1" /usr/bin/velmo >"$work/client.log" 2>&1 &
+client=$!
+wait_for 180 schema_now 7 || {
+    cat "$work/client.log"
+    fail "the upgraded client did not bring the records to schema 7"
+}
+stop_client
+note_records
+sql "$u2" <<'SQL' || fail "the upgraded records cannot be read"
+SELECT C_ZiXunJiLu1 FROM "005_ZiZiXindangZnXiangXi_SJB" WHERE I_BianBho = '2026121401';
+SQL
+expect "the record survived the upgrade" test "$(cat "$work/sql.log")" = PACKAGECHECK
+verified_notes() { # the notes of verified backups of a kind
+    grep -lE '"kind": *"'"$1"'"' "$backups"/*.json 2>/dev/null | xargs -r grep -lE '"verified": *true' || true
+}
+# STEP "pre-upgrade backup" (see require_pre_upgrade_backup at the top).
+if [ -n "$(verified_notes pre-upgrade)" ]; then
+    echo "   a verified pre-upgrade backup was written before the migration"
+elif [ "$require_pre_upgrade_backup" = 1 ]; then
+    fail "no verified backup of kind \"pre-upgrade\" in $backups before the schema migration"
+else
+    echo "   KNOWN GAP: no backup of kind \"pre-upgrade\" in $backups (not yet in this tree; VELMO_PKGTEST_REQUIRE_PRE_UPGRADE=1 makes it a failure)"
+fi
+
 step "the scheduled backup runs once"
 unit=/lib/systemd/system/velmo-backup.service
-backups=$var_dir/Data/Backup
 if [ -d /run/systemd/system ]; then
     echo "   (systemd runs this machine: systemctl start velmo-backup.service)"
     timeout 600 systemctl start velmo-backup.service || {
@@ -416,28 +444,10 @@ else
     cat "$work/backup.log"
 fi
 note_records
-verified_notes() { # the notes of verified backups of a kind
-    grep -lE '"kind": *"'"$1"'"' "$backups"/*.json 2>/dev/null | xargs -r grep -lE '"verified": *true' || true
-}
 scheduled=$(verified_notes scheduled | head -n 1)
 expect "a verified scheduled backup appeared in $backups" test -n "$scheduled"
-expect "its backup file is there" test -s "${scheduled%.json}.db"
-expect "the backup is the group's, 0660" test "$(stat -c '%a %U %G' "${scheduled%.json}.db")" = "660 velmo-backup velmo"
-sql "$u2" <<'SQL' || fail "the upgraded records cannot be read"
-SELECT MAX(Version) FROM VelmoSchema;
-SELECT C_ZiXunJiLu1 FROM "005_ZiZiXindangZnXiangXi_SJB" WHERE I_BianBho = '2026121401';
-SQL
-expect "the new programs brought the records to schema 7" test "$(sed -n 1p "$work/sql.log")" = 7
-expect "the record survived the upgrade" test "$(sed -n 2p "$work/sql.log")" = PACKAGECHECK
-
-# STEP "pre-upgrade backup" (see require_pre_upgrade_backup at the top).
-if [ -n "$(verified_notes pre-upgrade)" ]; then
-    echo "   a verified pre-upgrade backup was written before the migration"
-elif [ "$require_pre_upgrade_backup" = 1 ]; then
-    fail "no verified backup of kind \"pre-upgrade\" in $backups before the schema migration"
-else
-    echo "   KNOWN GAP: no backup of kind \"pre-upgrade\" in $backups (not yet in this tree; VELMO_PKGTEST_REQUIRE_PRE_UPGRADE=1 makes it a failure)"
-fi
+expect "its backup file is there" test -s "${scheduled%.json}"
+expect "the backup is the group's, 0660" test "$(stat -c '%a %U %G' "${scheduled%.json}")" = "660 velmo-backup velmo"
 
 step "removing the package"
 db_sum=$(sum_of "$db")

@@ -20,21 +20,27 @@ parent=$(dirname "$src")
 
 # The changelog entry of this build, on top of the history of the file.
 maintainer=$(sed -n 's/^Maintainer: //p' debian/control)
+# Dated by the commit, so that the same tree gives the same package.
 if git -C "$src" rev-parse --verify -q HEAD >/dev/null 2>&1; then
     when=$(date -R -u -d "@$(git -C "$src" log -1 --format=%ct)")
-    what="Build of commit $(git -C "$src" log -1 --format='%h: %s' | cut -c1-60)."
+    what="Build of commit $(git -C "$src" log -1 --format=%h)."
 else
     when=$(date -R -u)
     what="Build of version $version."
 fi
 saved=$(mktemp)
 log=$(mktemp)
-cp debian/changelog "$saved"
+# An entry a killed build left on top is this script's own: it goes first.
+awk 'BEGIN { drop = -1 }
+     drop == -1 { entry = entry $0 "\n"; if ($0 ~ /^ -- /) { drop = (entry ~ /\n  \* Build of (commit|version) /); skip = drop; if (!drop) printf "%s", entry; next } next }
+     skip && $0 == "" { skip = 0; next }
+     { skip = 0; print }' debian/changelog >"$saved"
 restore() {
     cat "$saved" >debian/changelog
     rm -f "$saved" "$log"
 }
 trap restore EXIT
+trap 'exit 143' INT TERM HUP
 {
     printf 'velmo (%s) unstable; urgency=medium\n\n  * %s\n\n -- %s  %s\n\n' "$version" "$what" "$maintainer" "$when"
     cat "$saved"
@@ -44,16 +50,19 @@ trap restore EXIT
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
-mkdir -p "$out"
 base="velmo_${version}_$arch"
+# The build starts by cleaning, which empties build/package: the package is
+# collected afterwards.
 dpkg-buildpackage -us -uc -b -j"$(nproc)" >"$log" 2>&1 || {
+    mkdir -p "$out"
     cp "$log" "$out/$base.build.log"
     tail -n 60 "$log"
     echo "dpkg-buildpackage failed; the whole log is in $out/$base.build.log" >&2
     exit 1
 }
+mkdir -p "$out"
 cp "$log" "$out/$base.build.log"
-for f in "$parent/$base.deb" "$parent/$base.buildinfo" "$parent/$base.changes" "$parent/velmo-dbgsym_${version}_$arch.ddeb"; do
+for f in "$parent/$base.deb" "$parent/$base.buildinfo" "$parent/$base.changes" "$parent/velmo-dbgsym_${version}_$arch.deb"; do
     if [ -e "$f" ]; then mv -f "$f" "$out/"; fi
 done
 deb="$out/$base.deb"
