@@ -46,9 +46,13 @@ trap 'exit 143' INT TERM HUP
     cat "$saved"
 } >debian/changelog
 
-# Unchanged sources compile from the cache on the next build.
+# Unchanged sources compile from the cache on the next build. debhelper
+# gives the build a HOME of its own that its clean removes: the cache is
+# named where it is now.
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    CCACHE_DIR=${CCACHE_DIR:-$(ccache --get-config cache_dir)}
+    export CCACHE_DIR
 fi
 base="velmo_${version}_$arch"
 # The build starts by cleaning, which empties build/package: the package is
