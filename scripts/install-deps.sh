@@ -11,7 +11,8 @@ PKGS=(build-essential cmake pkg-config
       fonts-noto-cjk xvfb xauth
       libreoffice-writer-nogui cups-client
       postgresql postgresql-client python3 python3-docx poppler-utils sqlite3
-      dpkg-dev file clang-format git)
+      dpkg-dev file clang-format git
+      debhelper lintian desktop-file-utils appstream ucf ccache)
 if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools); fi
 missing=()
 for p in "${PKGS[@]}"; do

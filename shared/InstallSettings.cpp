@@ -77,11 +77,16 @@ void InstallSettings::setCurrent(const InstallSettings &s)
 
 ConnectionSettings InstallSettings::connectionSettings() const
 {
+    return connectionSettings(Layout::current());
+}
+
+ConnectionSettings InstallSettings::connectionSettings(const Layout &layout) const
+{
     ConnectionSettings dbSettings;
     dbSettings.engine = engine;
     dbSettings.password = databasePassword;
     dbSettings.sqlitePath =
-        sqlitePath.isEmpty() ? QDir(Layout::current().dataFolder).filePath(QStringLiteral("Adata.db")) : sqlitePath;
+        sqlitePath.isEmpty() ? QDir(layout.dataFolder).filePath(QStringLiteral("Adata.db")) : layout.resolve(sqlitePath);
     dbSettings.host = pgHost;
     dbSettings.port = pgPort;
     dbSettings.database = pgDatabase;
@@ -91,21 +96,27 @@ ConnectionSettings InstallSettings::connectionSettings() const
 
 QString InstallSettings::backupDirectory() const
 {
+    return backupDirectory(Layout::current());
+}
+
+QString InstallSettings::backupDirectory(const Layout &layout) const
+{
     if (!backupFolder.isEmpty())
-        return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(backupFolder);
+        return layout.resolve(backupFolder);
     // Beside the database: Data/Backup for the delivered file. A server
     // database has no folder of ours, so its backups go where this copy keeps
     // its data.
     if (engine == Engine::SQLite)
-        return QFileInfo(connectionSettings().sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
-    return QDir(Layout::current().dataFolder).filePath(QStringLiteral("Backup"));
+        return QFileInfo(connectionSettings(layout).sqlitePath).absoluteDir().filePath(QStringLiteral("Backup"));
+    return QDir(layout.dataFolder).filePath(QStringLiteral("Backup"));
 }
 
 QString InstallSettings::auditKeyPath() const
 {
     if (auditKeyFile.isEmpty())
         return {};
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(auditKeyFile);
+    // Relative, like every other path of these settings, to the layout's home.
+    return Layout::current().resolve(auditKeyFile);
 }
 
 } // namespace velmo

@@ -10,11 +10,13 @@
 namespace velmo
 {
 
+struct Layout;
+
 struct InstallSettings {
     // Database
     Engine engine = Engine::SQLite;
     QString databasePassword = QStringLiteral("!*^5tqRwZe(+mPaV~=");
-    QString sqlitePath; // empty: Adata.db in the layout's data folder
+    QString sqlitePath; // empty: Adata.db in the layout's data folder; relative: from the layout's home
     QString pgHost = QStringLiteral("127.0.0.1");
     int pgPort = 5432;
     QString pgDatabase = QStringLiteral("velmo");
@@ -30,7 +32,7 @@ struct InstallSettings {
     QString printPdfFile;  // set: print into this PDF file instead of a printer
     QString officeProgram; // LibreOffice's soffice; empty: found on PATH; "none": never used
     // Backups
-    QString backupFolder;         // empty: Data/Backup beside the database
+    QString backupFolder;         // empty: Data/Backup beside the database; relative: from the layout's home
     int backupKeep = 30;          // good backups kept; older ones go once a newer one is verified
     int backupIntervalHours = 24; // leaving the program backs up when the newest is older; 0: never
     // Audit log
@@ -48,11 +50,14 @@ struct InstallSettings {
     static const InstallSettings &current();
     static void setCurrent(const InstallSettings &s);
 
+    // For the running program's layout, or for another one (tests).
     ConnectionSettings connectionSettings() const;
+    ConnectionSettings connectionSettings(const Layout &layout) const;
     // The folder the backups go to, absolute.
     QString backupDirectory() const;
     // The audit key file, absolute; empty when none is set.
     QString auditKeyPath() const;
+    QString backupDirectory(const Layout &layout) const;
 };
 
 } // namespace velmo

@@ -22,6 +22,7 @@ Layout Layout::forProgramsIn(const QString &dir)
     Layout l;
     l.settingsFile = programs.filePath(QStringLiteral("Velmo.conf"));
     l.dataFolder = programs.filePath(QStringLiteral("Data"));
+    l.home = programs.absolutePath();
     const QString marker = programs.filePath(markerName());
     if (!QFileInfo::exists(marker))
         return l;
@@ -35,7 +36,13 @@ Layout Layout::forProgramsIn(const QString &dir)
     l.dataFolder = path("Layout/Data", l.dataFolder);
     l.launcher = path("Layout/Launcher", QString());
     l.iconName = f.value(QStringLiteral("Layout/Icon")).toString().trimmed();
+    l.home = path("Layout/Home", QFileInfo(l.dataFolder).absolutePath());
     return l;
+}
+
+QString Layout::resolve(const QString &path) const
+{
+    return path.isEmpty() ? path : QDir::cleanPath(QDir(home).absoluteFilePath(path));
 }
 
 Layout Layout::current()

@@ -19,6 +19,15 @@ struct Layout {
     QString dataFolder;   // the folder of the embedded database Adata.db
     QString launcher;     // what the desktop launcher starts; empty: the program itself, in its own folder
     QString iconName;     // the picture's name in the system's icon theme; empty: a file of the user's
+    // Where a relative path of the settings (Backup/Folder,
+    // Database/SqlitePath) starts: the programs' folder of a built copy; the
+    // folder the system gives an installed copy for its data (Layout/Home,
+    // else the one above its data folder), as its programs' folder is not
+    // the practice's to write.
+    QString home;
+
+    // path as it stands when absolute, else taken from home.
+    QString resolve(const QString &path) const;
 
     static QString markerName() { return QStringLiteral("Installed.conf"); }
     // The layout of the programs in dir. Relative paths in the marker file

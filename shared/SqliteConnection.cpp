@@ -2,6 +2,7 @@
 // database password as its key, so the file is unreadable without it.
 #include "shared/Db.h"
 #include "shared/DbFileModes.h"
+#include "shared/InstallSettings.h"
 #include "shared/Layout.h"
 #include "shared/SqliteKey.h"
 #include "shared/backup/SqliteBackup.h"
@@ -100,7 +101,14 @@ class SqliteConnection final : public Connection
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
         } catch (const DbError &e) {
+            // A key that does not fit reads as a file that is no database;
+            // the engine's words for it point nobody at the settings.
+            const bool wrongKey = sqlite3_errcode(m_db) == SQLITE_NOTADB;
             close();
+            if (wrongKey)
+                throw DbError(
+                    QStringLiteral("无法打开数据库 %1：数据库密码不正确，或数据库文件已损坏：请检查 %2 中的 Database/Password。")
+                        .arg(dbSettings.sqlitePath, InstallSettings::filePath()));
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSettings.sqlitePath, e.engineText()));
         }
         return true;

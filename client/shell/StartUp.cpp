@@ -12,8 +12,13 @@
 #include <QLockFile>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <algorithm>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velmo
 {
@@ -131,6 +136,51 @@ void refreshLaunchers()
                            writeFileAtomically(iconFile, png);
     for (const QString &path : {desktopLauncherPath(), menuLauncherPath()})
         writeLauncher(path, exe, QFileInfo(exe).absolutePath(), iconSaved ? iconFile : QString());
+}
+
+QString groupRefusal()
+{
+    const Layout layout = Layout::current();
+    const InstallSettings &settings = InstallSettings::current();
+    if (!layout.installed || geteuid() == 0)
+        return QString();
+    // What a user of the practice must open, and how.
+    QList<QPair<QString, int>> places = {{InstallSettings::filePath(), R_OK}};
+    if (settings.engine == Engine::SQLite) {
+        const QString db = settings.connectionSettings(layout).sqlitePath;
+        places.append({QFileInfo(db).absolutePath(), R_OK | W_OK | X_OK});
+        places.append({db, R_OK | W_OK});
+    }
+    for (const auto &[path, how] : places) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st;
+        if (::stat(name.constData(), &st) != 0 || ::access(name.constData(), how) == 0)
+            continue;
+        // The group lets its members in; a session outside it is kept out.
+        if (getegid() == st.st_gid)
+            continue;
+        const int n = getgroups(0, nullptr);
+        std::vector<gid_t> mine(std::max(n, 0));
+        if (n > 0 && getgroups(n, mine.data()) == n && std::find(mine.begin(), mine.end(), st.st_gid) != mine.end())
+            continue;
+        const struct group *g = getgrgid(st.st_gid);
+        if (!g || !(st.st_mode & S_IRGRP))
+            continue; // not a place shared through a group: the error of opening it says more
+        const QString group = QString::fromLocal8Bit(g->gr_name);
+        const struct passwd *pw = getpwuid(geteuid());
+        const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(geteuid());
+        // Added already, but a session keeps the groups it started with.
+        bool listed = false;
+        for (char **m = g->gr_mem; m && *m && !listed; ++m)
+            listed = user == QString::fromLocal8Bit(*m);
+        if (listed)
+            return QStringLiteral("您的账户已加入 %1 组，但本次登录系统时尚未加入，因此仍无法打开档案数据库。"
+                                  "请注销并重新登录系统后再启动本程序。")
+                .arg(group);
+        return QStringLiteral("您的账户不在 %1 组中，无法打开档案数据库。请管理员执行：sudo adduser %2 %1，然后重新登录系统。")
+            .arg(group, user);
+    }
+    return QString();
 }
 
 QString duplicateNumbersMessage(const QStringList &numbers)

@@ -23,6 +23,14 @@ QString menuLauncherPath();
 // The program's icon as the launchers name it.
 QString launcherIconPath();
 
+// Why this user cannot use the records of an installed copy, when the
+// reason is the group the practice shares them through (the owner group of
+// the settings file, the data folder or the database) and this session is
+// not in it: one message naming the group and the administrator's command.
+// Empty where nothing of the kind stands in the way (a copy built from the
+// sources, a server database, a member of the group, root).
+QString groupRefusal();
+
 // What the user is told after logging in while stored records share numbers
 // (at most the first 20 numbers are named); empty when there are none.
 QString duplicateNumbersMessage(const QStringList &numbers);

@@ -9,6 +9,7 @@
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
+#include "shared/Version.h"
 #include "shared/tables/CompanyTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shell/RestoreWatch.h"
@@ -335,7 +336,7 @@ void THDengLu::CL_DengLu()
     who.C_DiZhi = hasCompany ? company.text(velmo::CompanyTable::col::C_DiZhi) : QString();
     // From here on every entry of this desk names the operator who logged in.
     audit::setActor(op.text(velmo::OperatorTable::col::C_XingMing));
-    clientaudit::note(this, audit::Event::LoginSucceeded);
+    clientaudit::note(this, audit::Event::LoginSucceeded, {}, QStringLiteral("版本 %1").arg(velmo::programVersion()));
     // The name as typed, blanks and all; a file that cannot be written does
     // not stop the login.
     ProfileIni::write(kSection, kKey, YongHuMing->text());

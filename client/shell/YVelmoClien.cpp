@@ -16,6 +16,7 @@
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/Version.h"
 #include "shell/RestoreWatch.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
@@ -185,6 +186,11 @@ void THVelmoClient::buildUi()
     m_dateLine->setStyleSheet(QStringLiteral("color: #c0392b; background: transparent;"));
     stripLay->addWidget(m_dateLine);
     stripLay->addStretch();
+    // Which build runs, for whoever reports a fault.
+    auto *version = new QLabel(QStringLiteral("版本 %1").arg(velmo::programVersion()), strip);
+    version->setObjectName(QStringLiteral("BanBen"));
+    version->setStyleSheet(QStringLiteral("color: #24576b; background: transparent;"));
+    stripLay->addWidget(version);
     topLay->addWidget(strip);
     outer->addWidget(top);
 

@@ -4,8 +4,11 @@
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YGongXiXinXi.h"
 #include "shared/DataModule.h"
+#include "shared/MessageBox.h"
 #include "shared/MessageWindows.h"
 #include "shared/ProgramSetup.h"
+#include "shared/Version.h"
+#include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
@@ -13,9 +16,17 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Which build is installed, for an administrator: no database, no window.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("VelmoClien %s\n", velmo::programVersion().toUtf8().constData());
+            return 0;
+        }
+    }
     // A scheduled backup needs no desktop and takes no single-instance lock.
     if (velmo::isBackupCommand(argc, argv)) {
         QCoreApplication app(argc, argv);
@@ -38,6 +49,14 @@ int main(int argc, char *argv[])
     font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")});
     QApplication::setFont(font);
 
+    // A user outside the practice's group can do nothing here: one message
+    // that tells the administrator what to do, and no login window.
+    const QString refused = velmo::groupRefusal();
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "%s\n", refused.toUtf8().constData());
+        velmo::Msg::show(nullptr, refused, velmo::MsgIcon::Warning);
+        return 1;
+    }
     HVelmoClient = new THVelmoClient;
     if (HVelmoClient->refusedSecondCopy())
         return 0;

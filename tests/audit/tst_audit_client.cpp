@@ -12,6 +12,7 @@
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/Version.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/OperatorTable.h"
@@ -166,13 +167,15 @@ class TstAuditClient : public QObject
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("entries");
         const QString n = kNumber;
-        QTest::newRow("login") << "login" << QStringList{QStringLiteral("登录|admin|||0")};
+        QTest::newRow("login") << "login" << QStringList{QStringLiteral("登录|admin||版本 %1|0").arg(velmo::programVersion())};
         QTest::newRow("login refused, the name typed and never the password")
             << "refused" << QStringList{QStringLiteral("登录被拒|||用户名：admin|0")};
         QTest::newRow("forced exit after three failures")
             << "lockout" << QStringList{QStringLiteral("三次登录失败退出|||用户名：admin|0")};
         QTest::newRow("password reset by recovery phrase, then the login")
-            << "reset" << QStringList{QStringLiteral("找回密码|||admin|0"), QStringLiteral("登录|admin|||0")};
+            << "reset"
+            << QStringList{QStringLiteral("找回密码|||admin|0"),
+                           QStringLiteral("登录|admin||版本 %1|0").arg(velmo::programVersion())};
         QTest::newRow("leaving the program") << "exit" << QStringList{QStringLiteral("退出程序|王老师|||0")};
         QTest::newRow("查看档案") << "view" << QStringList{QStringLiteral("查看档案|王老师|%1|第 1 页|id").arg(n)};
         QTest::newRow("修改档案") << "modify" << QStringList{QStringLiteral("修改档案|王老师|%1|第 1 页|id").arg(n)};

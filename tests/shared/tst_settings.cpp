@@ -26,6 +26,8 @@ class TstSettings : public QObject
     void installSettingsDefaultsAndFile();
     void layoutOfTheProgramsFolder_data();
     void layoutOfTheProgramsFolder();
+    void relativePathsStartAtTheLayoutsHome_data();
+    void relativePathsStartAtTheLayoutsHome();
     void datesIgnoreTheLocale();
     void desktopOpenerAnswers_data();
     void desktopOpenerAnswers();
@@ -189,6 +191,65 @@ void TstSettings::layoutOfTheProgramsFolder()
     QCOMPARE(QDir::cleanPath(l.dataFolder), expanded(data));
     QCOMPARE(l.launcher, launcher);
     QTEST(l.iconName, "icon");
+}
+
+void TstSettings::relativePathsStartAtTheLayoutsHome_data()
+{
+    // The marker beside the programs (null: a built copy), the settings'
+    // keys, then the database and the backup folder they give, "@" standing
+    // for the programs' folder and "~" for the test's root.
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("conf");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("backups");
+    const QString installed = QStringLiteral("[Layout]\nSettings=~/etc/velmo/Velmo.conf\nData=~/var/lib/velmo/Data\n"
+                                             "Home=~/var/lib/velmo\n");
+    QTest::newRow("built copy: from the programs' folder")
+        << QString() << QStringLiteral("[Backup]\nFolder=Backups\n[Database]\nSqlitePath=Other/A.db\n")
+        << QStringLiteral("@/Other/A.db") << QStringLiteral("@/Backups");
+    QTest::newRow("installed copy: from its data's home, never from its programs' folder")
+        << installed << QStringLiteral("[Backup]\nFolder=Backups\n[Database]\nSqlitePath=Other/A.db\n")
+        << QStringLiteral("~/var/lib/velmo/Other/A.db") << QStringLiteral("~/var/lib/velmo/Backups");
+    QTest::newRow("installed copy without a home: the folder above its data")
+        << QStringLiteral("[Layout]\nData=~/srv/velmo/Data\n") << QStringLiteral("[Backup]\nFolder=../Backups\n")
+        << QStringLiteral("~/srv/velmo/Data/Adata.db") << QStringLiteral("~/srv/Backups");
+    QTest::newRow("installed copy: defaults beside the database")
+        << installed << QString() << QStringLiteral("~/var/lib/velmo/Data/Adata.db")
+        << QStringLiteral("~/var/lib/velmo/Data/Backup");
+    QTest::newRow("installed copy: absolute paths stand")
+        << installed << QStringLiteral("[Backup]\nFolder=/mnt/disk2/velmo\n[Database]\nSqlitePath=/srv/A.db\n")
+        << QStringLiteral("/srv/A.db") << QStringLiteral("/mnt/disk2/velmo");
+    QTest::newRow("installed copy on a server: backups in its data folder")
+        << installed << QStringLiteral("[Database]\nEngine=postgresql\n[Backup]\n")
+        << QStringLiteral("~/var/lib/velmo/Data/Adata.db") << QStringLiteral("~/var/lib/velmo/Data/Backup");
+}
+
+void TstSettings::relativePathsStartAtTheLayoutsHome()
+{
+    QFETCH(QString, marker);
+    QFETCH(QString, conf);
+    QTemporaryDir dir;
+    const QString programs = dir.filePath(QStringLiteral("usr/lib/velmo"));
+    QVERIFY(QDir().mkpath(programs));
+    const auto expanded = [&](QString v) {
+        return QDir::cleanPath(v.replace(QLatin1Char('@'), programs).replace(QLatin1Char('~'), dir.path()));
+    };
+    if (!marker.isNull()) {
+        QFile f(QDir(programs).filePath(Layout::markerName()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString(marker).replace(QLatin1Char('~'), dir.path()).toUtf8());
+    }
+    const QString confPath = dir.filePath(QStringLiteral("Velmo.conf"));
+    QFile f(confPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conf.toUtf8());
+    f.close();
+    const Layout layout = Layout::forProgramsIn(programs);
+    const InstallSettings s = InstallSettings::load(confPath);
+    QFETCH(QString, database);
+    QFETCH(QString, backups);
+    QCOMPARE(s.connectionSettings(layout).sqlitePath, expanded(database));
+    QCOMPARE(s.backupDirectory(layout), expanded(backups));
 }
 
 void TstSettings::datesIgnoreTheLocale()

@@ -4,6 +4,7 @@
 #include "shared/Db.h"
 #include "shared/Layout.h"
 #include "shared/ProgramSetup.h"
+#include "shared/Version.h"
 #include "shell/StartUp.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TstStartup : public QObject
 {
@@ -26,6 +28,9 @@ class TstStartup : public QObject
     void firstStartInTheProgramsFolderMeetsNoError();
     void installedCopyKeepsItsSettingsAndDataWhereItsLayoutSays();
     void qtDialogsSpeakChineseAndCaptionsStayAsSet();
+    void versionIsToldWithoutDatabaseOrWindow();
+    void userOutsideTheGroupIsToldOnceAndStopped();
+    void wrongDatabasePasswordIsNamed();
 
   private:
     QProcessEnvironment envFor(const QString &runtimeDir) const;
@@ -278,6 +283,122 @@ void TstStartup::qtDialogsSpeakChineseAndCaptionsStayAsSet()
     // Without a display name of its own, the window system is given every
     // caption exactly as the program sets it.
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("VelmoClien"));
+}
+
+void TstStartup::versionIsToldWithoutDatabaseOrWindow()
+{
+    // A copy of its own with no settings, started without any display.
+    QTemporaryDir app, runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString exe = app.filePath(QStringLiteral("VelmoClien"));
+    QVERIFY(QFile::copy(m_client, exe));
+    QProcessEnvironment env = envFor(runtime.path());
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "VELMO_CONF"})
+        env.remove(QString::fromLatin1(name));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(app.path());
+    p.start(exe, {QStringLiteral("--version")});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("VelmoClien %1\n").arg(velmo::programVersion()));
+    QVERIFY(velmo::programVersion().startsWith(QStringLiteral("2.")));
+    // Nothing was opened: no database, no lock of a running copy.
+    QVERIFY(!QFile::exists(app.filePath(QStringLiteral("Data"))));
+    QVERIFY(QDir(runtime.path()).isEmpty());
+}
+
+void TstStartup::userOutsideTheGroupIsToldOnceAndStopped()
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("running the client as a user outside a group needs root and setpriv");
+    // An installed copy whose settings and data belong to root and its group
+    // (as the package gives them to the group velmo), started by nobody.
+    QTemporaryDir root, runtime;
+    const QDir r(root.path());
+    QVERIFY(r.mkpath(QStringLiteral("lib")) && r.mkpath(QStringLiteral("etc")) && r.mkpath(QStringLiteral("var/Data")) &&
+            r.mkpath(QStringLiteral("home")) && r.mkpath(QStringLiteral("log")));
+    const auto run = [](const QStringList &args) { return QProcess::execute(args.first(), args.mid(1)); };
+    QCOMPARE(run({QStringLiteral("chmod"), QStringLiteral("0755"), r.path(), r.filePath(QStringLiteral("lib")),
+                  r.filePath(QStringLiteral("etc")), r.filePath(QStringLiteral("var"))}),
+             0);
+    QCOMPARE(run({QStringLiteral("chmod"), QStringLiteral("2770"), r.filePath(QStringLiteral("var/Data"))}), 0);
+    const QString exe = r.filePath(QStringLiteral("lib/VelmoClien"));
+    QVERIFY(QFile::copy(m_client, exe));
+    QFile marker(r.filePath(QStringLiteral("lib/")) + velmo::Layout::markerName());
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write("[Layout]\nSettings=../etc/Velmo.conf\nData=../var/Data\nHome=../var\n");
+    marker.close();
+    QFile conf(r.filePath(QStringLiteral("etc/Velmo.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Database]\nPassword=groupkey\n");
+    conf.close();
+    QCOMPARE(run({QStringLiteral("chmod"), QStringLiteral("0640"), conf.fileName()}), 0);
+    const QString log = r.filePath(QStringLiteral("log/messages.log"));
+    for (const QString &mine : {runtime.path(), r.filePath(QStringLiteral("home")), r.filePath(QStringLiteral("log"))})
+        QCOMPARE(run({QStringLiteral("chown"), QStringLiteral("nobody"), mine}), 0);
+
+    QProcessEnvironment env = envFor(runtime.path());
+    env.remove(QStringLiteral("VELMO_CONF"));
+    env.insert(QStringLiteral("HOME"), r.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), r.filePath(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), r.filePath(QStringLiteral("home/.local/share")));
+    env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), log);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(r.filePath(QStringLiteral("home")));
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), exe});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString told =
+        QStringLiteral("您的账户不在 root 组中，无法打开档案数据库。请管理员执行：sudo adduser nobody root，然后重新登录系统。");
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // One box, nothing after it: no second error, no login window.
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("您好\t%1\n").arg(told));
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(told));
+    QVERIFY(QDir(r.filePath(QStringLiteral("var/Data"))).isEmpty());
+    QVERIFY(!QFile::exists(r.filePath(QStringLiteral("home/Desktop"))));
+}
+
+void TstStartup::wrongDatabasePasswordIsNamed()
+{
+    // A database made with one key, and settings that do not hold it (as
+    // after installing again without the old settings file).
+    QTemporaryDir work, runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    velmo::ConnectionSettings made;
+    made.sqlitePath = work.filePath(QStringLiteral("Data/Adata.db"));
+    made.password = QStringLiteral("the-old-key");
+    QVERIFY(velmo::openConnection(made));
+    const QString confPath = work.filePath(QStringLiteral("Velmo.conf"));
+    QFile conf(confPath);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("[Database]\nSqlitePath=%1\n").arg(made.sqlitePath).toUtf8());
+    conf.close();
+    const QString log = work.filePath(QStringLiteral("messages.log"));
+    QProcessEnvironment env = envFor(runtime.path());
+    env.insert(QStringLiteral("VELMO_CONF"), confPath);
+    env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), log);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(m_client, {});
+    QVERIFY(p.waitForStarted());
+    const QString told =
+        QStringLiteral("无法打开数据库 %1：数据库密码不正确，或数据库文件已损坏：请检查 %2 中的 Database/Password。")
+            .arg(made.sqlitePath, confPath);
+    const auto shown = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown().contains(told), 20000);
+    p.kill();
+    p.waitForFinished();
+    QVERIFY2(!shown().contains(QStringLiteral("not a database")), qPrintable(shown()));
 }
 
 QTEST_MAIN(TstStartup)
