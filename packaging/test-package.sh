@@ -28,11 +28,6 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 t0=$SECONDS
 
-# Switch on once the pre-upgrade backup (backup kind "pre-upgrade", written
-# before a schema migration) is part of this tree: the upgrade step then
-# fails without it. Until then its absence is reported as a known gap.
-require_pre_upgrade_backup=${VELMO_PKGTEST_REQUIRE_PRE_UPGRADE:-0}
-
 etc_dir=${VELMO_PKGTEST_ETC:-/etc/velmo}
 var_dir=${VELMO_PKGTEST_VAR:-/var/lib/velmo}
 state=${VELMO_PKGTEST_STATE:-/var/tmp/velmo-package-test.state}
@@ -410,14 +405,8 @@ expect "the record survived the upgrade" test "$(cat "$work/sql.log")" = PACKAGE
 verified_notes() { # the notes of verified backups of a kind
     grep -lE '"kind": *"'"$1"'"' "$backups"/*.json 2>/dev/null | xargs -r grep -lE '"verified": *true' || true
 }
-# STEP "pre-upgrade backup" (see require_pre_upgrade_backup at the top).
-if [ -n "$(verified_notes pre-upgrade)" ]; then
-    echo "   a verified pre-upgrade backup was written before the migration"
-elif [ "$require_pre_upgrade_backup" = 1 ]; then
-    fail "no verified backup of kind \"pre-upgrade\" in $backups before the schema migration"
-else
-    echo "   KNOWN GAP: no backup of kind \"pre-upgrade\" in $backups (not yet in this tree; VELMO_PKGTEST_REQUIRE_PRE_UPGRADE=1 makes it a failure)"
-fi
+# The client wrote a verified backup of the database before it migrated it.
+expect "a verified pre-upgrade backup was written before the migration" test -n "$(verified_notes pre-upgrade)"
 
 step "the scheduled backup runs once"
 unit=/lib/systemd/system/velmo-backup.service
