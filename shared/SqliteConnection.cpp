@@ -99,6 +99,9 @@ class SqliteConnection final : public Connection
             }
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
+            // The default cache (2 MB) holds a fraction of a large file's
+            // indexes: counting and confirming then read the disk again each time.
+            exec(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(qMax(1, dbSettings.cacheMB)) * 1024), {});
         } catch (const DbError &e) {
             close();
             throw DbError(QStringLiteral("无法打开数据库 %1：%2").arg(dbSettings.sqlitePath, e.engineText()));
