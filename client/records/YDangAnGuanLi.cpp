@@ -553,7 +553,9 @@ void THDangAnGuanLi::startList(bool zeroStatus)
     PageCount = RowCount;
     Label34->setText(recordlist::countingStatus());
     if (!m_counter)
-        m_counter = std::make_unique<recordlist::ListCounter>([] { return TData->openAnother(); });
+        // The settings are copied here: the data module is the GUI thread's.
+        m_counter = std::make_unique<recordlist::ListCounter>(
+            [settings = TData->dbSettings()] { return velmo::openConnection(settings); });
     m_countPending = true;
     m_countZeroStatus = zeroStatus;
     const quint64 generation = m_listGeneration;

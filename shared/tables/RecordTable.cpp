@@ -487,28 +487,35 @@ Rows firstPage(Connection &c, const Filter &f, qint64 pageSize)
     plan.rows = pageSize;
     if (c.engine() == Engine::SQLite && f.usesIndex()) {
         // Without the number of matches the plan cannot be weighed. Walking
-        // the head of the order and checking each row costs little when
-        // matches are common (where reading all candidates costs most); when
-        // the head does not fill the page, the candidates answer instead.
+        // the head of the order and checking each row costs little, answers
+        // at once when matches are common, and otherwise tells roughly how
+        // many there are, which weighs the plan as the count would.
         const qint64 head = 10 * pageSize;
         bool found = false;
         const Row bound = c.first(
             QStringLiteral("SELECT ID, I_BianBho FROM %1 ORDER BY I_BianBho DESC, ID DESC LIMIT 1 OFFSET ?").arg(tbl::Record),
             {head}, &found);
         const RankKey floor = found ? rankKeyOf(bound, 0) : RankKey();
-        PagePlan walk = plan;
-        walk.sift = Filter::Sift::WalkExact;
-        if (found && floor.hasNumber)
-            walk.floor = &floor;
+        qint64 estimate = 0;
         if (!found || floor.hasNumber) {
+            PagePlan walk = plan;
+            walk.sift = Filter::Sift::WalkExact;
+            if (found)
+                walk.floor = &floor;
             const Statement st = statementFor(c, f, walk);
             Rows rows = c.query(st.sql, st.params);
             // Fewer records than the head: the walk read them all.
             if (!found || rows.size() == pageSize)
                 return rows;
+            // Matches in the head, scaled to all records; none found means
+            // fewer than one in the head's length.
+            const double records = double(maxId(c));
+            estimate = qMax<qint64>(1, qint64(qMax(0.5, double(rows.size())) * records / double(head + 1)));
         }
+        if (estimate > 0)
+            chooseSift(c, f, estimate, plan);
     }
-    const Statement st = statementFor(c, f.rarestFirst(c), plan);
+    const Statement st = statementFor(c, plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), plan);
     return c.query(st.sql, st.params);
 }
 

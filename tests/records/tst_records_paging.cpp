@@ -21,6 +21,7 @@ class TstRecordsPaging : public QObject
     void filtersAndCounts();
     void firstPageWithoutCount_data();
     void firstPageWithoutCount();
+    void sqlitePageCacheFollowsTheSetting();
 };
 
 namespace
@@ -197,6 +198,20 @@ void TstRecordsPaging::firstPageWithoutCount()
     QCOMPARE(first, total ? expected(ids, total, qMax<qint64>(1, total - r + 1)) : QList<qint64>());
     if (total)
         QCOMPARE(first, idsOf(RT::page(*c, f, total, total, r)));
+}
+
+// The default page cache (2 MB) makes counting a large file read it again
+// each time: every connection takes the installation's size.
+void TstRecordsPaging::sqlitePageCacheFollowsTheSetting()
+{
+    test::TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine != Engine::SQLite)
+        QSKIP("SQLite's page cache");
+    QCOMPARE(db.connect()->scalar(QStringLiteral("PRAGMA cache_size")), qint64(-64 * 1024));
+    ConnectionSettings small = db.dbSettings();
+    small.cacheMB = 8;
+    QCOMPARE(openConnection(small)->scalar(QStringLiteral("PRAGMA cache_size")), qint64(-8 * 1024));
 }
 
 QTEST_GUILESS_MAIN(TstRecordsPaging)
