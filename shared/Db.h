@@ -107,6 +107,7 @@ struct ConnectionSettings {
     int port = 5432;
     QString database = QStringLiteral("velmo");
     QString user = QStringLiteral("velmo");
+    int cacheMB = 64; // SQLite: the page cache of each connection
 };
 
 class Connection

@@ -59,6 +59,7 @@ InstallSettings InstallSettings::load(const QString &path)
     };
     s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
     s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
+    s.cacheMB = number(QStringLiteral("Database/CacheMB"), s.cacheMB, 1);
     s.auditKeyFile = f.value(QStringLiteral("Audit/KeyFile"), s.auditKeyFile).toString().trimmed();
     return s;
 }
@@ -91,6 +92,7 @@ ConnectionSettings InstallSettings::connectionSettings(const Layout &layout) con
     dbSettings.port = pgPort;
     dbSettings.database = pgDatabase;
     dbSettings.user = pgUser;
+    dbSettings.cacheMB = cacheMB;
     return dbSettings;
 }
 

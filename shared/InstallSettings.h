@@ -21,6 +21,7 @@ struct InstallSettings {
     int pgPort = 5432;
     QString pgDatabase = QStringLiteral("velmo");
     QString pgUser = QStringLiteral("velmo");
+    int cacheMB = 64; // SQLite's page cache per connection; the default 2 MB makes large lists read the disk
     // Login
     QByteArray xorKey = QByteArray::fromHex("5A3C9E1F7B2D4A68"); // 8 bytes, for reading old scrambled passwords
     QString presetPassword;                                      // pre-filled password box; empty by default

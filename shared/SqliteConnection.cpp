@@ -100,6 +100,9 @@ class SqliteConnection final : public Connection
             }
             query(QStringLiteral("PRAGMA journal_mode=WAL"), {});
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"), {});
+            // The default cache (2 MB) holds a fraction of a large file's
+            // indexes: counting and confirming then read the disk again each time.
+            exec(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(qMax(1, dbSettings.cacheMB)) * 1024), {});
         } catch (const DbError &e) {
             // A key that does not fit reads as a file that is no database;
             // the engine's words for it point nobody at the settings.

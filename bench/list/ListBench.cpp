@@ -16,6 +16,8 @@
 // older version stored it: a copy of it measures the migration again.
 // LIST_BENCH_PLANS=1 prints the query plans of the searches;
 // LIST_BENCH_SAVES=1 leaves the searches out and prints every save's time.
+// "page1 uncounted" is the first page as the records window reads it now,
+// before (and beside) the count; the count's own time no longer delays it.
 #include "common/FillRecords.h"
 #include "common/Timing.h"
 #include "shared/Db.h"
@@ -121,7 +123,8 @@ void searches(Connection &c, int runs)
         {"keyword 轻生 (rare)", QString(), QStringLiteral("轻生")},
         {"keyword 抑郁自评 (common)", QString(), QStringLiteral("抑郁自评")},
     };
-    std::printf("\n%-44s %10s %10s %10s %10s\n", "search: matches", "count idx", "scan", "page1 idx", "scan");
+    std::printf("\n%-44s %10s %10s %10s %10s %12s\n", "search: matches", "count idx", "scan", "page1 idx", "scan",
+                "page1 uncounted");
     for (const Search &s : list) {
         RT::Filter f;
         QString where;
@@ -155,8 +158,14 @@ void searches(Connection &c, int runs)
             r, [&] { RT::count(c, f); }, [&] { c.scalar(countScan.sql, countScan.params); });
         const auto [pi, ps] = timedPair(
             r, [&] { RT::page(c, f, n, n, 30); }, [&] { c.query(pageScan.sql, pageScan.params); });
+        // What the records window shows first since the count runs beside it.
+        const auto [pf, pf2] = timedPair(
+            runs, [&] { RT::firstPage(c, f, 30); }, [&] { RT::firstPage(c, f, 30); });
+        (void)pf2;
+        if (RecordTable::firstPage(c, f, 30).size() != RT::page(c, f, n, n, 30).size())
+            qFatal("%s: the first page read without the count differs", s.label);
         const QByteArray label = QStringLiteral("%1: %2").arg(QString::fromUtf8(s.label)).arg(n).toUtf8();
-        std::printf("%-44s %10.3f %10.3f %10.3f %10.3f\n", label.constData(), ci, cs, pi, ps);
+        std::printf("%-44s %10.3f %10.3f %10.3f %10.3f %12.3f\n", label.constData(), ci, cs, pi, ps, pf);
         std::fflush(stdout);
     }
 }
@@ -286,6 +295,11 @@ int main(int argc, char **argv)
 
         row(
             "count, all records", [&] { RT::count(*c, all); }, RT::countStatement(*c, all));
+        // The records window opens on page 1 read without the count, which
+        // a second connection makes meanwhile.
+        row(
+            "page 1 without the count (window opens)", [&] { RT::firstPage(*c, all, R); },
+            RT::pageStatement(*c, all, n, high(n, 1), R));
         pageTimes << row(
             "page 1", [&] { RT::page(*c, all, n, high(n, 1), R); }, RT::pageStatement(*c, all, n, high(n, 1), R));
         const QByteArray midLabel = QStringLiteral("middle page %1, jumped to").arg(mid).toUtf8();

@@ -21,6 +21,7 @@
 #include "shell/art/Art.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -536,13 +537,82 @@ void THDangAnGuanLi::ToolButton0Click()
         ComboBox1->setEditText(QString());
         ComboBox2->setEditText(QString());
         TiaoJian = RT::Filter::all();
-        m_known.clear();
-        showCount(RT::countAll(velmo::db()), true);
+        startList(true);
     });
+}
+
+void THDangAnGuanLi::startList(bool zeroStatus)
+{
+    ++m_listGeneration;
+    m_countPending = false;
+    m_known.clear();
+    m_firstRows = RT::firstPage(velmo::db(), TiaoJian, Xing_shu);
+    if (m_firstRows.size() < Xing_shu) {
+        // Page 1 holds every match: that is the count.
+        showCount(m_firstRows.size(), zeroStatus);
+        return;
+    }
+    Edit->setText(QStringLiteral("1"));
+    fillList(m_firstRows);
+    showExcerpts();
+    // Until the total is in, the pager knows of page 1 only.
+    RowCount = m_firstRows.size();
+    MaxPageCount = 1;
+    money = RowCount;
+    PageCount = RowCount;
+    Label34->setText(recordlist::countingStatus());
+    if (!m_counter)
+        // The settings are copied here: the data module is the GUI thread's.
+        m_counter = std::make_unique<recordlist::ListCounter>(
+            [settings = TData->dbSettings()] { return velmo::openConnection(settings); });
+    m_countPending = true;
+    m_countZeroStatus = zeroStatus;
+    const quint64 generation = m_listGeneration;
+    m_countFuture =
+        m_counter->start(TiaoJian, this, [this, generation](const recordlist::CountResult &r) { countArrived(generation, r); });
+}
+
+void THDangAnGuanLi::countArrived(quint64 generation, const recordlist::CountResult &r)
+{
+    if (generation != m_listGeneration || !m_countPending)
+        return;
+    m_countPending = false;
+    if (r.rows < 0) {
+        Label34->setText(QStringLiteral("系统提示："));
+        velmo::Msg::error(this, r.error);
+        return;
+    }
+    if (r.rows < m_firstRows.size()) {
+        // Records went meanwhile: the page shown is no longer page 1 of
+        // the count; read it again with the count.
+        showCount(r.rows, m_countZeroStatus);
+        return;
+    }
+    const recordlist::PageMath m = recordlist::PageMath::of(r.rows, Xing_shu);
+    RowCount = r.rows;
+    MaxPageCount = m.maxPageCount;
+    money = m.money;
+    PageCount = r.rows;
+    Label34->setText(recordlist::countStatus(r.rows, MaxPageCount, Xing_shu));
+    m_known.clear();
+    m_known << RT::rankKeyOf(m_firstRows.first(), PageCount)
+            << RT::rankKeyOf(m_firstRows.last(), PageCount - m_firstRows.size() + 1);
+}
+
+void THDangAnGuanLi::awaitCount()
+{
+    if (!m_countPending)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const recordlist::CountResult r = m_countFuture.get();
+    QApplication::restoreOverrideCursor();
+    countArrived(m_listGeneration, r);
 }
 
 void THDangAnGuanLi::showCount(qint64 n, bool zeroStatus)
 {
+    ++m_listGeneration;
+    m_countPending = false;
     m_known.clear();
     if (n <= 0) {
         if (zeroStatus)
@@ -721,8 +791,7 @@ void THDangAnGuanLi::ChaXunClick()
         f.date = Edit18->text();
         f.keyword = EditGuanJianZi->text();
         TiaoJian = recordlist::searchFilter(f);
-        m_known.clear();
-        showCount(RT::count(velmo::db(), TiaoJian), false);
+        startList(false);
     });
 }
 
@@ -778,8 +847,7 @@ void THDangAnGuanLi::TreeView2Change()
         return;
     }
     TiaoJian = RT::Filter::category(dir.text(velmo::DirTable::col::ID));
-    m_known.clear();
-    showCount(RT::count(velmo::db(), TiaoJian), false);
+    startList(false);
 }
 
 // ---------------------------------------------------------------- pager
@@ -796,6 +864,7 @@ bool THDangAnGuanLi::pageBox(qint64 *page)
 
 void THDangAnGuanLi::ShouYeClick()
 {
+    awaitCount();
     if (MaxPageCount > 1)
         loadPage(1);
 }
@@ -809,6 +878,7 @@ void THDangAnGuanLi::ShangYiYeClick()
         velmo::Msg::info(this, QStringLiteral("当前已到最前一页"));
         return;
     }
+    awaitCount();
     // A page number typed beyond the last page steps back from the last page.
     const qint64 q = qMin(p - 1, MaxPageCount);
     if (q >= 1)
@@ -820,6 +890,7 @@ void THDangAnGuanLi::XiaYiYeClick()
     qint64 p = 0;
     if (!pageBox(&p))
         return;
+    awaitCount();
     if (p < MaxPageCount)
         loadPage(p + 1);
     else
@@ -828,6 +899,7 @@ void THDangAnGuanLi::XiaYiYeClick()
 
 void THDangAnGuanLi::WeiYeClick()
 {
+    awaitCount();
     if (MaxPageCount > 1)
         loadPage(MaxPageCount);
 }
@@ -837,6 +909,7 @@ void THDangAnGuanLi::TiaoZhuanClick()
     qint64 p = 0;
     if (!pageBox(&p))
         return;
+    awaitCount();
     if (MaxPageCount <= 1)
         return;
     if (p <= MaxPageCount) {

@@ -3,6 +3,7 @@
 // paged record list with its search panel and category filter on the left,
 // and on the right either the list area or one of the two editors.
 #include "records/RecordsHost.h"
+#include "records/list/ListCounter.h"
 #include "records/list/NavigationRules.h"
 #include "shared/tables/RecordTable.h"
 
@@ -141,8 +142,15 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void WeiYeClick();
     void TiaoZhuanClick();
 
+    // The current filter's list anew: page 1 at once, the total (and with
+    // it the status line and the pager) once counted.
+    void startList(bool zeroStatus);
     // A fresh count for the current filter: page 1, or an empty list for none.
     void showCount(qint64 n, bool zeroStatus);
+    // The count of the list shown has come in (or failed).
+    void countArrived(quint64 generation, const recordlist::CountResult &r);
+    // A pager step that needs the total waits for it here.
+    void awaitCount();
     void loadPage(qint64 page);
     void fillList(const velmo::Rows &rows);
     void showExcerpts();
@@ -173,4 +181,17 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     // Rows of known rank under the current filter and count, so that the
     // pages next to the one shown are cut out from there.
     QList<velmo::RecordTable::RankKey> m_known;
+    // The count running for the list shown: which list it is for (answers
+    // for older lists are dropped), and the first page's rows, whose ranks
+    // the total gives.
+    std::unique_ptr<recordlist::ListCounter> m_counter;
+    quint64 m_listGeneration = 0;
+    bool m_countPending = false;
+    bool m_countZeroStatus = false;
+    std::shared_future<recordlist::CountResult> m_countFuture;
+    velmo::Rows m_firstRows;
+
+  public:
+    // Whether the list shown still waits for its total.
+    bool countPending() const { return m_countPending; }
 };

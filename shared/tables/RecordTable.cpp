@@ -372,6 +372,7 @@ struct PagePlan {
     qint64 skip = 0;
     qint64 rows = 0;
     Filter::Sift sift = Filter::Sift::Candidates;
+    const RankKey *floor = nullptr; // set: the walk stops at this row (descending only), that row included
 };
 
 // SQLite plans without statistics: the way of the three that reads least,
@@ -428,6 +429,11 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
                  (plan.descending ? QStringLiteral("(I_BianBho, ID) <= (?, ?)") : QStringLiteral("(I_BianBho, ID) >= (?, ?)"));
         p << plan.from->number << plan.from->id;
     }
+    if (plan.floor) {
+        where +=
+            (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("(I_BianBho, ID) >= (?, ?)");
+        p << plan.floor->number << plan.floor->id;
+    }
     p << plan.rows << plan.skip;
     // The inner part reads keys only, from the index; the outer part reads the
     // columns the list shows of the page's own rows (never the long record
@@ -471,6 +477,46 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
         rows = c.query(st2.sql, st2.params);
     }
     return rows;
+}
+
+Rows firstPage(Connection &c, const Filter &f, qint64 pageSize)
+{
+    if (pageSize < 1)
+        return {};
+    PagePlan plan;
+    plan.rows = pageSize;
+    if (c.engine() == Engine::SQLite && f.usesIndex()) {
+        // Without the number of matches the plan cannot be weighed. Walking
+        // the head of the order and checking each row costs little, answers
+        // at once when matches are common, and otherwise tells roughly how
+        // many there are, which weighs the plan as the count would.
+        const qint64 head = 10 * pageSize;
+        bool found = false;
+        const Row bound = c.first(
+            QStringLiteral("SELECT ID, I_BianBho FROM %1 ORDER BY I_BianBho DESC, ID DESC LIMIT 1 OFFSET ?").arg(tbl::Record),
+            {head}, &found);
+        const RankKey floor = found ? rankKeyOf(bound, 0) : RankKey();
+        qint64 estimate = 0;
+        if (!found || floor.hasNumber) {
+            PagePlan walk = plan;
+            walk.sift = Filter::Sift::WalkExact;
+            if (found)
+                walk.floor = &floor;
+            const Statement st = statementFor(c, f, walk);
+            Rows rows = c.query(st.sql, st.params);
+            // Fewer records than the head: the walk read them all.
+            if (!found || rows.size() == pageSize)
+                return rows;
+            // Matches in the head, scaled to all records; none found means
+            // fewer than one in the head's length.
+            const double records = double(maxId(c));
+            estimate = qMax<qint64>(1, qint64(qMax(0.5, double(rows.size())) * records / double(head + 1)));
+        }
+        if (estimate > 0)
+            chooseSift(c, f, estimate, plan);
+    }
+    const Statement st = statementFor(c, plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), plan);
+    return c.query(st.sql, st.params);
 }
 
 Row byId(Connection &c, qint64 id, bool *found)

@@ -140,6 +140,11 @@ RankKey rankKeyOf(const Row &row, qint64 rank);
 // do not fill the page (the data changed since the count).
 Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 pageSize, const QList<RankKey> &known);
 
+// The first page of the list (its highest ranks) without knowing how many
+// records match: the list shows it while they are counted. The same rows
+// page() returns for the first page once the total is known.
+Rows firstPage(Connection &c, const Filter &f, qint64 pageSize);
+
 // The statement text and parameters count() and page() run first, for tools
 // that time the same statement on the bare engine.
 struct Statement {

@@ -19,6 +19,9 @@ class TstRecordsPaging : public QObject
     void pagesMatchRanks();
     void steppingFromKnownRows();
     void filtersAndCounts();
+    void firstPageWithoutCount_data();
+    void firstPageWithoutCount();
+    void sqlitePageCacheFollowsTheSetting();
 };
 
 namespace
@@ -150,6 +153,65 @@ void TstRecordsPaging::filtersAndCounts()
     const QList<qint64> cIds = ranked(*c, cat);
     QCOMPARE(RT::count(*c, cat), 10);
     QCOMPARE(idsOf(RT::page(*c, cat, 10, 10, 30)), expected(cIds, 10, 1));
+}
+
+// The list shows page 1 before the matches are counted: the rows must be
+// those of page 1 once the count is known, whether the head of the order
+// holds enough matches or the search's candidates must answer, and with
+// records that have no number (they come last in the list).
+void TstRecordsPaging::firstPageWithoutCount_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<QString>("name"); // contains; empty: all records
+    QTest::newRow("all, many pages") << 400 << 7 << QString();
+    QTest::newRow("all, fewer than a page") << 5 << 30 << QString();
+    QTest::newRow("common, found in the head") << 400 << 3 << QStringLiteral("张");
+    QTest::newRow("rare, only far down the order") << 400 << 3 << QStringLiteral("张12");
+    QTest::newRow("only records without a number") << 400 << 2 << QStringLiteral("无号");
+    QTest::newRow("no match") << 400 << 3 << QStringLiteral("无此人");
+    QTest::newRow("small table") << 30 << 4 << QStringLiteral("李");
+}
+
+void TstRecordsPaging::firstPageWithoutCount()
+{
+    QFETCH(int, n);
+    QFETCH(int, r);
+    QFETCH(QString, name);
+    test::TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    seed(*c, n);
+    for (int k = 0; k < 3; ++k) {
+        Fields f;
+        f.insert(QStringLiteral("C_XingMing"), QStringLiteral("无号%1").arg(k));
+        f.insert(QStringLiteral("I_LeibieID"), QStringLiteral("1"));
+        RT::insert(*c, f);
+    }
+    RT::Filter f = RT::Filter::all();
+    if (!name.isEmpty())
+        f.contains(QStringLiteral("C_XingMing"), name);
+    const QList<qint64> ids = ranked(*c, f);
+    const qint64 total = RT::count(*c, f);
+    QCOMPARE(total, qint64(ids.size()));
+    const QList<qint64> first = idsOf(RT::firstPage(*c, f, r));
+    QCOMPARE(first, total ? expected(ids, total, qMax<qint64>(1, total - r + 1)) : QList<qint64>());
+    if (total)
+        QCOMPARE(first, idsOf(RT::page(*c, f, total, total, r)));
+}
+
+// The default page cache (2 MB) makes counting a large file read it again
+// each time: every connection takes the installation's size.
+void TstRecordsPaging::sqlitePageCacheFollowsTheSetting()
+{
+    test::TestDb db;
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine != Engine::SQLite)
+        QSKIP("SQLite's page cache");
+    QCOMPARE(db.connect()->scalar(QStringLiteral("PRAGMA cache_size")), qint64(-64 * 1024));
+    ConnectionSettings small = db.dbSettings();
+    small.cacheMB = 8;
+    QCOMPARE(openConnection(small)->scalar(QStringLiteral("PRAGMA cache_size")), qint64(-8 * 1024));
 }
 
 QTEST_GUILESS_MAIN(TstRecordsPaging)

@@ -123,6 +123,7 @@ class TstRecordsWindow : public QObject
     void pickers();
     void longTextsStopAtTheBoxes();
     void engineErrorFollowsTheProgramsMessage();
+    void firstPageBeforeTheCount();
 
   private:
     THDangAnGuanLi *open();
@@ -187,7 +188,7 @@ void TstRecordsWindow::pagingSixtyFive()
 {
     seed(65);
     open();
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
     QCOMPARE(shown(), ranks(65, 36));
     QCOMPARE(m_w->ListView1->topLevelItem(0)->text(1), QStringLiteral("1"));
     QCOMPARE(m_w->ListView1->topLevelItem(29)->text(1), QStringLiteral("30"));
@@ -219,7 +220,7 @@ void TstRecordsWindow::pagingSixty()
 {
     seed(60);
     open();
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 60 条，合计：2 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 60 条，合计：2 页，每页 30 条咨询档案。"));
     click("BtnWeiYe");
     QCOMPARE(shown(), ranks(30, 1));
     click("BtnShouYe");
@@ -298,7 +299,7 @@ void TstRecordsWindow::jumpBeyondAndPageBoxInput()
 void TstRecordsWindow::emptyTable()
 {
     open();
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 0 条，合计：0 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 0 条，合计：0 页，每页 30 条咨询档案。"));
     QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
     click("BtnXiaYiYe");
     QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
@@ -364,8 +365,8 @@ void TstRecordsWindow::search()
         qobject_cast<QLineEdit *>(w)->setText(text);
     click("BtnChaXun");
     QCOMPARE(shown(), found);
-    QCOMPARE(m_w->Label34->text(),
-             QStringLiteral("系统提示：当前系统共有咨询档案 %1 条，合计：1 页，每页 30 条咨询档案。").arg(found.size()));
+    QTRY_COMPARE(m_w->Label34->text(),
+                 QStringLiteral("系统提示：当前系统共有咨询档案 %1 条，合计：1 页，每页 30 条咨询档案。").arg(found.size()));
     QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
     QVERIFY(m_msg->calls().isEmpty());
 }
@@ -451,7 +452,7 @@ void TstRecordsWindow::contentKeyword()
     box->setText(QStringLiteral(" 轻生 "));
     QTest::keyClick(box, Qt::Key_Return); // Enter searches from the box
     QCOMPARE(shown(), (QStringList{QStringLiteral("A02"), QStringLiteral("A01")}));
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
     // Each row tells where the keyword stands.
     QCOMPARE(m_w->ListView1->topLevelItem(0)->toolTip(3), QStringLiteral("附：轻生风险评估表"));
     QCOMPARE(m_w->ListView1->topLevelItem(1)->toolTip(2),
@@ -493,14 +494,14 @@ void TstRecordsWindow::categoryFilterByFirstCaption()
     // The second "学业" filters by the first one the database returns.
     m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(1));
     QCOMPARE(shown(), (QStringList{"B2", "B1"}));
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
     // Only records filed directly under a category.
     m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0)->child(0));
     QCOMPARE(shown(), QStringList{"B4"});
     // A category without records empties the list and keeps the status line.
     m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(2));
     QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 1 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 1 条，合计：1 页，每页 30 条咨询档案。"));
     // A category removed since the tree was built: the list is emptied.
     m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0));
     QCOMPARE(m_w->ListView1->topLevelItemCount(), 2);
@@ -527,7 +528,7 @@ void TstRecordsWindow::pageSizeDropsSearch()
     QCOMPARE(m_w->Xing_shu, qint64(20));
     QCOMPARE(shown(), ranks(65, 46));
     QVERIFY(m_w->Edit1->text().isEmpty());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：4 页，每页 20 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：4 页，每页 20 条咨询档案。"));
     click("BtnWeiYe");
     QCOMPARE(shown(), ranks(5, 1));
 }
@@ -596,7 +597,7 @@ void TstRecordsWindow::selectionChecksAndExport()
     QVERIFY(!m_w->CheckBox1->isChecked());
     QVERIFY(!m_w->ToolButton6->isEnabled());
     QVERIFY(YDangAnGuanLi::BB.isEmpty());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 5 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 5 条，合计：1 页，每页 30 条咨询档案。"));
 
     // A double click on a selected row opens it for viewing.
     m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
@@ -795,7 +796,7 @@ void TstRecordsWindow::deleteRecord()
     QVERIFY(!found);
     QCOMPARE(shown(), (QStringList{"C3", "C1"}));
     QVERIFY(YDangAnGuanLi::ID.isEmpty());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
 
     // Removed meanwhile by someone else.
     m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
@@ -925,6 +926,55 @@ void TstRecordsWindow::engineErrorFollowsTheProgramsMessage()
     const QString text = m_msg->last();
     QVERIFY2(text.startsWith(QStringLiteral("数据库操作失败\r")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("005_ZiZiXindangZnXiangXi_SJB")), qPrintable(text)); // the engine's own words follow
+}
+
+// The list shows page 1 as soon as it is read; the total follows from a
+// count of its own. Only the count of the list shown reaches the status line,
+// and a step of the pager that needs the total waits for it.
+void TstRecordsWindow::firstPageBeforeTheCount()
+{
+    seed(65);
+    {
+        Transaction tx(db());
+        for (int k = 1; k <= 40; ++k)
+            insert({QStringLiteral("2025%1").arg(k, 4, 10, QLatin1Char('0')), QStringLiteral("访客%1").arg(k), "女", "20", "学业",
+                    "2024-01-02", "王老师", "1"});
+        tx.commit();
+    }
+    open();
+    QCOMPARE(m_w->ListView1->topLevelItemCount(), 30);
+    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250040"));
+    if (m_w->countPending())
+        QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：正在统计符合条件的咨询档案……"));
+    QTRY_VERIFY(!m_w->countPending());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
+
+    // Two searches in a row: the first one's count, if it ran, is not shown.
+    m_w->Edit1->setText(QStringLiteral("来访者"));
+    click("BtnChaXun");
+    QCOMPARE(shown(), ranks(65, 36));
+    m_w->Edit1->setText(QStringLiteral("访"));
+    click("BtnChaXun");
+    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250040"));
+    QTRY_VERIFY(!m_w->countPending());
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
+
+    // The last page at once after a search: it waits for the total.
+    m_w->Edit1->setText(QStringLiteral("来访者"));
+    click("BtnChaXun");
+    click("BtnWeiYe");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(shown(), ranks(5, 1));
+    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
+    // And the next page after a refresh.
+    click("ToolButton0");
+    click("BtnXiaYiYe");
+    QCOMPARE(m_w->Edit->text(), QStringLiteral("2"));
+    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250010"));
+    QCOMPARE(m_w->ListView1->topLevelItem(10)->text(2), numberOf(65));
+    QVERIFY(m_msg->calls().isEmpty());
 }
 
 QTEST_MAIN(TstRecordsWindow)

@@ -117,11 +117,12 @@ void TstSettings::installSettingsDefaultsAndFile()
     QVERIFY(defaults.presetPassword.isEmpty());
     QVERIFY(defaults.webAddress.isEmpty());
     QVERIFY(defaults.readError.isEmpty()); // a missing file is no fault
+    QCOMPARE(defaults.connectionSettings().cacheMB, 64);
 
     const QString path = dir.filePath(QStringLiteral("Velmo.conf"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Database]\nEngine=postgresql\nHost=db.local\nPort=6543\nName=records\nUser=clinic\nPassword=s3cret\n"
+    f.write("[Database]\nEngine=postgresql\nHost=db.local\nPort=6543\nName=records\nUser=clinic\nPassword=s3cret\nCacheMB=16\n"
             "[Login]\nXorKey=0102030405060708\n[Print]\nPdfFile=/tmp/out.pdf\n");
     f.close();
     const InstallSettings s = InstallSettings::load(path);
@@ -133,6 +134,7 @@ void TstSettings::installSettingsDefaultsAndFile()
     QCOMPARE(dbSettings.database, QStringLiteral("records"));
     QCOMPARE(dbSettings.user, QStringLiteral("clinic"));
     QCOMPARE(dbSettings.password, QStringLiteral("s3cret"));
+    QCOMPARE(dbSettings.cacheMB, 16);
     QCOMPARE(s.xorKey, QByteArray::fromHex("0102030405060708"));
     QCOMPARE(s.printPdfFile, QStringLiteral("/tmp/out.pdf"));
     // A file that is there but cannot be read says so (root reads any file,

@@ -39,6 +39,11 @@ QString emptyStatus(qint64 pageSize)
     return countStatus(0, 0, pageSize);
 }
 
+QString countingStatus()
+{
+    return QStringLiteral("系统提示：正在统计符合条件的咨询档案……");
+}
+
 QString selectedStatus(qint64 checked)
 {
     return QStringLiteral("系统提示：当前共选择 %1 条档案。").arg(checked);

@@ -25,6 +25,8 @@ struct PageMath {
 // Status line texts of the list.
 QString countStatus(qint64 rowCount, qint64 maxPageCount, qint64 pageSize);
 QString emptyStatus(qint64 pageSize);
+// While the matches are being counted, page 1 already shown.
+QString countingStatus();
 QString selectedStatus(qint64 checked);
 
 } // namespace recordlist
