@@ -75,12 +75,23 @@ QString safeNumber(const QString &recordNumber)
     return number;
 }
 
+// The chosen name without the extension of a document it was typed with
+// ("导出.doc" names the files "导出<编号>.doc", not "导出.doc<编号>.doc").
+QString withoutDocumentExtension(const QString &base, const QString &extension)
+{
+    static const QStringList known{QStringLiteral(".doc"), QStringLiteral(".docx"), QStringLiteral(".pdf")};
+    for (const QString &ext : known + QStringList{extension})
+        if (!ext.isEmpty() && base.size() > 0 && base.endsWith(ext, Qt::CaseInsensitive))
+            return base.chopped(ext.size());
+    return base;
+}
+
 QString fileNameIn(const QString &chosenName, const QString &recordNumber, const QString &suffix, const QString &extension,
                    int maxBytes = 0)
 {
     const qsizetype slash = chosenName.lastIndexOf(QLatin1Char('/'));
     const QString folder = chosenName.left(slash + 1);
-    const QString base = chosenName.mid(slash + 1);
+    const QString base = withoutDocumentExtension(chosenName.mid(slash + 1), extension);
     return folder +
            fileNameFor(base, safeNumber(recordNumber), suffix, extension, maxBytes > 0 ? maxBytes : velmo::maxNameBytes(folder));
 }
@@ -193,11 +204,15 @@ bool withBatchDocument(velmo::Connection &db, const QString &number,
 const int kGroup = 100;
 } // namespace
 
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names)
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names, QString *file)
 {
     const QString number = velmo::trimBlanks(listNumber);
-    return withBatchDocument(db, number,
-                             [&](const velmo::Row &, word::TDocument &WordDoc) { WordDoc.SaveAs(names.take(number)); });
+    return withBatchDocument(db, number, [&](const velmo::Row &, word::TDocument &WordDoc) {
+        const QString target = names.take(number);
+        WordDoc.SaveAs(target);
+        if (file)
+            *file = target;
+    });
 }
 
 PdfBatch::PdfBatch(velmo::Connection &db, BatchNames &names, QString author, BatchOutcome &outcome)
@@ -219,6 +234,7 @@ void PdfBatch::add(const QString &listNumber)
             const QString target = m_names.take(number);
             if (m_office.isEmpty()) {
                 word::writeFileAtomically(target, word::renderPdf(WordDoc.model()));
+                m_outcome.files.append({number, target});
                 result = Written;
                 return;
             }
@@ -276,6 +292,7 @@ void PdfBatch::flush()
             if (!f.open(QIODevice::ReadOnly))
                 throw word::AutomationError(f.errorString());
             word::writeFileAtomically(p.target, f.readAll());
+            m_outcome.files.append({velmo::trimBlanks(p.number), p.target});
             return true;
         });
         QFile::remove(p.document);

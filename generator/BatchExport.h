@@ -34,9 +34,11 @@ class BatchNames
     QSet<QString> m_taken;
 };
 
-// What a batch did: the records it could not write, each with the reason.
+// What a batch did: the files it wrote, and the records it could not write,
+// each with the reason.
 struct BatchOutcome {
     int written = 0;
+    QList<QPair<QString, QString>> files;  // record number (trimmed), the file written for it
     int missing = 0;                       // list numbers with no record (skipped, as before)
     QList<QPair<QString, QString>> failed; // record number, reason
 };
@@ -47,9 +49,9 @@ QString BatchFinalMessage(const BatchOutcome &outcome);
 
 // The Word export of one record of the batch (job 002): the record of table
 // 005 with the list row's number, laid out in the selection layout and saved
-// under names.take(number). False when no record has that number; throws
-// when it cannot be written.
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names);
+// under names.take(number), whose name goes to *file. False when no record
+// has that number; throws when it cannot be written.
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names, QString *file = nullptr);
 
 // The PDF export (job 008): each record's document, as the Word batch lays
 // it out, with the title "咨询记录：…" and the operator as its author, saved

@@ -355,9 +355,12 @@ void THTessaro::N2Click()
     tessaro::BatchOutcome outcome;
     for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names); });
+        QString file;
+        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names, &file); });
+        if (!file.isEmpty())
+            outcome.files.append({velmo::trimBlanks(number), file});
     }
-    m_log.batchDone(list, outcome.failed, names->folder());
+    m_log.batchDone(list, outcome);
     ShowBatchOutcome(outcome);
     Terminate();
 }
@@ -389,7 +392,7 @@ void THTessaro::N9Click()
         }
         batch.finish();
     }
-    m_log.batchDone(list, outcome.failed, names->folder());
+    m_log.batchDone(list, outcome);
     ShowBatchOutcome(outcome);
     Terminate();
 }

@@ -107,11 +107,13 @@ class TstTessaroAudit : public QObject
             << "006"
             << "2024031599" << QStringList() << ""
             << QStringList{QStringLiteral("任务结束|admin|2024031599|任务 006 失败：档案不存在或已删除|0")};
-        QTest::newRow("002 batch: each record written, the one missing left out")
+        // Each record's entry names the file written for it (the chosen
+        // name's extension is not repeated inside it).
+        QTest::newRow("002 batch: each record with its file, the one missing left out")
             << "002"
-            << "" << QStringList{QStringLiteral(" 2024031501 "), QStringLiteral("nosuch"), n} << "out/批"
-            << QStringList{QStringLiteral("导出|admin|2024031501|任务 002 批量导出到 OUT|id"),
-                           QStringLiteral("导出|admin|%1|任务 002 批量导出到 OUT|id").arg(n),
+            << "" << QStringList{QStringLiteral(" 2024031501 "), QStringLiteral("nosuch"), n} << "out/批.doc"
+            << QStringList{QStringLiteral("导出|admin|2024031501|任务 002 批量导出到 OUT/批2024031501.doc|id"),
+                           QStringLiteral("导出|admin|%1|任务 002 批量导出到 OUT/批%1.doc|id").arg(n),
                            QStringLiteral("任务结束|admin||任务 002 完成：批量导出完成，请在保存目录下查看导出文件|0")};
         QTest::newRow("unknown job code") << "009" << n << QStringList() << ""
                                           << QStringList{

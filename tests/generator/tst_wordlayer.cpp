@@ -125,6 +125,32 @@ class TstWordLayer : public QObject
         QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
     }
 
+    // The chosen name's own document extension is not kept in the middle
+    // of every file's name.
+    void batchFileNamesDropTheChosenExtension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("no extension") << QStringLiteral("导出") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".doc, Word") << QStringLiteral("导出.doc") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".DOC, Word") << QStringLiteral("导出.DOC") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".docx, Word") << QStringLiteral("导出.docx") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".pdf, PDF") << QStringLiteral("导出.pdf") << QStringLiteral(".pdf") << QStringLiteral("导出7.pdf");
+        QTest::newRow(".doc, PDF") << QStringLiteral("导出.doc") << QStringLiteral(".pdf") << QStringLiteral("导出7.pdf");
+        QTest::newRow("other dot kept") << QStringLiteral("2024.春") << QStringLiteral(".pdf") << QStringLiteral("2024.春7.pdf");
+        QTest::newRow("only the extension") << QStringLiteral(".pdf") << QStringLiteral(".pdf") << QStringLiteral("7.pdf");
+    }
+    void batchFileNamesDropTheChosenExtension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, extension);
+        QFETCH(QString, fileName);
+        QCOMPARE(QFileInfo(tessaro::BatchFileName(m_dir.filePath(chosen), QStringLiteral("7"), extension)).fileName(), fileName);
+        tessaro::BatchNames names(m_dir.filePath(chosen), extension);
+        QCOMPARE(QFileInfo(names.take(QStringLiteral("7"))).fileName(), fileName);
+    }
+
     // Names that are long, or longer than a file system takes, still name a
     // file in the chosen folder: the same number always the same file, two
     // numbers with the same start two files.
