@@ -41,6 +41,9 @@ struct BatchOutcome {
     QList<QPair<QString, QString>> files;  // record number (trimmed), the file written for it
     int missing = 0;                       // list numbers with no record (skipped, as before)
     QList<QPair<QString, QString>> failed; // record number, reason
+    // Written by the page renderer because LibreOffice could not convert
+    // them: record number, LibreOffice's reason.
+    QList<QPair<QString, QString>> rendered;
 };
 
 // The final message: "批量导出完成，请在保存目录下查看导出文件" when every
@@ -56,8 +59,10 @@ bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNa
 // The PDF export (job 008): each record's document, as the Word batch lays
 // it out, with the title "咨询记录：…" and the operator as its author, saved
 // as PDF under names.take(number). With LibreOffice the documents go through
-// it in groups (one process for many files); else the page renderer writes
-// each file.
+// it in groups (one process for many files); a group that fails or runs out
+// of time is tried again one record at a time, and a record LibreOffice
+// still cannot convert is written by the page renderer (and named in the
+// outcome). Without LibreOffice the page renderer writes each file.
 class PdfBatch
 {
   public:
@@ -72,6 +77,9 @@ class PdfBatch
         QString number, target, document;
     };
     void flush();
+    // Converts one group; the records it could not convert, with the reason.
+    QList<QPair<qsizetype, QString>> convert(const QList<qsizetype> &group);
+    void render(const Pending &p, const QString &why);
 
     velmo::Connection &m_db;
     BatchNames &m_names;

@@ -358,7 +358,7 @@ void THTessaro::N2Click()
         QString file;
         tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names, &file); });
         if (!file.isEmpty())
-            outcome.files.append({velmo::trimBlanks(number), file});
+            outcome.files.append({tessaro::TrimBlanks(number), file});
     }
     m_log.batchDone(list, outcome);
     ShowBatchOutcome(outcome);
@@ -369,7 +369,7 @@ void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
 {
     const QString text = tessaro::BatchFinalMessage(outcome);
     m_log.end(QStringLiteral("完成：%1").arg(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-    if (outcome.failed.isEmpty())
+    if (outcome.failed.isEmpty() && outcome.rendered.isEmpty())
         velmo::Msg::info(this, text);
     else
         velmo::Msg::warn(this, text);
