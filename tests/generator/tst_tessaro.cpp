@@ -615,7 +615,8 @@ class TstTessaro : public QObject
             const QString file = folder + QStringLiteral("/档案%1.pdf").arg(n);
             QVERIFY2(QFile::exists(file), qPrintable(file));
             if (n != QLatin1String("big"))
-                QVERIFY2(pdfText(file).contains(n + QStringLiteral("的记录")), qPrintable(n));
+                QVERIFY2(pdfText(file).remove(QRegularExpression(QStringLiteral("\\s"))).contains(n + QStringLiteral("的记录")),
+                         qPrintable(pdfText(file)));
         }
         QVERIFY(pdfText(folder + QStringLiteral("/档案big.pdf"))
                     .remove(QRegularExpression(QStringLiteral("\\s")))
