@@ -8,6 +8,8 @@
 #include "word/WordModel.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 
 class QPagedPaintDevice;
 
@@ -23,6 +25,9 @@ int renderDocument(const Document &doc, QPagedPaintDevice &device, int resolutio
 // their characters' true mapping (so the text can be searched and copied),
 // its title and author in the file's properties.
 QByteArray renderPdf(const Document &doc, int *pages = nullptr);
+
+// The pages as images at dpi dots per inch, for showing on screen.
+QList<QImage> renderImages(const Document &doc, int dpi);
 
 // The font families a document's font name is printed with, best first.
 QStringList fontFamilies(const QString &name);

@@ -4,6 +4,7 @@
 #include "BatchExport.h"
 #include "GenTestSupport.h"
 #include "PreviewFolder.h"
+#include "PreviewWindow.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
 #include "shared/DataModule.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -122,9 +124,12 @@ class TstTessaro : public QObject
             return true;
         };
         velmo::InstallSettings::setCurrent(velmo::InstallSettings());
+        // A desktop whose Word program has a window, unless a test says otherwise.
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return true; };
     }
     void cleanup()
     {
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return tessaro::DesktopOpensWordDocuments(); };
         delete m_win;
         m_win = nullptr;
         HTessaro = nullptr;
@@ -636,6 +641,90 @@ class TstTessaro : public QObject
         QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('|'))));
         QVERIFY(m_win->Terminated());
         QVERIFY(pdfText(settings.printPdfFile).remove(QRegularExpression(QStringLiteral("\\s"))).contains(large.left(20)));
+    }
+
+    // Where no program with a window opens Word documents, the preview is
+    // the generator's own window with the pages; nothing is left running,
+    // and the job ends when it is closed.
+    void previewWithoutADesktopProgram_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("004") << QStringLiteral("004");
+        QTest::newRow("006") << QStringLiteral("006");
+    }
+    void previewWithoutADesktopProgram()
+    {
+        QFETCH(QString, code);
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return false; };
+        addRecord(sampleFields());
+        addTemp(sampleFields());
+        const auto children = [] {
+            int n = 0;
+            for (const QFileInfo &p : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs)) {
+                QFile stat(p.filePath() + QStringLiteral("/stat"));
+                if (stat.open(QIODevice::ReadOnly)) {
+                    const QByteArray s = stat.readAll();
+                    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+                    if (f.size() > 1 && f[1].toLongLong() == QCoreApplication::applicationPid())
+                        ++n;
+                }
+            }
+            return n;
+        };
+        const int before = children();
+        start(code, QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_msgs->texts().isEmpty());
+        auto *window = m_win->findChild<tessaro::PreviewWindow *>(QStringLiteral("TessaroPreview"));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->pageCount() > 0);
+        QCOMPARE(window->findChildren<QLabel *>().size(), window->pageCount());
+        QVERIFY(window->findChild<QPushButton *>(QStringLiteral("PreviewPrint")));
+        QVERIFY(window->findChild<QPushButton *>(QStringLiteral("PreviewSaveAs")));
+        QCOMPARE(children(), before);
+        QVERIFY(!m_win->Terminated());
+        // 另存为 copies the preview file.
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("预览副本.doc"));
+        window->findChild<QPushButton *>(QStringLiteral("PreviewSaveAs"))->click();
+        QVERIFY(QFile::exists(m_saveAnswer));
+        window->findChild<QPushButton *>(QStringLiteral("PreviewClose"))->click();
+        QTRY_VERIFY(m_win->Terminated());
+    }
+
+    // Whether the desktop's program for Word documents has a window: a
+    // LibreOffice without a window plug-in has none.
+    void desktopEntryHasWindow_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<bool>("plugin");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("LibreOffice, no plug-in") << QStringLiteral("libreoffice --writer %U") << false << false;
+        QTest::newRow("LibreOffice, gtk3 plug-in") << QStringLiteral("libreoffice --writer %U") << true << true;
+        QTest::newRow("soffice path, no plug-in") << QStringLiteral("/usr/bin/soffice --writer %U") << false << false;
+        QTest::newRow("another program") << QStringLiteral("abiword %U") << false << true;
+        QTest::newRow("no Exec") << QString() << true << false;
+    }
+    void desktopEntryHasWindow()
+    {
+        QFETCH(QString, exec);
+        QFETCH(bool, plugin);
+        QFETCH(bool, window);
+        const QString office = m_ws->home.filePath(QStringLiteral("program"));
+        QDir().mkpath(office);
+        if (plugin) {
+            QFile so(office + QStringLiteral("/libvclplug_gtk3lo.so"));
+            QVERIFY(so.open(QIODevice::WriteOnly));
+        }
+        const QString entry = m_ws->home.filePath(QStringLiteral("writer.desktop"));
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nName=Writer\n");
+        if (!exec.isEmpty())
+            f.write("Exec=" + exec.toUtf8() + "\n");
+        f.close();
+        QCOMPARE(tessaro::DesktopEntryHasWindow(entry, office), window);
     }
 
     void batchWithEmptyList()
