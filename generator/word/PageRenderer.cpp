@@ -287,11 +287,11 @@ class Paginator
             const int topIndex = r == 0 ? -1 : -5;
             const int bottomIndex = r == t.rows.size() - 1 ? -3 : -5;
 
-            // A row that fits on a page is never split: when it does not fit
-            // in what is left of this one, it goes whole to the next.
-            if (height <= m_height) {
-                if (m_y + height > m_height && m_y > 0)
-                    newPage();
+            // A row that fits in what is left of the page stays there whole;
+            // one that does not flows on to the next page at line boundaries,
+            // as the word processor breaks rows (the documents allow it), so
+            // no page is left half empty.
+            if (m_y + height <= m_height) {
                 for (const CellBox &c : cells) {
                     double y = m_y;
                     if (c.verticalAlignment == 1)

@@ -1,8 +1,9 @@
 #pragma once
 // Lays the document model out on pages and paints them: the generator's own
 // printout where no word processor is installed. Paragraphs are laid out
-// once each, table rows are kept whole when they fit on a page (a taller row
-// flows on at line boundaries, nothing repeated), rows keep their least
+// once each, a table row stays whole where it fits in what is left of the
+// page (else it flows on at line boundaries, nothing repeated, as the word
+// processor breaks it), rows keep their least
 // height, a table wider than the text area is narrowed into it, and the
 // footer is on every page with its page fields filled in.
 #include "word/WordModel.h"
