@@ -588,16 +588,17 @@ class TstTessaro : public QObject
         if (word::officeProgram().isEmpty())
             QSKIP("LibreOffice (soffice) is not installed here");
         // Text that does not compress: each record's document a few KB, the
-        // large one far over the limit.
+        // large one (about 150 KB) far over the limit. (Kept under what the
+        // PostgreSQL search index takes of one record.)
         QString large;
         quint32 seed = 7;
-        for (int i = 0; i < 200000; ++i) {
+        for (int i = 0; i < 80000; ++i) {
             seed = seed * 1103515245u + 12345u;
             large += QChar(char16_t(0x4E00 + (seed >> 8) % 0x5000));
             if (i % 400 == 399)
                 large += QLatin1Char('\n');
         }
-        qputenv("VELMO_TEST_OFFICE_STOP_ABOVE", "120000");
+        qputenv("VELMO_TEST_OFFICE_STOP_ABOVE", "60000");
         const QStringList numbers{QStringLiteral("s1"), QStringLiteral("big"), QStringLiteral("s2"), QStringLiteral("s3")};
         for (const QString &n : numbers)
             addRecord(sampleFields(
