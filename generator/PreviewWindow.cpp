@@ -3,6 +3,7 @@
 #include "shared/MessageBox.h"
 #include "shared/SafeFile.h"
 #include "shared/Seams.h"
+#include "shared/TestSwitches.h"
 #include "word/PageRenderer.h"
 #include "word/Printing.h"
 #include "word/WordAutomation.h"
@@ -80,7 +81,8 @@ bool DesktopOpensWordDocuments(QString *why)
 
 std::function<bool()> &DesktopOpensWordDocumentsHook()
 {
-    static std::function<bool()> hook = [] { return DesktopOpensWordDocuments(); };
+    // A test copy that records what it opens records the preview too.
+    static std::function<bool()> hook = [] { return !velmo::testswitch::openLog().isEmpty() || DesktopOpensWordDocuments(); };
     return hook;
 }
 
