@@ -3,6 +3,7 @@
 // operator the client named in the job's settings. The jobs run in this
 // process against a real database, as tst_tessaro runs them.
 #include "GenTestSupport.h"
+#include "PreviewWindow.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
 #include "shared/DataModule.h"
@@ -62,6 +63,8 @@ class TstTessaroAudit : public QObject
             return m_saveAnswer;
         };
         velmo::Shell::hooks().openUrl = [](const QUrl &) { return true; };
+        // A desktop whose Word program has a window: the preview is opened there.
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return true; };
         velmo::InstallSettings settings;
         settings.officeProgram = QStringLiteral("none"); // printing through the page renderer
         settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
