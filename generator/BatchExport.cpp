@@ -75,12 +75,23 @@ QString safeNumber(const QString &recordNumber)
     return number;
 }
 
+// The chosen name without the extension of a document it was typed with
+// ("导出.doc" names the files "导出<编号>.doc", not "导出.doc<编号>.doc").
+QString withoutDocumentExtension(const QString &base, const QString &extension)
+{
+    static const QStringList known{QStringLiteral(".doc"), QStringLiteral(".docx"), QStringLiteral(".pdf")};
+    for (const QString &ext : known + QStringList{extension})
+        if (!ext.isEmpty() && base.size() > 0 && base.endsWith(ext, Qt::CaseInsensitive))
+            return base.chopped(ext.size());
+    return base;
+}
+
 QString fileNameIn(const QString &chosenName, const QString &recordNumber, const QString &suffix, const QString &extension,
                    int maxBytes = 0)
 {
     const qsizetype slash = chosenName.lastIndexOf(QLatin1Char('/'));
     const QString folder = chosenName.left(slash + 1);
-    const QString base = chosenName.mid(slash + 1);
+    const QString base = withoutDocumentExtension(chosenName.mid(slash + 1), extension);
     return folder +
            fileNameFor(base, safeNumber(recordNumber), suffix, extension, maxBytes > 0 ? maxBytes : velmo::maxNameBytes(folder));
 }
@@ -124,14 +135,27 @@ QString BatchNames::folder() const
 
 QString BatchFinalMessage(const BatchOutcome &outcome)
 {
-    if (outcome.failed.isEmpty())
-        return QStringLiteral("批量导出完成，请在保存目录下查看导出文件");
     const int shownMax = 10;
-    QString t = QStringLiteral("批量导出未全部完成，以下%1份档案未能导出：").arg(outcome.failed.size());
-    for (int i = 0; i < outcome.failed.size() && i < shownMax; ++i)
-        t += QStringLiteral("\n编号 %1：%2").arg(shown(outcome.failed[i].first), outcome.failed[i].second);
-    if (outcome.failed.size() > shownMax)
-        t += QStringLiteral("\n……（另有%1份）").arg(outcome.failed.size() - shownMax);
+    const auto list = [&](const QList<QPair<QString, QString>> &records) {
+        QString t;
+        for (int i = 0; i < records.size() && i < shownMax; ++i)
+            t += QStringLiteral("\n编号 %1：%2").arg(shown(records[i].first), records[i].second);
+        if (records.size() > shownMax)
+            t += QStringLiteral("\n……（另有%1份）").arg(records.size() - shownMax);
+        return t;
+    };
+    QString rendered;
+    if (!outcome.rendered.isEmpty())
+        rendered = QStringLiteral("以下%1份档案 LibreOffice 未能转换，已由本系统自行排版导出：").arg(outcome.rendered.size()) +
+                   list(outcome.rendered);
+    if (outcome.failed.isEmpty()) {
+        if (rendered.isEmpty())
+            return QStringLiteral("批量导出完成，请在保存目录下查看导出文件");
+        return QStringLiteral("批量导出完成。") + rendered + QStringLiteral("\n请在保存目录下查看导出文件");
+    }
+    QString t = QStringLiteral("批量导出未全部完成，以下%1份档案未能导出：").arg(outcome.failed.size()) + list(outcome.failed);
+    if (!rendered.isEmpty())
+        t += QLatin1Char('\n') + rendered;
     t += QStringLiteral("\n其余档案已导出，请在保存目录下查看导出文件");
     return t;
 }
@@ -179,6 +203,21 @@ namespace
 // The batch's document of the record with the list row's number, handed to
 // use; false when there is no such record.
 bool withBatchDocument(velmo::Connection &db, const QString &number,
+                       const std::function<void(const velmo::Row &, word::TDocument &)> &use);
+
+// The PDF batch's document: the batch's, with its title and author set.
+bool withPdfDocument(velmo::Connection &db, const QString &number, const QString &author,
+                     const std::function<void(word::TDocument &)> &use)
+{
+    return withBatchDocument(db, number, [&](const velmo::Row &record, word::TDocument &WordDoc) {
+        WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Title")).Value =
+            OneLine(record.text(velmo::TempRecordTable::col::C_MingCheng));
+        WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Author")).Value = author;
+        use(WordDoc);
+    });
+}
+
+bool withBatchDocument(velmo::Connection &db, const QString &number,
                        const std::function<void(const velmo::Row &, word::TDocument &)> &use)
 {
     bool found = false;
@@ -193,11 +232,15 @@ bool withBatchDocument(velmo::Connection &db, const QString &number,
 const int kGroup = 100;
 } // namespace
 
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names)
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names, QString *file)
 {
     const QString number = velmo::trimBlanks(listNumber);
-    return withBatchDocument(db, number,
-                             [&](const velmo::Row &, word::TDocument &WordDoc) { WordDoc.SaveAs(names.take(number)); });
+    return withBatchDocument(db, number, [&](const velmo::Row &, word::TDocument &WordDoc) {
+        const QString target = names.take(number);
+        WordDoc.SaveAs(target);
+        if (file)
+            *file = target;
+    });
 }
 
 PdfBatch::PdfBatch(velmo::Connection &db, BatchNames &names, QString author, BatchOutcome &outcome)
@@ -212,13 +255,11 @@ void PdfBatch::add(const QString &listNumber)
     const QString number = velmo::trimBlanks(listNumber);
     enum { Missing, Queued, Written } result = Missing;
     const QString reason = FailureOf([&] {
-        withBatchDocument(m_db, number, [&](const velmo::Row &record, word::TDocument &WordDoc) {
-            WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Title")).Value =
-                OneLine(record.text(velmo::TempRecordTable::col::C_MingCheng));
-            WordDoc.BuiltInDocumentProperties.Item(QStringLiteral("Author")).Value = m_author;
+        withPdfDocument(m_db, number, m_author, [&](word::TDocument &WordDoc) {
             const QString target = m_names.take(number);
             if (m_office.isEmpty()) {
                 word::writeFileAtomically(target, word::renderPdf(WordDoc.model()));
+                m_outcome.files.append({number, target});
                 result = Written;
                 return;
             }
@@ -251,36 +292,77 @@ void PdfBatch::finish()
     flush();
 }
 
-void PdfBatch::flush()
+QList<QPair<qsizetype, QString>> PdfBatch::convert(const QList<qsizetype> &group)
 {
-    if (m_pending.isEmpty())
-        return;
     QStringList documents;
-    for (const Pending &p : std::as_const(m_pending))
-        documents << p.document;
+    for (qsizetype i : group)
+        documents << m_pending[i].document;
     QStringList pdfs;
     QString failure;
     try {
-        pdfs = word::convertToPdf(m_office, documents, m_dir->path(), word::conversionTimeout(int(documents.size())),
+        pdfs = word::convertToPdf(m_office, documents, m_dir->path(), word::conversionTimeout(documents),
                                   QDir(m_dir->path()).filePath(QStringLiteral("profile")));
     } catch (const word::AutomationError &e) {
         failure = e.message();
     }
-    for (const Pending &p : std::as_const(m_pending)) {
+    QList<QPair<qsizetype, QString>> notConverted;
+    for (qsizetype i : group) {
+        const Pending &p = m_pending[i];
         const QString pdf = QDir(m_dir->path()).filePath(QFileInfo(p.document).completeBaseName() + QStringLiteral(".pdf"));
+        if (!pdfs.contains(pdf)) {
+            QFile::remove(pdf); // a part written before a stop
+            notConverted.append({i, failure.isEmpty() ? QStringLiteral("LibreOffice 未能生成此档案的PDF文件。") : failure});
+            continue;
+        }
         RunBatchStep(m_outcome, p.number, [&] {
-            if (!pdfs.contains(pdf))
-                throw word::AutomationError(failure.isEmpty() ? QStringLiteral("LibreOffice 未能生成此档案的PDF文件。")
-                                                              : failure);
             QFile f(pdf);
             if (!f.open(QIODevice::ReadOnly))
                 throw word::AutomationError(f.errorString());
             word::writeFileAtomically(p.target, f.readAll());
+            m_outcome.files.append({velmo::trimBlanks(p.number), p.target});
             return true;
         });
-        QFile::remove(p.document);
         QFile::remove(pdf);
     }
+    return notConverted;
+}
+
+void PdfBatch::render(const Pending &p, const QString &why)
+{
+    RunBatchStep(m_outcome, p.number, [&] {
+        const QString number = velmo::trimBlanks(p.number);
+        const bool found = withPdfDocument(m_db, number, m_author, [&](word::TDocument &WordDoc) {
+            word::writeFileAtomically(p.target, word::renderPdf(WordDoc.model()));
+        });
+        if (!found)
+            throw word::AutomationError(QStringLiteral("档案已被删除。"));
+        m_outcome.files.append({number, p.target});
+        m_outcome.rendered.append({p.number, why});
+        return true;
+    });
+}
+
+void PdfBatch::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    QList<qsizetype> all;
+    for (qsizetype i = 0; i < m_pending.size(); ++i)
+        all << i;
+    // One record that LibreOffice cannot convert in time must not cost the
+    // others of its group: they go again, each on its own, and what still
+    // fails is laid out by the page renderer.
+    QList<QPair<qsizetype, QString>> left = convert(all);
+    if (all.size() > 1 && !left.isEmpty()) {
+        QList<QPair<qsizetype, QString>> again;
+        for (const auto &l : std::as_const(left))
+            again += convert({l.first});
+        left = again;
+    }
+    for (const auto &l : std::as_const(left))
+        render(m_pending[l.first], l.second);
+    for (const Pending &p : std::as_const(m_pending))
+        QFile::remove(p.document);
     m_pending.clear();
 }
 

@@ -34,11 +34,16 @@ class BatchNames
     QSet<QString> m_taken;
 };
 
-// What a batch did: the records it could not write, each with the reason.
+// What a batch did: the files it wrote, and the records it could not write,
+// each with the reason.
 struct BatchOutcome {
     int written = 0;
+    QList<QPair<QString, QString>> files;  // record number (trimmed), the file written for it
     int missing = 0;                       // list numbers with no record (skipped, as before)
     QList<QPair<QString, QString>> failed; // record number, reason
+    // Written by the page renderer because LibreOffice could not convert
+    // them: record number, LibreOffice's reason.
+    QList<QPair<QString, QString>> rendered;
 };
 
 // The final message: "批量导出完成，请在保存目录下查看导出文件" when every
@@ -47,15 +52,17 @@ QString BatchFinalMessage(const BatchOutcome &outcome);
 
 // The Word export of one record of the batch (job 002): the record of table
 // 005 with the list row's number, laid out in the selection layout and saved
-// under names.take(number). False when no record has that number; throws
-// when it cannot be written.
-bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names);
+// under names.take(number), whose name goes to *file. False when no record
+// has that number; throws when it cannot be written.
+bool ExportBatchRecord(velmo::Connection &db, const QString &listNumber, BatchNames &names, QString *file = nullptr);
 
 // The PDF export (job 008): each record's document, as the Word batch lays
 // it out, with the title "咨询记录：…" and the operator as its author, saved
 // as PDF under names.take(number). With LibreOffice the documents go through
-// it in groups (one process for many files); else the page renderer writes
-// each file.
+// it in groups (one process for many files); a group that fails or runs out
+// of time is tried again one record at a time, and a record LibreOffice
+// still cannot convert is written by the page renderer (and named in the
+// outcome). Without LibreOffice the page renderer writes each file.
 class PdfBatch
 {
   public:
@@ -70,6 +77,9 @@ class PdfBatch
         QString number, target, document;
     };
     void flush();
+    // Converts one group; the records it could not convert, with the reason.
+    QList<QPair<qsizetype, QString>> convert(const QList<qsizetype> &group);
+    void render(const Pending &p, const QString &why);
 
     velmo::Connection &m_db;
     BatchNames &m_names;

@@ -25,20 +25,27 @@ void JobLog::done(velmo::audit::Event e, const QString &number, const QString &d
     m_done.append({e, velmo::trimBlanks(number), detail, false});
 }
 
-void JobLog::batchDone(const QStringList &numbers, const QList<QPair<QString, QString>> &failed, const QString &folder)
+void JobLog::batchDone(const QStringList &numbers, const BatchOutcome &outcome)
 {
     QHash<QString, QString> why;
-    for (const auto &f : failed)
+    for (const auto &f : outcome.failed)
         why.insert(velmo::trimBlanks(f.first), f.second);
+    // A number the list holds twice got two files: each row its own, in order.
+    QMultiHash<QString, QString> files;
+    for (auto it = outcome.files.crbegin(); it != outcome.files.crend(); ++it)
+        files.insert(it->first, it->second);
     for (const QString &n : numbers) {
         const QString number = velmo::trimBlanks(n);
         const auto it = why.constFind(number);
-        if (it != why.constEnd())
-            m_done.append({velmo::audit::Event::RecordExported, number, QStringLiteral("导出失败：%1").arg(*it), false});
-        else
+        auto file = files.find(number);
+        if (file != files.end()) {
             m_done.append({velmo::audit::Event::RecordExported, number,
-                           QStringLiteral("任务 %1 批量导出到 %2").arg(m_code, QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                           QStringLiteral("任务 %1 批量导出到 %2").arg(m_code, QDir::toNativeSeparators(QDir::cleanPath(*file))),
                            true});
+            files.erase(file);
+        } else if (it != why.constEnd()) {
+            m_done.append({velmo::audit::Event::RecordExported, number, QStringLiteral("导出失败：%1").arg(*it), false});
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // or exported (an export with its file), and how the job ended. Written
 // once, in one transaction, when the job ends; the operator is the one the
 // client named in the job's settings.
+#include "BatchExport.h"
 #include "shared/audit/AuditLog.h"
 
 #include <QList>
@@ -21,9 +22,10 @@ class JobLog
     void setNumber(const QString &number) { m_number = number; }
     // One record done by this job.
     void done(velmo::audit::Event e, const QString &number, const QString &detail);
-    // The records of a batch: each exported, or failed with its reason. A
-    // number with no stored record was skipped and is left out.
-    void batchDone(const QStringList &numbers, const QList<QPair<QString, QString>> &failed, const QString &folder);
+    // The records of a batch: each exported with the file written for it, or
+    // failed with its reason. A number with no stored record was skipped and
+    // is left out.
+    void batchDone(const QStringList &numbers, const BatchOutcome &outcome);
     // Writes the records done and the end ("完成", "已取消", "失败：…");
     // later calls do nothing. Nothing is written for a job never begun.
     void end(const QString &how);

@@ -2,6 +2,7 @@
 
 #include "BatchExport.h"
 #include "PreviewFolder.h"
+#include "PreviewWindow.h"
 #include "RecordDocument.h"
 #include "YTdata.h"
 #include "shared/MessageBox.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <optional>
 
 THTessaro *HTessaro = nullptr;
 
@@ -302,16 +304,28 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
         Terminate();
         return;
     }
+    std::optional<word::Document> shown;
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
                                 selectionLayout ? Layout::Selection : Layout::CellPreview, [&](word::TDocument &WordDoc) {
                                     WordDoc.SaveAs(tessaro::PreparePreviewFile());
+                                    shown = WordDoc.model();
                                     Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
                                 });
     m_log.done(velmo::audit::Event::RecordPreviewed, ShuJuID, QStringLiteral("任务 %1").arg(GongNeng));
-    // The file just saved, by its full name: a bare "Word.doc" would name a
-    // file in the working directory, not the private preview folder.
-    OpenDocument(PreviewFileName());
-    Terminate();
+    if (tessaro::DesktopOpensWordDocumentsHook()()) {
+        // The file just saved, by its full name: a bare "Word.doc" would name a
+        // file in the working directory, not the private preview folder.
+        OpenDocument(PreviewFileName());
+        Terminate();
+        return;
+    }
+    // No program with a window would show it (a no-GUI LibreOffice would
+    // convert it unseen and stay running): the generator shows the pages
+    // itself, and ends when its window is closed.
+    auto *window = new tessaro::PreviewWindow(*shown, PreviewFileName(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QDialog::finished, this, [this] { Terminate(); });
+    window->show();
 }
 
 void THTessaro::N4Click()
@@ -355,9 +369,12 @@ void THTessaro::N2Click()
     tessaro::BatchOutcome outcome;
     for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names); });
+        QString file;
+        tessaro::RunBatchStep(outcome, number, [&] { return tessaro::ExportBatchRecord(velmo::db(), number, *names, &file); });
+        if (!file.isEmpty())
+            outcome.files.append({tessaro::TrimBlanks(number), file});
     }
-    m_log.batchDone(list, outcome.failed, names->folder());
+    m_log.batchDone(list, outcome);
     ShowBatchOutcome(outcome);
     Terminate();
 }
@@ -366,7 +383,7 @@ void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
 {
     const QString text = tessaro::BatchFinalMessage(outcome);
     m_log.end(QStringLiteral("完成：%1").arg(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-    if (outcome.failed.isEmpty())
+    if (outcome.failed.isEmpty() && outcome.rendered.isEmpty())
         velmo::Msg::info(this, text);
     else
         velmo::Msg::warn(this, text);
@@ -389,7 +406,7 @@ void THTessaro::N9Click()
         }
         batch.finish();
     }
-    m_log.batchDone(list, outcome.failed, names->folder());
+    m_log.batchDone(list, outcome);
     ShowBatchOutcome(outcome);
     Terminate();
 }

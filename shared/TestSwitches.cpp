@@ -29,6 +29,12 @@ QString saveName()
 {
     return variable("VELMO_TEST_SAVE_NAME");
 }
+qint64 officeStopAboveBytes()
+{
+    bool ok = false;
+    const qint64 v = variable("VELMO_TEST_OFFICE_STOP_ABOVE").toLongLong(&ok);
+    return ok ? v : -1;
+}
 bool strictColumns()
 {
     return true;
@@ -50,6 +56,10 @@ QString openLog()
 QString saveName()
 {
     return QString();
+}
+qint64 officeStopAboveBytes()
+{
+    return -1;
 }
 bool strictColumns()
 {

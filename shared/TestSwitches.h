@@ -15,6 +15,10 @@ QString messageLog();
 QString openLog();
 // VELMO_TEST_SAVE_NAME: the answer of every save dialog.
 QString saveName();
+// VELMO_TEST_OFFICE_STOP_ABOVE: a LibreOffice conversion of documents whose
+// files hold more than this many bytes together is given no time at all, so
+// that it is stopped as one that ran out of time (-1: no such limit).
+qint64 officeStopAboveBytes();
 // Whether reading a column a result does not have is a programming error
 // that throws (std::logic_error) instead of reading as empty. On in test
 // builds whatever the environment holds; debug builds check as well

@@ -2,6 +2,7 @@
 
 #include "shared/InstallSettings.h"
 #include "shared/Layout.h"
+#include "shared/TestSwitches.h"
 #include "word/WordAutomation.h"
 
 #include <QDir>
@@ -44,6 +45,14 @@ int conversionTimeout(int documents)
     return 60000 + 2000 * qMax(0, documents - 1);
 }
 
+int conversionTimeout(const QStringList &documents)
+{
+    qint64 bytes = 0;
+    for (const QString &d : documents)
+        bytes += QFileInfo(d).size();
+    return int(qMin<qint64>(conversionTimeout(int(documents.size())) + bytes / 8192 * 1000, 60LL * 60 * 1000));
+}
+
 QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs,
                          const QString &profileDir)
 {
@@ -69,6 +78,14 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
     // The Chinese font names documents use, given the faces this desktop has
     // in their place (Simplified Chinese forms; 黑体 a sans face, 宋体 a
     // serif one) where the named fonts are not installed.
+    const qint64 stopAbove = velmo::testswitch::officeStopAboveBytes();
+    if (stopAbove >= 0) {
+        qint64 bytes = 0;
+        for (const QString &d : documents)
+            bytes += QFileInfo(d).size();
+        if (bytes > stopAbove)
+            timeoutMs = 0;
+    }
     const QString fontsConf = QDir(profile.path()).filePath(QStringLiteral("fonts.conf"));
     {
         QFile f(fontsConf);

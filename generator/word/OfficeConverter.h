@@ -27,6 +27,10 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
 // How long a conversion of n documents may take: one minute, and a little
 // more for each document of a batch.
 int conversionTimeout(int documents);
+// How long the conversion of these files may take: conversionTimeout of
+// their number, and one second more for each 8 KB of their size (a page of
+// 256 KB of text takes LibreOffice well over half a minute).
+int conversionTimeout(const QStringList &documents);
 
 // A time limit as the messages name it: "20秒", "1分钟", "4分18秒".
 QString durationText(int ms);

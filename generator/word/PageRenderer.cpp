@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -285,11 +287,11 @@ class Paginator
             const int topIndex = r == 0 ? -1 : -5;
             const int bottomIndex = r == t.rows.size() - 1 ? -3 : -5;
 
-            // A row that fits on a page is never split: when it does not fit
-            // in what is left of this one, it goes whole to the next.
-            if (height <= m_height) {
-                if (m_y + height > m_height && m_y > 0)
-                    newPage();
+            // A row that fits in what is left of the page stays there whole;
+            // one that does not flows on to the next page at line boundaries,
+            // as the word processor breaks rows (the documents allow it), so
+            // no page is left half empty.
+            if (m_y + height <= m_height) {
                 for (const CellBox &c : cells) {
                     double y = m_y;
                     if (c.verticalAlignment == 1)
@@ -370,12 +372,15 @@ void paintPage(QPainter &painter, const Page &page, QPointF origin, double scale
 
 } // namespace
 
-int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
+namespace
+{
+// Lays the document out for device (its fonts' metrics at resolution) and
+// paints each page with the painter painterFor gives for it.
+int paintDocument(const Document &d, QPaintDevice &device, int resolution,
+                  const std::function<QPainter &(int page, int count)> &painterFor)
 {
     double pw = 0, ph = 0;
     paperSizePoints(d.page.paperSize, &pw, &ph);
-    device.setPageLayout(QPageLayout(QPageSize(QSizeF(pw, ph), QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     const double scale = resolution / 72.0; // device pixels per point
     const double textW = (pw - d.page.leftMargin - d.page.rightMargin) * scale;
     const double textH = (ph - d.page.topMargin - d.page.bottomMargin) * scale;
@@ -386,13 +391,9 @@ int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
     std::vector<Page> &pages = body.pages();
     const int count = int(pages.size());
 
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw AutomationError(QStringLiteral("无法开始打印。"));
     const QPointF origin(d.page.leftMargin * scale, d.page.topMargin * scale);
     for (int i = 0; i < count; ++i) {
-        if (i > 0 && !device.newPage())
-            throw AutomationError(QStringLiteral("打印失败。"));
+        QPainter &painter = painterFor(i, count);
         paintPage(painter, pages[size_t(i)], origin, scale);
         if (d.footer) {
             // Laid out per page: its fields show this page's number and the
@@ -412,9 +413,54 @@ int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
             }
         }
     }
+    return count;
+}
+} // namespace
+
+int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
+{
+    double pw = 0, ph = 0;
+    paperSizePoints(d.page.paperSize, &pw, &ph);
+    device.setPageLayout(QPageLayout(QPageSize(QSizeF(pw, ph), QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw AutomationError(QStringLiteral("无法开始打印。"));
+    const int count = paintDocument(d, device, resolution, [&](int page, int) -> QPainter & {
+        if (page > 0 && !device.newPage())
+            throw AutomationError(QStringLiteral("打印失败。"));
+        return painter;
+    });
     if (!painter.end())
         throw AutomationError(QStringLiteral("打印失败。"));
     return count;
+}
+
+QList<QImage> renderImages(const Document &d, int dpi)
+{
+    double pw = 0, ph = 0;
+    paperSizePoints(d.page.paperSize, &pw, &ph);
+    const QSize size(qRound(pw * dpi / 72.0), qRound(ph * dpi / 72.0));
+    const auto blank = [&] {
+        QImage page(size, QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(dpi / 0.0254));
+        page.setDotsPerMeterY(qRound(dpi / 0.0254));
+        page.fill(Qt::white);
+        return page;
+    };
+    QImage metrics = blank();
+    QList<QImage> pages;
+    std::unique_ptr<QPainter> painter;
+    paintDocument(d, metrics, dpi, [&](int, int) -> QPainter & {
+        painter.reset();
+        pages.append(blank());
+        painter = std::make_unique<QPainter>(&pages.last());
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        return *painter;
+    });
+    painter.reset();
+    return pages;
 }
 
 QByteArray renderPdf(const Document &doc, int *pages)

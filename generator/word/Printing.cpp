@@ -8,6 +8,7 @@
 #include "word/PageRenderer.h"
 #include "word/WordAutomation.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -68,12 +69,25 @@ std::unique_ptr<QTemporaryDir> privateFolder()
     return dir;
 }
 
+// The document as PDF through LibreOffice, in time that grows with its size;
+// where LibreOffice fails or runs out of time, laid out by the page renderer
+// (a long page takes it seconds where LibreOffice takes minutes).
 QString convertedPdf(const QString &office, const Document &doc, const QTemporaryDir &dir)
 {
     const QString docx = QDir(dir.path()).filePath(QStringLiteral("print.docx"));
     docx::save(doc, docx);
-    const QStringList pdfs = convertToPdf(office, {docx}, dir.path(), conversionTimeout(1));
-    return pdfs.first();
+    try {
+        const QStringList pdfs = convertToPdf(office, {docx}, dir.path(), conversionTimeout(QStringList{docx}));
+        return pdfs.first();
+    } catch (const AutomationError &e) {
+        qWarning().noquote() << QStringLiteral("LibreOffice 未能转换打印文件，改由本系统排版：%1").arg(e.message());
+    }
+    const QString pdf = QDir(dir.path()).filePath(QStringLiteral("rendered.pdf"));
+    QFile f(pdf);
+    const QByteArray bytes = renderPdf(doc);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+        throw AutomationError(QStringLiteral("无法写入打印文件：%1").arg(f.errorString()));
+    return pdf;
 }
 
 } // namespace

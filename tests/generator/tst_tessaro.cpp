@@ -4,6 +4,7 @@
 #include "BatchExport.h"
 #include "GenTestSupport.h"
 #include "PreviewFolder.h"
+#include "PreviewWindow.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
 #include "shared/DataModule.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -122,9 +124,12 @@ class TstTessaro : public QObject
             return true;
         };
         velmo::InstallSettings::setCurrent(velmo::InstallSettings());
+        // A desktop whose Word program has a window, unless a test says otherwise.
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return true; };
     }
     void cleanup()
     {
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return tessaro::DesktopOpensWordDocuments(); };
         delete m_win;
         m_win = nullptr;
         HTessaro = nullptr;
@@ -533,8 +538,9 @@ class TstTessaro : public QObject
                  qPrintable(meta));
     }
 
-    // A word processor that fails: a clear message, no file, and in a batch
-    // the records it could not convert named.
+    // A word processor that fails: the page renderer writes the printout
+    // and the batch's files, and the batch names the records it wrote so.
+    // (Before, the printout failed and the batch wrote nothing.)
     void failingConversion()
     {
         velmo::InstallSettings settings;
@@ -544,11 +550,9 @@ class TstTessaro : public QObject
         addRecord(sampleFields());
         start(QStringLiteral("003"), QStringLiteral("2024031502"));
         run();
-        QCOMPARE(m_msgs->calls().size(), 1);
-        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Error);
-        QVERIFY2(m_msgs->last().startsWith(QStringLiteral("LibreOffice 未能把文档转换为PDF文件")), qPrintable(m_msgs->last()));
-        QVERIFY(!m_win->Terminated());
-        QVERIFY(!QFile::exists(settings.printPdfFile));
+        QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('|'))));
+        QVERIFY(m_win->Terminated());
+        QVERIFY(pdfText(settings.printPdfFile).contains(QStringLiteral("PAGEONE")));
         delete m_win;
         m_win = nullptr;
 
@@ -564,11 +568,164 @@ class TstTessaro : public QObject
         QCOMPARE(m_msgs->calls().size(), 1);
         QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
         const QString text = m_msgs->last();
-        QVERIFY2(text.startsWith(QStringLiteral("批量导出未全部完成，以下2份档案未能导出：\n编号 2024031502：LibreOffice")),
+        QVERIFY2(text.startsWith(QStringLiteral("批量导出完成。以下2份档案 LibreOffice 未能转换，已由本系统自行排版导出：\n"
+                                                "编号 2024031502：LibreOffice")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("\n编号 q2：")));
         QVERIFY(m_win->Terminated());
-        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, QStringList({QStringLiteral("档案2024031502.pdf"), QStringLiteral("档案q2.pdf")}));
+    }
+
+    // One record LibreOffice cannot convert in time (here: a large one,
+    // stopped at once through the test builds' limit) costs the others of
+    // its group nothing: they are converted again one by one, it is written
+    // by the page renderer, and the summary names it. A direct print of it
+    // is laid out by the page renderer too.
+    void oversizedRecordInPdfBatch()
+    {
+        if (word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here");
+        // Text that does not compress: each record's document a few KB, the
+        // large one (about 150 KB) far over the limit. (Kept under what the
+        // PostgreSQL search index takes of one record.)
+        QString large;
+        quint32 seed = 7;
+        for (int i = 0; i < 80000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            large += QChar(char16_t(0x4E00 + (seed >> 8) % 0x5000));
+            if (i % 400 == 399)
+                large += QLatin1Char('\n');
+        }
+        qputenv("VELMO_TEST_OFFICE_STOP_ABOVE", "60000");
+        const QStringList numbers{QStringLiteral("s1"), QStringLiteral("big"), QStringLiteral("s2"), QStringLiteral("s3")};
+        for (const QString &n : numbers)
+            addRecord(sampleFields(
+                {{QStringLiteral("I_BianBho"), n},
+                 {QStringLiteral("C_ZiXunJiLu1"), n == QLatin1String("big") ? large : n + QStringLiteral("的记录")}}));
+        for (const QString &n : numbers)
+            addTemp({{QStringLiteral("I_BianBho"), n}});
+        const QString folder = m_ws->out.filePath(QStringLiteral("large"));
+        QDir().mkpath(folder);
+        m_saveAnswer = folder + QStringLiteral("/档案.pdf");
+        start(QStringLiteral("008"), QString());
+        run();
+        QCOMPARE(m_msgs->calls().size(), 1);
+        QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        const QString text = m_msgs->last();
+        QVERIFY2(text.startsWith(QStringLiteral("批量导出完成。以下1份档案 LibreOffice 未能转换，已由本系统自行排版导出：\n"
+                                                "编号 big：LibreOffice 转换文档超过")),
+                 qPrintable(text));
+        for (const QString &n : numbers) {
+            const QString file = folder + QStringLiteral("/档案%1.pdf").arg(n);
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            if (n != QLatin1String("big"))
+                QVERIFY2(pdfText(file).remove(QRegularExpression(QStringLiteral("\\s"))).contains(n + QStringLiteral("的记录")),
+                         qPrintable(pdfText(file)));
+        }
+        QVERIFY(pdfText(folder + QStringLiteral("/档案big.pdf"))
+                    .remove(QRegularExpression(QStringLiteral("\\s")))
+                    .contains(large.left(20)));
+        delete m_win;
+        m_win = nullptr;
+
+        // The direct print of the large record's first page.
+        m_msgs->clear();
+        velmo::InstallSettings settings;
+        settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        velmo::TempRecordTable::clear(velmo::db());
+        start(QStringLiteral("003"), QStringLiteral("big"));
+        run();
+        qunsetenv("VELMO_TEST_OFFICE_STOP_ABOVE");
+        QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('|'))));
+        QVERIFY(m_win->Terminated());
+        QVERIFY(pdfText(settings.printPdfFile).remove(QRegularExpression(QStringLiteral("\\s"))).contains(large.left(20)));
+    }
+
+    // Where no program with a window opens Word documents, the preview is
+    // the generator's own window with the pages; nothing is left running,
+    // and the job ends when it is closed.
+    void previewWithoutADesktopProgram_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("004") << QStringLiteral("004");
+        QTest::newRow("006") << QStringLiteral("006");
+    }
+    void previewWithoutADesktopProgram()
+    {
+        QFETCH(QString, code);
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return false; };
+        addRecord(sampleFields());
+        addTemp(sampleFields());
+        const auto children = [] {
+            int n = 0;
+            for (const QFileInfo &p : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs)) {
+                QFile stat(p.filePath() + QStringLiteral("/stat"));
+                if (stat.open(QIODevice::ReadOnly)) {
+                    const QByteArray s = stat.readAll();
+                    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+                    if (f.size() > 1 && f[1].toLongLong() == QCoreApplication::applicationPid())
+                        ++n;
+                }
+            }
+            return n;
+        };
+        const int before = children();
+        start(code, QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_msgs->texts().isEmpty());
+        auto *window = m_win->findChild<tessaro::PreviewWindow *>(QStringLiteral("TessaroPreview"));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->pageCount() > 0);
+        QCOMPARE(window->findChildren<QLabel *>().size(), window->pageCount());
+        QVERIFY(window->findChild<QPushButton *>(QStringLiteral("PreviewPrint")));
+        QVERIFY(window->findChild<QPushButton *>(QStringLiteral("PreviewSaveAs")));
+        QCOMPARE(children(), before);
+        QVERIFY(!m_win->Terminated());
+        // 另存为 copies the preview file.
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("预览副本.doc"));
+        window->findChild<QPushButton *>(QStringLiteral("PreviewSaveAs"))->click();
+        QVERIFY(QFile::exists(m_saveAnswer));
+        window->findChild<QPushButton *>(QStringLiteral("PreviewClose"))->click();
+        QTRY_VERIFY(m_win->Terminated());
+    }
+
+    // Whether the desktop's program for Word documents has a window: a
+    // LibreOffice without a window plug-in has none.
+    void desktopEntryHasWindow_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<bool>("plugin");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("LibreOffice, no plug-in") << QStringLiteral("libreoffice --writer %U") << false << false;
+        QTest::newRow("LibreOffice, gtk3 plug-in") << QStringLiteral("libreoffice --writer %U") << true << true;
+        QTest::newRow("soffice path, no plug-in") << QStringLiteral("/usr/bin/soffice --writer %U") << false << false;
+        QTest::newRow("another program") << QStringLiteral("abiword %U") << false << true;
+        QTest::newRow("no Exec") << QString() << true << false;
+    }
+    void desktopEntryHasWindow()
+    {
+        QFETCH(QString, exec);
+        QFETCH(bool, plugin);
+        QFETCH(bool, window);
+        const QString office = m_ws->home.filePath(QStringLiteral("program"));
+        QDir().mkpath(office);
+        if (plugin) {
+            QFile so(office + QStringLiteral("/libvclplug_gtk3lo.so"));
+            QVERIFY(so.open(QIODevice::WriteOnly));
+        }
+        const QString entry = m_ws->home.filePath(QStringLiteral("writer.desktop"));
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nName=Writer\n");
+        if (!exec.isEmpty())
+            f.write("Exec=" + exec.toUtf8() + "\n");
+        f.close();
+        QCOMPARE(tessaro::DesktopEntryHasWindow(entry, office), window);
     }
 
     void batchWithEmptyList()

@@ -3,6 +3,7 @@
 // operator the client named in the job's settings. The jobs run in this
 // process against a real database, as tst_tessaro runs them.
 #include "GenTestSupport.h"
+#include "PreviewWindow.h"
 #include "YTessaro.h"
 #include "common/TestSupport.h"
 #include "shared/DataModule.h"
@@ -62,6 +63,8 @@ class TstTessaroAudit : public QObject
             return m_saveAnswer;
         };
         velmo::Shell::hooks().openUrl = [](const QUrl &) { return true; };
+        // A desktop whose Word program has a window: the preview is opened there.
+        tessaro::DesktopOpensWordDocumentsHook() = [] { return true; };
         velmo::InstallSettings settings;
         settings.officeProgram = QStringLiteral("none"); // printing through the page renderer
         settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
@@ -107,11 +110,13 @@ class TstTessaroAudit : public QObject
             << "006"
             << "2024031599" << QStringList() << ""
             << QStringList{QStringLiteral("任务结束|admin|2024031599|任务 006 失败：档案不存在或已删除|0")};
-        QTest::newRow("002 batch: each record written, the one missing left out")
+        // Each record's entry names the file written for it (the chosen
+        // name's extension is not repeated inside it).
+        QTest::newRow("002 batch: each record with its file, the one missing left out")
             << "002"
-            << "" << QStringList{QStringLiteral(" 2024031501 "), QStringLiteral("nosuch"), n} << "out/批"
-            << QStringList{QStringLiteral("导出|admin|2024031501|任务 002 批量导出到 OUT|id"),
-                           QStringLiteral("导出|admin|%1|任务 002 批量导出到 OUT|id").arg(n),
+            << "" << QStringList{QStringLiteral(" 2024031501 "), QStringLiteral("nosuch"), n} << "out/批.doc"
+            << QStringList{QStringLiteral("导出|admin|2024031501|任务 002 批量导出到 OUT/批2024031501.doc|id"),
+                           QStringLiteral("导出|admin|%1|任务 002 批量导出到 OUT/批%1.doc|id").arg(n),
                            QStringLiteral("任务结束|admin||任务 002 完成：批量导出完成，请在保存目录下查看导出文件|0")};
         QTest::newRow("unknown job code") << "009" << n << QStringList() << ""
                                           << QStringList{

@@ -125,6 +125,32 @@ class TstWordLayer : public QObject
         QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(chosen).absolutePath());
     }
 
+    // The chosen name's own document extension is not kept in the middle
+    // of every file's name.
+    void batchFileNamesDropTheChosenExtension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("no extension") << QStringLiteral("导出") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".doc, Word") << QStringLiteral("导出.doc") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".DOC, Word") << QStringLiteral("导出.DOC") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".docx, Word") << QStringLiteral("导出.docx") << QStringLiteral(".doc") << QStringLiteral("导出7.doc");
+        QTest::newRow(".pdf, PDF") << QStringLiteral("导出.pdf") << QStringLiteral(".pdf") << QStringLiteral("导出7.pdf");
+        QTest::newRow(".doc, PDF") << QStringLiteral("导出.doc") << QStringLiteral(".pdf") << QStringLiteral("导出7.pdf");
+        QTest::newRow("other dot kept") << QStringLiteral("2024.春") << QStringLiteral(".pdf") << QStringLiteral("2024.春7.pdf");
+        QTest::newRow("only the extension") << QStringLiteral(".pdf") << QStringLiteral(".pdf") << QStringLiteral("7.pdf");
+    }
+    void batchFileNamesDropTheChosenExtension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, extension);
+        QFETCH(QString, fileName);
+        QCOMPARE(QFileInfo(tessaro::BatchFileName(m_dir.filePath(chosen), QStringLiteral("7"), extension)).fileName(), fileName);
+        tessaro::BatchNames names(m_dir.filePath(chosen), extension);
+        QCOMPARE(QFileInfo(names.take(QStringLiteral("7"))).fileName(), fileName);
+    }
+
     // Names that are long, or longer than a file system takes, still name a
     // file in the chosen folder: the same number always the same file, two
     // numbers with the same start two files.
@@ -743,9 +769,67 @@ class TstWordLayer : public QObject
         QFile::remove(settings.printPdfFile);
     }
 
-    // The page renderer on its own (where no LibreOffice is installed): a row
-    // that fits on a page is moved whole, so no caption loses characters to
-    // the next page; the table stays inside the text area; 黑体 is printed
+    // The page renderer and LibreOffice give the records the same number of
+    // pages: a row that fits in what is left of a page stays there, a longer
+    // one is broken at line boundaries (a record's pages text, short and long,
+    // in each layout).
+    void rendererPagesMatchLibreOffice()
+    {
+        const QString office = word::officeProgram();
+        if (office.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here");
+        struct Case {
+            Layout layout;
+            int lines;
+            int repeat;
+        };
+        QList<Case> cases;
+        for (Layout l : {Layout::Cell, Layout::CellPreview, Layout::Selection, Layout::Print})
+            for (int lines : {3, 14, 26, 36, 48, 90})
+                cases.append({l, lines, 1});
+        for (int repeat : {2, 4})
+            for (Layout l : {Layout::Cell, Layout::Print})
+                cases.append({l, 40, repeat}); // long lines that wrap
+        QStringList documents;
+        QList<int> rendered;
+        const QString dir = m_dir.filePath(QStringLiteral("pagecount"));
+        QDir().mkpath(dir);
+        for (const Case &c : cases) {
+            QString pages;
+            for (int i = 1; i <= c.lines; ++i)
+                pages += QStringLiteral("LINE%1 ").arg(i) +
+                         QStringLiteral("人一女页日工自用生，来访者讲述了最近的生活。").repeated(c.repeat) + QLatin1Char('\n');
+            const auto fields = sampleFields(
+                {{QStringLiteral("C_ZiXunJiLu1"), pages}, {QStringLiteral("C_FuLu1"), QStringLiteral("量表结果：SCL-90。")}});
+            auto WordApp = word::CreateWordApplication();
+            word::TDocument WordDoc = WordApp->Documents.Add();
+            tessaro::BuildRecordDocument(*WordApp, WordDoc, rowOf(fields), pages, c.layout);
+            int count = 0;
+            word::renderPdf(WordDoc.model(), &count);
+            rendered << count;
+            documents << QDir(dir).filePath(QStringLiteral("%1.docx").arg(documents.size()));
+            word::docx::save(WordDoc.model(), documents.last());
+            WordApp->Quit();
+        }
+        word::convertToPdf(office, documents, dir, word::conversionTimeout(documents));
+        for (int i = 0; i < documents.size(); ++i) {
+            const QString pdf = QDir(dir).filePath(QStringLiteral("%1.pdf").arg(i));
+            QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
+            if (qEnvironmentVariableIsSet("VELMO_SHOW_PAGES"))
+                qInfo() << int(cases[i].layout) << cases[i].lines << cases[i].repeat << pdfPages(pdf) << rendered[i];
+        }
+        for (int i = 0; i < documents.size(); ++i) {
+            const QString pdf = QDir(dir).filePath(QStringLiteral("%1.pdf").arg(i));
+            QVERIFY2(pdfPages(pdf) == rendered[i], qPrintable(QStringLiteral("layout %1, %2 lines: LibreOffice %3, renderer %4")
+                                                                  .arg(int(cases[i].layout))
+                                                                  .arg(cases[i].lines)
+                                                                  .arg(pdfPages(pdf))
+                                                                  .arg(rendered[i])));
+        }
+    }
+
+    // The page renderer on its own (where no LibreOffice is installed): a
+    // caption loses no characters to the next page; the table stays inside the text area; 黑体 is printed
     // in a sans face, 宋体 in a serif one; the text reads back as written.
     void rendererKeepsCaptionsWhole_data()
     {
