@@ -198,6 +198,10 @@ Settings Settings::from(const InstallSettings &s)
 
 Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress)
 {
+    // Opening a file that is not there creates an empty database: a backup
+    // of nothing, and a file the client would later take for its own.
+    if (db.engine == Engine::SQLite && !QFileInfo(db.sqlitePath).isFile())
+        throw BackupError(BackupError::Reason::Failed, texts::noDatabase(QFileInfo(db.sqlitePath).absoluteFilePath()));
     const Store store(s.folder, db.engine);
     return locked(store, [&] { return backupLocked(store, db, s, kind, progress, copyOut(db)); });
 }

@@ -48,6 +48,10 @@ inline QString inUse()
 {
     return QStringLiteral("其他电脑或窗口正在使用数据库。请让其他使用者先退出程序，再恢复备份。");
 }
+inline QString noDatabase(const QString &path)
+{
+    return QStringLiteral("还没有数据库（%1 不存在），请先启动一次客户端。").arg(path);
+}
 inline QString failed(const QString &why)
 {
     return QStringLiteral("数据备份未成功：%1").arg(why);

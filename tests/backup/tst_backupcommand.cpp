@@ -34,6 +34,7 @@ class TstBackupCommand : public QObject
     void entryWaitsForADeskSaving();
     void entryThatCannotBeWrittenFailsTheRun();
     void clientStaysOnItsDatabaseAfterItsOwnBackup();
+    void noDatabaseYetLeavesNothing();
 };
 
 namespace
@@ -297,3 +298,28 @@ void TstBackupCommand::clientStaysOnItsDatabaseAfterItsOwnBackup()
 
 QTEST_GUILESS_MAIN(TstBackupCommand)
 #include "tst_backupcommand.moc"
+
+void TstBackupCommand::noDatabaseYetLeavesNothing()
+{
+    // A timer set up before the client was ever started: the run says in
+    // the user's words that there is nothing to back up yet, and creates
+    // neither a database (the next run would find an empty one and fail on
+    // a missing table) nor a backup folder. Twice, as a nightly timer would.
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server's database is made by its administrator");
+    QTemporaryDir dir;
+    ConnectionSettings none = db.dbSettings();
+    none.sqlitePath = dir.filePath(QStringLiteral("Data/Adata.db"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Data"))));
+    const QString folder = dir.filePath(QStringLiteral("Data/Backup"));
+    const QString conf = writeConf(dir, none, folder, none.password);
+    for (int run = 0; run < 2; ++run) {
+        const Run r = runBackup(conf);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("数据备份未成功：还没有数据库（%1 不存在），请先启动一次客户端。\n").arg(none.sqlitePath));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Data"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+}
