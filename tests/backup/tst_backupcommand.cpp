@@ -99,15 +99,20 @@ void TstBackupCommand::exitCodes_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
-    QTest::newRow("sound database") << "" << 0;
-    QTest::newRow("wrong password") << "password" << 1;
-    QTest::newRow("folder cannot be made") << "folder" << 1;
+    // The start of the one line a failed run prints after "数据备份未成功：".
+    QTest::addColumn<QString>("says");
+    QTest::newRow("sound database") << "" << 0 << "";
+    QTest::newRow("wrong password") << "password" << 1 << "";
+    QTest::newRow("folder cannot be made") << "folder" << 1 << "无法创建备份文件夹";
+    // Not "busy": a nightly timer would be told so every night.
+    QTest::newRow("read-only folder") << "read-only" << 1 << "备份文件夹 %1 不可写";
 }
 
 void TstBackupCommand::exitCodes()
 {
     QFETCH(QString, fault);
     QFETCH(int, code);
+    QFETCH(QString, says);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     {
@@ -122,6 +127,9 @@ void TstBackupCommand::exitCodes()
         QFile blocker(dir.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         folder = blocker.fileName() + QStringLiteral("/Backup");
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     {
         QSettings s(conf, QSettings::IniFormat);
@@ -142,7 +150,14 @@ void TstBackupCommand::exitCodes()
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("VELMO_CONF"), conf);
     p.setProcessEnvironment(env);
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien"));
+    if (fault == QLatin1String("read-only") && ::geteuid() == 0)
+        // Root writes into any folder; without these capabilities it keeps
+        // to the folder's mode like any user.
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), program, QStringLiteral("--backup")});
+    else
+        p.start(program, {QStringLiteral("--backup")});
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -157,7 +172,9 @@ void TstBackupCommand::exitCodes()
         QVERIFY(made.isEmpty());
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
         QVERIFY2(err.startsWith(QStringLiteral("数据备份未成功：")), qPrintable(err));
+        QVERIFY2(err.mid(8).startsWith(says.arg(folder)), qPrintable(err));
     }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void TstBackupCommand::entryWaitsForADeskSaving()
