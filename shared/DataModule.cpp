@@ -5,6 +5,7 @@
 #include "shared/MessageBox.h"
 #include "shared/Schema.h"
 #include "shared/tables/GenerationTable.h"
+#include "shared/tables/RecordIndex.h"
 
 #include <memory>
 
@@ -49,6 +50,8 @@ void TTData::open(const velmo::ConnectionSettings &dbSettings)
         const velmo::Msg::Progress progress =
             velmo::Msg::progress(QStringLiteral("正在建立档案搜索索引，请稍候……"), QStringLiteral("IndexProgress"));
         m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress).duplicateNumbers;
+        // Records another program wrote are found by name like any other.
+        velmo::RecordIndex::catchUp(*conn, progress);
         // What this desk reads from now on belongs to this generation; a
         // restore elsewhere renews it, and this desk's writes then refuse.
         conn->expectGeneration(velmo::GenerationTable::current(*conn));
