@@ -12,7 +12,7 @@ PKGS=(build-essential cmake pkg-config
       libreoffice-writer-nogui cups-client
       postgresql postgresql-client python3 python3-docx poppler-utils sqlite3
       dpkg-dev file clang-format git)
-if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools); fi
+if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools openbox); fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
