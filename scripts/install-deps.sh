@@ -13,7 +13,7 @@ PKGS=(build-essential cmake pkg-config
       postgresql postgresql-client python3 python3-docx poppler-utils sqlite3
       dpkg-dev file clang-format git
       debhelper lintian desktop-file-utils appstream ucf ccache)
-if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools); fi
+if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools openbox); fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

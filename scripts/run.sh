@@ -48,7 +48,9 @@ while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); d
 session="$(mktemp -d)"
 chmod 700 "$session"
 server=""
+wm=""
 cleanup() {
+  if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
   if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
   rm -rf "$session"
 }
@@ -76,6 +78,10 @@ if ! kill -0 "$server" 2>/dev/null || [ ! -e "/tmp/.X11-unix/X$n" ]; then
   cat "$session/server.log" >&2
   exit 1
 fi
+# A window manager gives dialogs their title bar (the "您好" caption) and
+# lets them be moved; without one they sit bare at the top left.
+DISPLAY=":$n" openbox --sm-disable > "$session/wm.log" 2>&1 &
+wm=$!
 echo "The virtual screen is up on 127.0.0.1:${VNC_PORT}. VNC password for this session: ${password}"
 echo "VelmoClien runs there now; when you leave it with \"退出\", the virtual screen closes too."
 DISPLAY=":$n" ./VelmoClien

@@ -6,6 +6,7 @@
 #include "shared/Schema.h"
 #include "shared/backup/Backup.h"
 #include "shared/tables/GenerationTable.h"
+#include "shared/tables/RecordIndex.h"
 
 #include <memory>
 
@@ -63,6 +64,8 @@ void TTData::open(const velmo::ConnectionSettings &dbSettings)
             }
         };
         m_duplicateNumbers = velmo::ensureSchema(*conn, velmo::kSchemaVersion, progress, beforeUpgrade).duplicateNumbers;
+        // Records another program wrote are found by name like any other.
+        velmo::RecordIndex::catchUp(*conn, progress);
         // What this desk reads from now on belongs to this generation; a
         // restore elsewhere renews it, and this desk's writes then refuse.
         conn->expectGeneration(velmo::GenerationTable::current(*conn));

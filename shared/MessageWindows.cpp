@@ -3,15 +3,46 @@
 #include "shared/MessageBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <memory>
 
 namespace velmo
 {
 namespace
 {
+
+// A box is a dialog: a title and a close button, no minimise or maximise;
+// wide enough for its whole caption; in the middle of its window, or of the
+// screen where that window is too small to hold it (the generator's strip)
+// or not shown.
+void placeBox(QMessageBox &box, QWidget *parent)
+{
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The title bar's buttons and margins take about this much beside the caption.
+    const int captionWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle()) +
+                             box.fontMetrics().averageCharWidth() * 24;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    box.adjustSize();
+    QWidget *window = parent ? parent->window() : nullptr;
+    QRect area;
+    if (window && window->isVisible() && window->width() >= box.width() && window->height() >= box.height())
+        area = window->frameGeometry();
+    else if (QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
+        QRect frame(QPoint(), box.size());
+        frame.moveCenter(area.center());
+        box.move(frame.topLeft());
+    }
+}
 
 MsgAnswer showBox(QWidget *parent, const MsgCall &call)
 {
@@ -50,6 +81,7 @@ MsgAnswer showBox(QWidget *parent, const MsgCall &call)
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     }
+    placeBox(box, parent);
     const int r = box.exec();
     if (!call.yesNo)
         return MsgAnswer::Ok;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -128,27 +129,72 @@ bool Shell::startGenerator(qint64 *pid, QString *error)
     return true;
 }
 
-QString Shell::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter)
+namespace
+{
+
+// Per user, beside the other files this program keeps for the user.
+QString foldersFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("velmo/Folders.conf"));
+}
+
+QString chosenFile(QFileDialog &dlg, const QString &purpose)
+{
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    const QString file = dlg.selectedFiles().first();
+    Shell::rememberFolder(purpose, file);
+    return file;
+}
+
+} // namespace
+
+QString Shell::startFolder(const QString &purpose)
+{
+    const QString last = QSettings(foldersFile(), QSettings::IniFormat).value(QStringLiteral("LastFolder/") + purpose).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    // Without a folder of its own, a dialog would open where the program was
+    // started: records would land beside the programs.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void Shell::rememberFolder(const QString &purpose, const QString &chosenFile)
+{
+    if (chosenFile.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(foldersFile()).absolutePath());
+    QSettings s(foldersFile(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("LastFolder/") + purpose, QFileInfo(chosenFile).absolutePath());
+}
+
+QString Shell::getOpenFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &purpose)
 {
     if (hooks().getOpenFileName)
         return hooks().getOpenFileName(caption, filter);
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    QFileDialog dlg(parent, caption, startFolder(purpose), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dlg, purpose);
 }
 
-QString Shell::getSaveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &defaultSuffix)
+QString Shell::getSaveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &defaultSuffix,
+                               const QString &purpose)
 {
     if (hooks().getSaveFileName)
         return hooks().getSaveFileName(caption, filter, defaultSuffix);
     const QString answer = testswitch::saveName();
     if (!answer.isEmpty())
         return answer;
-    QFileDialog dlg(parent, caption, QString(), filter);
+    QFileDialog dlg(parent, caption, startFolder(purpose), filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(defaultSuffix);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return dlg.selectedFiles().first();
+    return chosenFile(dlg, purpose);
 }
 
 std::optional<QString> Shell::getText(QWidget *parent, const QString &caption, const QString &prompt, QLineEdit::EchoMode echo)

@@ -24,9 +24,17 @@ struct Shell {
     static bool startGenerator(qint64 *pid = nullptr, QString *error = nullptr);
     static QString generatorPath();
 
-    static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter);
+    // File dialogs start in the folder last chosen for the same `purpose`
+    // (a word: "photo", "export"), else in the user's Documents folder, never
+    // in the programs' folder; the folder of a chosen file is remembered
+    // per user (not in PeiZhi.ini, which hands jobs to the generator).
+    static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                   const QString &purpose = QStringLiteral("import"));
     // defaultSuffix without the dot; empty for none.
-    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &defaultSuffix);
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &filter, const QString &defaultSuffix,
+                                   const QString &purpose = QStringLiteral("export"));
+    static QString startFolder(const QString &purpose);
+    static void rememberFolder(const QString &purpose, const QString &chosenFile);
     // An input box; nullopt when cancelled.
     static std::optional<QString> getText(QWidget *parent, const QString &caption, const QString &prompt,
                                           QLineEdit::EchoMode echo = QLineEdit::Normal);

@@ -6,6 +6,7 @@
 #include "shared/backup/Backup.h"
 #include "shared/backup/BackupTexts.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,10 @@ int runBackupCommand()
         why.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
         why.replace(QLatin1Char('\n'), QLatin1Char(' '));
         std::fprintf(stderr, "%s\n", backup::texts::failed(why).toUtf8().constData());
+        // Without a database there is no log to write into, and opening
+        // one would create it.
+        if (s.engine == Engine::SQLite && !QFileInfo(s.connectionSettings().sqlitePath).isFile())
+            return 1;
         backupaudit::write(nullptr, false, backupaudit::failed(backup::Kind::Scheduled, why));
         return 1;
     }

@@ -10,6 +10,7 @@
 #include "shell/art/Art.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -286,7 +287,11 @@ void THShuJuBeiFen::DaKaiWenJianJiaClick()
         Msg::warn(this, e.message());
         return;
     }
-    Shell::openFile(m_settings.folder);
+    // Where no file manager is registered, the path is the help we can give.
+    if (!Shell::openFile(m_settings.folder))
+        Msg::warn(
+            this,
+            QStringLiteral("无法打开备份文件夹，请在文件管理器中打开：%1").arg(QDir::toNativeSeparators(m_settings.folder)));
 }
 
 void THShuJuBeiFen::reject()

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 THDangAnLeiBie *HDangAnLeiBie = nullptr;
@@ -122,6 +123,28 @@ THDangAnLeiBie::THDangAnLeiBie(QWidget *parent) : QDialog(parent)
         }
         TreeView1Change(cur);
     });
+    // A refill shows new nodes with nothing selected: "删除节点" waits for
+    // the next selection, and a renamed category is selected again once
+    // its refill is in place (a fill clears the view twice: at its start,
+    // and when its rows arrive, right before adding them).
+    connect(TreeView1->model(), &QAbstractItemModel::modelReset, this, [this] {
+        btnDelete->setEnabled(false);
+        if (m_reselect < 0)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (TTreeFill::isPending(TreeView1))
+                    return;
+                for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+                    if (const PNodeData d = nodeData(*it); d && d->Index == m_reselect) {
+                        TreeView1->setCurrentItem(*it);
+                        break;
+                    }
+                m_reselect = -1;
+            },
+            Qt::QueuedConnection);
+    });
     connect(btnAdd, &QPushButton::clicked, this, &THDangAnLeiBie::btnAddClick);
     connect(btnAddChild, &QPushButton::clicked, this, &THDangAnLeiBie::btnAddChildClick);
     connect(btnDelete, &QPushButton::clicked, this, &THDangAnLeiBie::btnDeleteClick);
@@ -175,8 +198,12 @@ void THDangAnLeiBie::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void THDangAnLeiBie::TreeView1Change(QTreeWidgetItem *)
+void THDangAnLeiBie::TreeView1Change(QTreeWidgetItem *node)
 {
+    if (!node) {
+        btnDelete->setEnabled(false);
+        return;
+    }
     edtCaption->setText(m_treeUtil->getSelNodeCaption());
     ID = QString::number(m_treeUtil->getSelNodeIndex());
     GongNeng = QStringLiteral("3");
@@ -236,6 +263,7 @@ void THDangAnLeiBie::rename()
     }
     velmo::DirTable::rename(c, id, edtCaption->text().trimmed());
     velmo::Msg::info(this, QStringLiteral("类别名称修改成功"));
+    m_reselect = id;
     m_treeUtil->FillTree();
 }
 

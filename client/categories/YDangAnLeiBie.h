@@ -61,6 +61,8 @@ class THDangAnLeiBie : public QDialog
     QPushButton *SpeedButton3 = nullptr;
     std::unique_ptr<TTreeUtils> m_treeUtil;
     bool m_centred = false;
+    // The category to select again once the refill after its rename is shown.
+    qint64 m_reselect = -1;
 };
 
 extern THDangAnLeiBie *HDangAnLeiBie;

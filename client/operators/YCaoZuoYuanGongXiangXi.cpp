@@ -309,7 +309,8 @@ void THCaoZuoYuanGongXiangXi::setPhoto(const QByteArray &jpeg)
 
 void THCaoZuoYuanGongXiangXi::DaoRuTuPianClick()
 {
-    const QString file = Shell::getOpenFileName(this, QStringLiteral("导入图片"), QStringLiteral("图片(*.jpg)"));
+    const QString file = Shell::getOpenFileName(this, QStringLiteral("导入图片"), QStringLiteral("图片(*.jpg *.jpeg *.png)"),
+                                                QStringLiteral("photo"));
     if (file.isEmpty())
         return;
     QFile f(file);
@@ -321,8 +322,8 @@ void THCaoZuoYuanGongXiangXi::DaoRuTuPianClick()
         Msg::warn(this, QStringLiteral("所选文件不是可以读取的图片，相片没有改变"));
         return;
     }
-    // The photo column holds JPEG bytes; a picture of another kind behind a
-    // .jpg name is stored as JPEG.
+    // The photo column holds JPEG bytes; a PNG (or a picture of another kind
+    // behind a .jpg name) is stored as JPEG.
     if (!isJpeg(bytes)) {
         QByteArray converted;
         QBuffer buf(&converted);

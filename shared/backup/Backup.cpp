@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <optional>
 
 namespace velmo::backup
@@ -48,13 +49,24 @@ Contents check(const ConnectionSettings &db, const QString &path, const Progress
     return db.engine == Engine::PostgreSQL ? pg::verify(db, path) : sqlite::verify(path, db.password, progress);
 }
 
+// Less room than one more page on the disk of `folder`.
+bool nearlyFull(const QString &folder)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 64 * 1024;
+}
+
 // Runs `work` holding the folder's lock.
 template <class F> auto locked(const Store &store, F &&work)
 {
     store.ensureFolder();
     FolderLock lock(store.folder());
-    if (!lock.tryLock(kLockWaitMs))
+    if (!lock.tryLock(kLockWaitMs)) {
+        // "Busy" would be said forever to a timer job that cannot write there.
+        if (lock.cannotCreate())
+            throw BackupError(BackupError::Reason::Failed, texts::folderNotWritable(store.folder()));
         throw BackupError(BackupError::Reason::Busy, texts::busy());
+    }
     return work();
 }
 
@@ -93,8 +105,11 @@ Entry backupLocked(const Store &store, const ConnectionSettings &db, const Setti
         QFile::remove(part);
         throw BackupError(BackupError::Reason::Damaged, err.message());
     } catch (const DbError &err) {
+        // Whatever words the failing step found for it (pg_dump's, Qt's),
+        // a disk with no room left is what the user must hear of.
+        const bool full = dynamic_cast<const sqlite::DiskFullError *>(&err) || nearlyFull(store.folder());
         QFile::remove(part);
-        throw BackupError(BackupError::Reason::Failed, err.message());
+        throw BackupError(BackupError::Reason::Failed, full ? texts::diskFull(store.folder()) : err.message());
     }
     e.size = QFileInfo(e.path).size();
     e.verified = true;
@@ -198,6 +213,10 @@ Settings Settings::from(const InstallSettings &s)
 
 Entry makeBackup(const ConnectionSettings &db, const Settings &s, Kind kind, const Progress &progress)
 {
+    // Opening a file that is not there creates an empty database: a backup
+    // of nothing, and a file the client would later take for its own.
+    if (db.engine == Engine::SQLite && !QFileInfo(db.sqlitePath).isFile())
+        throw BackupError(BackupError::Reason::Failed, texts::noDatabase(QFileInfo(db.sqlitePath).absoluteFilePath()));
     const Store store(s.folder, db.engine);
     return locked(store, [&] { return backupLocked(store, db, s, kind, progress, copyOut(db)); });
 }
@@ -219,6 +238,10 @@ Entry inspect(const ConnectionSettings &db, const QString &path, const Progress 
         c = check(db, path, progress);
     } catch (const DbError &err) {
         Store::recordFailed(e.path);
+        // Shorter than when it was verified: cut short by a copy or a full
+        // disk, which tells the user more than "damaged".
+        if (e.notedSize > e.size)
+            throw BackupError(BackupError::Reason::Failed, texts::backupTruncated(e.size, e.notedSize));
         throw BackupError(BackupError::Reason::Failed, err.message());
     }
     if (c.schemaVersion > kSchemaVersion)
@@ -244,6 +267,10 @@ qint64 restore(const ConnectionSettings &db, const Settings &s, const Entry &cho
             throw;
         } catch (const sqlite::DamagedError &err) {
             throw BackupError(BackupError::Reason::Damaged, err.message());
+        } catch (const sqlite::DiskFullError &) {
+            // The restore prepares its copy beside the database.
+            throw BackupError(BackupError::Reason::Failed,
+                              texts::restoreFailed(texts::diskFull(QFileInfo(db.sqlitePath).absolutePath())));
         } catch (const DbError &err) {
             throw BackupError(BackupError::Reason::Failed, texts::restoreFailed(err.message()));
         }

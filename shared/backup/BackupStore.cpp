@@ -80,7 +80,8 @@ Entry readEntry(const QFileInfo &fi)
     e.schemaVersion = o.value(QStringLiteral("schema")).toInt();
     e.kind = kindFromKey(o.value(QStringLiteral("kind")).toString());
     // A file changed after its check is no longer the file that was checked.
-    e.verified = o.value(QStringLiteral("verified")).toBool() && o.value(QStringLiteral("size")).toInteger(-1) == e.size;
+    e.notedSize = o.value(QStringLiteral("size")).toInteger(-1);
+    e.verified = o.value(QStringLiteral("verified")).toBool() && e.notedSize == e.size;
     e.anchor.head.seq = o.value(QStringLiteral("chainSeq")).toInteger();
     e.anchor.head.hash = QByteArray::fromHex(o.value(QStringLiteral("chainHash")).toString().toLatin1());
     e.anchor.schemaVersion = o.value(QStringLiteral("chainSchema")).toInt();
@@ -234,6 +235,11 @@ FolderLock::~FolderLock() = default;
 bool FolderLock::tryLock(int waitMs)
 {
     return m_lock->tryLock(waitMs);
+}
+
+bool FolderLock::cannotCreate() const
+{
+    return m_lock->error() == QLockFile::PermissionError || m_lock->error() == QLockFile::UnknownError;
 }
 
 } // namespace velmo::backup

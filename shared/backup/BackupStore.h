@@ -30,6 +30,7 @@ struct Entry {
     int schemaVersion = 0;
     Kind kind = Kind::Manual;
     bool verified = false; // passed its check when written, and unchanged since
+    qint64 notedSize = -1; // bytes when it was verified; -1 without a note
     // The log's head and the records' digest as the database stood when the
     // backup began (the backup holds at least that much): the log's check
     // compares the live log with it. Not set for a backup made without.
@@ -77,8 +78,12 @@ class FolderLock
   public:
     explicit FolderLock(const QString &folder);
     ~FolderLock();
-    // False when another one holds it for longer than `waitMs`.
+    // False when another one holds it for longer than `waitMs`, or when the
+    // lock cannot be made at all (cannotCreate()).
     bool tryLock(int waitMs);
+    // The folder does not let this user create the lock: nobody holds it,
+    // and waiting would never help.
+    bool cannotCreate() const;
 
   private:
     std::unique_ptr<QLockFile> m_lock;

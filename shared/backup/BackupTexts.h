@@ -16,6 +16,12 @@ inline QString backupDamaged()
 {
     return QStringLiteral("该备份文件已损坏，不能使用。");
 }
+inline QString backupTruncated(qint64 size, qint64 expected)
+{
+    return QStringLiteral("该备份文件不完整（只有 %1 字节，应有 %2 字节），可能是复制中断或磁盘已满，不能使用。")
+        .arg(size)
+        .arg(expected);
+}
 inline QString cannotOpenBackup(const QString &why)
 {
     return QStringLiteral("无法打开该备份文件：它不是本系统的备份，或与当前数据库的密码不同（%1）。").arg(why);
@@ -40,6 +46,15 @@ inline QString busy()
 {
     return QStringLiteral("另一处正在备份或恢复数据，请稍后再试。");
 }
+inline QString folderNotWritable(const QString &folder)
+{
+    return QStringLiteral("备份文件夹 %1 不可写，无法在其中备份。请管理员检查该文件夹的权限，或在安装设置中另选备份文件夹。")
+        .arg(folder);
+}
+inline QString diskFull(const QString &folder)
+{
+    return QStringLiteral("磁盘空间不足：%1 所在的磁盘已满。请腾出空间，或把备份文件夹设到另一块硬盘。").arg(folder);
+}
 inline QString writerBusy()
 {
     return QStringLiteral("其他电脑正在保存数据，请稍后再试。");
@@ -47,6 +62,10 @@ inline QString writerBusy()
 inline QString inUse()
 {
     return QStringLiteral("其他电脑或窗口正在使用数据库。请让其他使用者先退出程序，再恢复备份。");
+}
+inline QString noDatabase(const QString &path)
+{
+    return QStringLiteral("还没有数据库（%1 不存在），请先启动一次客户端。").arg(path);
 }
 inline QString failed(const QString &why)
 {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -78,7 +79,12 @@ class Handle
         c.schemaVersion = int(number("SELECT MAX(Version) FROM VelmoSchema"));
         return c;
     }
-    [[noreturn]] void fail() const { throw DbError(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory")); }
+    [[noreturn]] void fail() const
+    {
+        if (h && (sqlite3_errcode(h) & 0xff) == SQLITE_FULL)
+            throw DiskFullError();
+        throw DbError(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory"));
+    }
 
     sqlite3 *h = nullptr;
     const QString password;
@@ -141,15 +147,28 @@ void pump(Handle &to, Handle &from, const Progress &progress)
             sqlite3_sleep(50);
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw DiskFullError();
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
 }
+
+[[noreturn]] void failWriting(const QString &path, const QString &why)
+{
+    if (errno == ENOSPC || errno == EDQUOT)
+        throw DiskFullError();
+    throw DbError(texts::cannotWrite(path, why));
+}
+
+// The size of the encrypted pages (cipher_page_size): a backup is a whole
+// number of them.
+constexpr qint64 kPageSize = 4096;
 
 void copyBytes(QFile &in, const QString &to, qint64 length, const Progress &progress)
 {
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw DbError(texts::cannotWrite(to, out.errorString()));
+        failWriting(to, out.errorString());
     // The kernel copies between the files without a pass through this
     // process; where it cannot (another kind of file system), through a buffer.
     constexpr qint64 kChunk = 32 << 20;
@@ -165,10 +184,10 @@ void copyBytes(QFile &in, const QString &to, qint64 length, const Progress &prog
         if (!buffer.isEmpty()) {
             n = ::read(in.handle(), buffer.data(), want);
             if (n > 0 && out.write(buffer.constData(), n) != n)
-                throw DbError(texts::cannotWrite(to, out.errorString()));
+                failWriting(to, out.errorString());
         }
         if (n < 0)
-            throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+            failWriting(to, QString::fromLocal8Bit(std::strerror(errno)));
         if (n == 0)
             throw DbError(texts::cannotWrite(to, QStringLiteral("文件比预期短")));
         done += n;
@@ -177,7 +196,7 @@ void copyBytes(QFile &in, const QString &to, qint64 length, const Progress &prog
     }
     // A backup is only a backup once it is on the disk.
     if (::fsync(out.handle()) != 0)
-        throw DbError(texts::cannotWrite(to, QString::fromLocal8Bit(std::strerror(errno))));
+        failWriting(to, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void copyBytes(const QString &from, const QString &to, qint64 length, const Progress &progress)
@@ -204,7 +223,7 @@ void createPrivate(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DbError(texts::cannotWrite(path, f.errorString()));
+        failWriting(path, f.errorString());
     f.setPermissions(Layout::newFilePermissions(QFileInfo(path).absolutePath()));
 }
 
@@ -276,22 +295,39 @@ Contents verify(const QString &path, const QString &password, const Progress &pr
 {
     if (!QFile::exists(path))
         throw DbError(texts::missingFile(path));
+    const qint64 size = QFileInfo(path).size();
+    // Cut short inside a page: no key makes that whole again.
+    if (size == 0 || size % kPageSize != 0)
+        throw DbError(texts::backupTruncated(size, (size / kPageSize + 1) * kPageSize));
+    std::optional<Handle> h;
     try {
-        Handle h(path, password, SQLITE_OPEN_READONLY);
-        // Wrong key or no database at all: the first read says so.
-        h.number("SELECT COUNT(*) FROM sqlite_master");
+        h.emplace(path, password, SQLITE_OPEN_READONLY);
+    } catch (const DbError &e) {
+        throw DbError(texts::cannotOpenBackup(e.message()));
+    }
+    try {
+        // Wrong key or no database at all: the first read says so
+        // (SQLITE_NOTADB). A damaged first page reads the same and cannot be
+        // told apart; a first page that decrypted but counts more pages than
+        // the file holds, or points at pages that do not read
+        // (SQLITE_CORRUPT), is damage.
+        h->number("SELECT COUNT(*) FROM sqlite_master");
+    } catch (const DbError &e) {
+        if ((sqlite3_errcode(h->h) & 0xff) != SQLITE_CORRUPT)
+            throw DbError(texts::cannotOpenBackup(e.message()));
+        throw DbError(texts::backupDamaged());
+    }
+    try {
         QStringList problems;
         {
-            CheckProgress shown(h, progress);
-            problems = h.column("PRAGMA integrity_check");
+            CheckProgress shown(*h, progress);
+            problems = h->column("PRAGMA integrity_check");
         }
         if (problems != QStringList{QStringLiteral("ok")})
             throw DbError(texts::backupDamaged());
-        return h.contents();
-    } catch (const DbError &e) {
-        if (e.message() == texts::backupDamaged())
-            throw;
-        throw DbError(texts::cannotOpenBackup(e.message()));
+        return h->contents();
+    } catch (const DbError &) {
+        throw DbError(texts::backupDamaged());
     }
 }
 
@@ -445,6 +481,8 @@ void Hold::commit(const Progress &progress)
     } while (rc == SQLITE_OK);
     const int finished = sqlite3_backup_finish(m->b);
     m->b = nullptr;
+    if (((rc != SQLITE_DONE ? rc : finished) & 0xff) == SQLITE_FULL)
+        throw DiskFullError();
     if (rc != SQLITE_DONE || finished != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
 }

@@ -26,6 +26,14 @@ class DamagedError : public DbError
     using DbError::DbError;
 };
 
+// Thrown when the disk took no more (ENOSPC, SQLITE_FULL); the caller names
+// the folder.
+class DiskFullError : public DbError
+{
+  public:
+    DiskFullError() : DbError(QStringLiteral("disk full")) {}
+};
+
 // Copies the database into the new file `target`, keyed like it, page by
 // page through the backup API inside one read transaction: the copy is the
 // database of one moment, the pages still in the log included. Returns what

@@ -338,4 +338,54 @@ void build(Connection &c, qint64 fromId, const Progress &progress)
     }
 }
 
+namespace
+{
+
+// The highest record at or below `id` that the index holds (0: none),
+// found from the top down. SQLite's external-content word index keeps its
+// record numbers only inside its word lists: a record is held when the
+// first of its own words finds it. A record without words is passed over.
+qint64 highestIndexed(Connection &c, qint64 top)
+{
+    if (c.engine() == Engine::PostgreSQL)
+        return c.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1 WHERE ID <= ?").arg(tbl::RecordText), {top});
+    const QString next =
+        QStringLiteral("SELECT rowid, Words FROM %1Source WHERE rowid <= ? ORDER BY rowid DESC LIMIT 1").arg(tbl::RecordText);
+    const QString held = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND docid = ?").arg(tbl::RecordText);
+    for (qint64 at = top;;) {
+        const Rows rows = c.query(next, {at});
+        if (rows.isEmpty())
+            return 0;
+        const qint64 id = rows.first().at(0).toLongLong();
+        QString word = rows.first().at(1).toString().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        word.remove(QLatin1Char('"'));
+        if (!word.isEmpty() && c.scalar(held, {QStringLiteral("\"%1\"").arg(word), id}) > 0)
+            return id;
+        at = id - 1;
+    }
+}
+
+} // namespace
+
+qint64 catchUp(Connection &c, const Progress &progress)
+{
+    const QString topSql = QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(tbl::Record);
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ?").arg(tbl::Record);
+    // A look first, without holding anything: nearly always all is there.
+    const qint64 top = c.scalar(topSql);
+    if (top == 0 || highestIndexed(c, top) == top)
+        return 0;
+    Transaction tx(c);
+    // Again inside the writing transaction: another desk may have caught up
+    // meanwhile, and no save can slip in between the look and the build.
+    if (c.engine() == Engine::PostgreSQL)
+        c.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tbl::RecordText));
+    const qint64 held = highestIndexed(c, c.scalar(topSql));
+    const qint64 missing = c.scalar(countSql, {held});
+    if (missing > 0)
+        build(c, held, progress);
+    tx.commit();
+    return missing;
+}
+
 } // namespace velmo::RecordIndex

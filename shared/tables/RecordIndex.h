@@ -46,4 +46,12 @@ void apply(Connection &c, qint64 id, const Fields &before, const Fields &after, 
 using Progress = std::function<void(qint64 done, qint64 total)>;
 void build(Connection &c, qint64 fromId, const Progress &progress = {});
 
+// Indexes the records at the top of the table that the index lacks: rows
+// another program wrote (a migration, a repair with the sqlcipher tool),
+// which no search would find otherwise. Walks down from the highest record
+// to the first one the index holds; cheap when nothing is missing. Runs in
+// a writing transaction of its own, so two desks starting together index
+// each record once. Returns how many records it indexed.
+qint64 catchUp(Connection &c, const Progress &progress = {});
+
 } // namespace velmo::RecordIndex

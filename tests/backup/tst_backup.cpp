@@ -230,16 +230,27 @@ void TstBackup::restoreBringsBackEveryRow()
 
 void TstBackup::brokenBackupIsRefused_data()
 {
+    // What the SQLite check says: damage apart from a key that does not fit.
     QTest::addColumn<QString>("damage");
-    QTest::newRow("truncated") << "truncated";
-    QTest::newRow("bytes changed in the middle") << "flipped";
-    QTest::newRow("not a backup at all") << "text";
-    QTest::newRow("other password") << "password";
+    QTest::addColumn<QString>("says");
+    QTest::newRow("truncated") << "truncated"
+                               << "该备份文件不完整（只有";
+    QTest::newRow("truncated inside a page") << "cut"
+                                             << "该备份文件不完整（只有";
+    QTest::newRow("bytes changed in the middle") << "flipped"
+                                                 << "该备份文件已损坏，不能使用。";
+    QTest::newRow("not a backup at all") << "text"
+                                         << "该备份文件不完整（只有";
+    QTest::newRow("not a backup, whole pages") << "pages"
+                                               << "无法打开该备份文件：它不是本系统的备份，或与当前数据库的密码不同";
+    QTest::newRow("other password") << "password"
+                                    << "无法打开该备份文件：它不是本系统的备份，或与当前数据库的密码不同";
 }
 
 void TstBackup::brokenBackupIsRefused()
 {
     QFETCH(QString, damage);
+    QFETCH(QString, says);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     if (damage == QLatin1String("password") && db.dbSettings().engine == Engine::PostgreSQL)
@@ -255,7 +266,12 @@ void TstBackup::brokenBackupIsRefused()
     QVERIFY(f.open(QIODevice::ReadWrite));
     const qint64 size = f.size();
     if (damage == QLatin1String("truncated")) {
-        QVERIFY(f.resize(size / 2));
+        QVERIFY(f.resize(size / 2 / 4096 * 4096));
+    } else if (damage == QLatin1String("cut")) {
+        QVERIFY(f.resize(size / 2 + 100));
+    } else if (damage == QLatin1String("pages")) {
+        f.resize(0);
+        f.write(QByteArray(size, 'x'));
     } else if (damage == QLatin1String("flipped")) {
         f.seek(size / 2);
         QByteArray block = f.read(64);
@@ -279,6 +295,8 @@ void TstBackup::brokenBackupIsRefused()
     } catch (const BackupError &err) {
         refused = true;
         QVERIFY(!err.message().isEmpty());
+        if (db.dbSettings().engine == Engine::SQLite)
+            QVERIFY2(err.message().startsWith(says), qPrintable(err.message()));
     }
     QVERIFY(refused);
     QCOMPARE(velmo::test::everyRow(*c), live);

@@ -34,6 +34,7 @@ class TstBackupCommand : public QObject
     void entryWaitsForADeskSaving();
     void entryThatCannotBeWrittenFailsTheRun();
     void clientStaysOnItsDatabaseAfterItsOwnBackup();
+    void noDatabaseYetLeavesNothing();
 };
 
 namespace
@@ -98,15 +99,20 @@ void TstBackupCommand::exitCodes_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
-    QTest::newRow("sound database") << "" << 0;
-    QTest::newRow("wrong password") << "password" << 1;
-    QTest::newRow("folder cannot be made") << "folder" << 1;
+    // The start of the one line a failed run prints after "数据备份未成功：".
+    QTest::addColumn<QString>("says");
+    QTest::newRow("sound database") << "" << 0 << "";
+    QTest::newRow("wrong password") << "password" << 1 << "";
+    QTest::newRow("folder cannot be made") << "folder" << 1 << "无法创建备份文件夹";
+    // Not "busy": a nightly timer would be told so every night.
+    QTest::newRow("read-only folder") << "read-only" << 1 << "备份文件夹 %1 不可写";
 }
 
 void TstBackupCommand::exitCodes()
 {
     QFETCH(QString, fault);
     QFETCH(int, code);
+    QFETCH(QString, says);
     TestDb db;
     VELMO_REQUIRE_DB(db);
     {
@@ -121,6 +127,9 @@ void TstBackupCommand::exitCodes()
         QFile blocker(dir.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         folder = blocker.fileName() + QStringLiteral("/Backup");
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     {
         QSettings s(conf, QSettings::IniFormat);
@@ -141,7 +150,14 @@ void TstBackupCommand::exitCodes()
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("VELMO_CONF"), conf);
     p.setProcessEnvironment(env);
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien"));
+    if (fault == QLatin1String("read-only") && ::geteuid() == 0)
+        // Root writes into any folder; without these capabilities it keeps
+        // to the folder's mode like any user.
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), program, QStringLiteral("--backup")});
+    else
+        p.start(program, {QStringLiteral("--backup")});
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -156,7 +172,9 @@ void TstBackupCommand::exitCodes()
         QVERIFY(made.isEmpty());
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
         QVERIFY2(err.startsWith(QStringLiteral("数据备份未成功：")), qPrintable(err));
+        QVERIFY2(err.mid(8).startsWith(says.arg(folder)), qPrintable(err));
     }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void TstBackupCommand::entryWaitsForADeskSaving()
@@ -297,3 +315,28 @@ void TstBackupCommand::clientStaysOnItsDatabaseAfterItsOwnBackup()
 
 QTEST_GUILESS_MAIN(TstBackupCommand)
 #include "tst_backupcommand.moc"
+
+void TstBackupCommand::noDatabaseYetLeavesNothing()
+{
+    // A timer set up before the client was ever started: the run says in
+    // the user's words that there is nothing to back up yet, and creates
+    // neither a database (the next run would find an empty one and fail on
+    // a missing table) nor a backup folder. Twice, as a nightly timer would.
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    if (db.dbSettings().engine == Engine::PostgreSQL)
+        QSKIP("the server's database is made by its administrator");
+    QTemporaryDir dir;
+    ConnectionSettings none = db.dbSettings();
+    none.sqlitePath = dir.filePath(QStringLiteral("Data/Adata.db"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Data"))));
+    const QString folder = dir.filePath(QStringLiteral("Data/Backup"));
+    const QString conf = writeConf(dir, none, folder, none.password);
+    for (int run = 0; run < 2; ++run) {
+        const Run r = runBackup(conf);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("数据备份未成功：还没有数据库（%1 不存在），请先启动一次客户端。\n").arg(none.sqlitePath));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Data"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+}

@@ -6,6 +6,7 @@
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/LoginIdentity.h"
+#include "shared/Seams.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/backup/BackupTexts.h"
 #include "shell/StartUp.h"
@@ -137,6 +138,17 @@ void TstBackupWindow::backupThenRestore()
 
     w.DaKaiWenJianJia->click();
     QCOMPARE(velmo::test::openedUrls().last(), dir.filePath(QStringLiteral("Backup")));
+    {
+        // No file manager registered: the path, not silence.
+        const auto opener = Shell::hooks().openUrl;
+        Shell::hooks().openUrl = [](const QUrl &) { return false; };
+        const int shown = responder.texts().size();
+        w.DaKaiWenJianJia->click();
+        Shell::hooks().openUrl = opener;
+        QCOMPARE(responder.texts().size(), shown + 1);
+        QCOMPARE(responder.last(),
+                 QStringLiteral("无法打开备份文件夹，请在文件管理器中打开：%1").arg(dir.filePath(QStringLiteral("Backup"))));
+    }
 
     velmo::test::addRecord(*TData->Adata(), 77);
     w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));

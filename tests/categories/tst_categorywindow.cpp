@@ -205,10 +205,32 @@ class TstCategoryWindow : public QObject
         click("SpeedButton2");
         QCOMPARE(m_msgs->texts(), messages);
         QCOMPARE(table(conn()), expectedRows);
-        // A rename refills the tree from the table.
+        // A rename refills the tree from the table, and the renamed
+        // category stays selected: "删除节点" acts on what is shown.
         QTRY_VERIFY_WITH_TIMEOUT(!TTreeFill::isPending(tree()), 20000);
-        if (messages.contains(QStringLiteral("类别名称修改成功")))
+        if (messages.contains(QStringLiteral("类别名称修改成功"))) {
             QCOMPARE(nodeByIndex(tree(), 2)->text(0), expectedRows.section(QLatin1Char('/'), -1));
+            QTRY_COMPARE(tree()->currentItem(), nodeByIndex(tree(), 2));
+            QVERIFY(tree()->currentItem()->isSelected());
+            QCOMPARE(YDangAnLeiBie::ID, QStringLiteral("2"));
+        }
+        // Enabled only with a node selected.
+        QCOMPARE(get<QPushButton>("btnDelete")->isEnabled(),
+                 tree()->currentItem() != nullptr && tree()->currentItem()->isSelected());
+    }
+
+    void refillLeavesDeleteDisabled()
+    {
+        // A refill that cannot select anything again (the category went
+        // meanwhile) leaves "删除节点" disabled, not armed for nothing.
+        seed(conn(), QStringLiteral("1/0/A 2/1/B"));
+        open();
+        select(2);
+        QVERIFY(get<QPushButton>("btnDelete")->isEnabled());
+        TTreeUtils(tree()).FillTree();
+        QTRY_VERIFY_WITH_TIMEOUT(!TTreeFill::isPending(tree()), 20000);
+        QVERIFY(!tree()->currentItem() || !tree()->currentItem()->isSelected());
+        QVERIFY(!get<QPushButton>("btnDelete")->isEnabled());
     }
 
     void remove_data()

@@ -376,28 +376,32 @@ class TstOperatorWindow : public QObject
 
     void importPicture_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // empty: the dialog is cancelled
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("keepsBytes"); // stored exactly as read
-        QTest::newRow("jpeg") << encoded("JPG", Qt::blue) << true << true;
-        QTest::newRow("png behind a .jpg name") << encoded("PNG", Qt::green) << true << false;
-        QTest::newRow("not a picture") << QByteArray("just some text, no image") << false << false;
-        QTest::newRow("cancelled") << QByteArray() << false << false;
+        QTest::newRow("jpeg") << "photo.jpg" << encoded("JPG", Qt::blue) << true << true;
+        QTest::newRow("jpeg named .jpeg") << "photo.jpeg" << encoded("JPG", Qt::blue) << true << true;
+        QTest::newRow("png, stored as JPEG") << "photo.png" << encoded("PNG", Qt::green) << true << false;
+        QTest::newRow("png behind a .jpg name") << "photo.jpg" << encoded("PNG", Qt::green) << true << false;
+        QTest::newRow("not a picture") << "photo.jpg" << QByteArray("just some text, no image") << false << false;
+        QTest::newRow("cancelled") << "" << QByteArray() << false << false;
     }
     void importPicture()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(bool, accepted);
         QFETCH(bool, keepsBytes);
         if (!content.isEmpty()) {
-            m_pickedFile = m_files.filePath(QStringLiteral("photo.jpg"));
+            m_pickedFile = m_files.filePath(name);
             QFile f(m_pickedFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
         open(QStringLiteral("1"));
         click("DaoRuTuPian");
-        QCOMPARE(m_filters, QStringList{QStringLiteral("图片(*.jpg)")});
+        QCOMPARE(m_filters, QStringList{QStringLiteral("图片(*.jpg *.jpeg *.png)")});
         const QByteArray shown = m_win->photoJpeg();
         if (!accepted) {
             QCOMPARE(shown, opart::defaultPhotoJpeg());

@@ -4,6 +4,7 @@
 // exactly the records whose texts hold the keyword; an older database is
 // indexed in full when it is opened.
 #include "common/TestSupport.h"
+#include "shared/DataModule.h"
 #include "shared/Schema.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
@@ -28,6 +29,7 @@ class TstRecordsSearch : public QObject
     void keywordFindsTheTexts();
     void migrationIndexesAnOlderDatabase_data();
     void migrationIndexesAnOlderDatabase();
+    void openingCatchesUpOnRowsOfAnotherProgram();
 };
 
 namespace
@@ -381,3 +383,44 @@ void TstRecordsSearch::migrationIndexesAnOlderDatabase()
 
 QTEST_GUILESS_MAIN(TstRecordsSearch)
 #include "tst_records_search.moc"
+
+void TstRecordsSearch::openingCatchesUpOnRowsOfAnotherProgram()
+{
+    // Another program (a migration, a repair by hand) adds records through
+    // its own connection, past the index. The next desk to open the
+    // database indexes them, so that a name search finds them; a second
+    // opening finds nothing left to do.
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    for (const Person &p : kPeople)
+        RT::insert(*c, fieldsOf(p));
+    const qint64 top = c->scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(tbl::Record));
+    {
+        auto other = db.connect();
+        Transaction tx(*other);
+        const QString sql = QStringLiteral("INSERT INTO %1 (ID, I_BianBho, C_XingMing, C_ZiXunShi, C_ZiXunJiLu1) "
+                                           "VALUES (?, ?, ?, ?, ?)")
+                                .arg(tbl::Record);
+        other->exec(sql, {top + 1, QStringLiteral("2019010101"), QStringLiteral("欧阳晓明"), QStringLiteral("王文静"),
+                          QStringLiteral("外部写入的记录")});
+        other->exec(sql, {top + 2, QStringLiteral("2019010102"), QStringLiteral("无名"), QString(), QString()});
+        other->exec(sql, {top + 3, QStringLiteral("2019010103"), QStringLiteral("张晓明"), QString(), QString()});
+        tx.commit();
+    }
+    const auto byName = [&](const QString &name) {
+        RT::Filter f;
+        f.contains(QStringLiteral("C_XingMing"), name);
+        return RT::count(*c, f);
+    };
+    QCOMPARE(byName(QStringLiteral("无名")), 0); // the fault: written past the index
+    db.installDataModule();
+    QVERIFY2(TData->openError().isEmpty(), qPrintable(TData->openError()));
+    QCOMPARE(byName(QStringLiteral("无名")), 1);
+    compareAll(*c, "caught up");
+    RT::Filter kw;
+    kw.keyword(QStringLiteral("外部写入"));
+    QCOMPARE(RT::count(*c, kw), 1);
+    QCOMPARE(RecordIndex::catchUp(*c), 0);
+    TData->close();
+}
