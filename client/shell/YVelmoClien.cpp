@@ -436,16 +436,7 @@ void THVelmoClient::returnToLogin()
         delete PageControl1->widget(i);
     velmo::loginIdentity().clear();
     velmo::audit::setActor(QString());
-    if (!HDengLu)
-        return;
-    // A fresh login window: the old one still holds the password typed.
-    delete HDengLu;
-    HDengLu = new THDengLu(this);
-    m_inLogin = true;
-    const int result = HDengLu->exec();
-    m_inLogin = false;
-    if (result != QDialog::Accepted)
-        m_leaving = true;
+    runLogin();
 }
 
 void THVelmoClient::GenerationTick()

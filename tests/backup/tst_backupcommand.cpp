@@ -57,14 +57,22 @@ QString writeConf(const QTemporaryDir &dir, const ConnectionSettings &dbSettings
 }
 
 // Starts the backup as a timer job would: no desktop at all, as under cron.
-void startBackup(QProcess &p, const QString &conf)
+// `asUser`: even when the tests run as root, file modes hold for the run.
+void startBackup(QProcess &p, const QString &conf, bool asUser = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("VELMO_CONF"), conf);
     p.setProcessEnvironment(env);
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien")), {QStringLiteral("--backup")});
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien"));
+    if (asUser && ::geteuid() == 0)
+        // Root writes into any folder; without these capabilities it keeps
+        // to the folder's mode like any user.
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), program, QStringLiteral("--backup")});
+    else
+        p.start(program, {QStringLiteral("--backup")});
 }
 
 struct Run {
@@ -131,33 +139,9 @@ void TstBackupCommand::exitCodes()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    {
-        QSettings s(conf, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Database/Engine"), dbSettings.engine == Engine::PostgreSQL ? "postgresql" : "sqlite");
-        s.setValue(QStringLiteral("Database/Password"),
-                   fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
-        s.setValue(QStringLiteral("Database/SqlitePath"), dbSettings.sqlitePath);
-        s.setValue(QStringLiteral("Database/Host"), dbSettings.host);
-        s.setValue(QStringLiteral("Database/Port"), dbSettings.port);
-        s.setValue(QStringLiteral("Database/Name"), dbSettings.database);
-        s.setValue(QStringLiteral("Database/User"), dbSettings.user);
-        s.setValue(QStringLiteral("Backup/Folder"), folder);
-    }
+    writeConf(dir, dbSettings, folder, fault == QLatin1String("password") ? QStringLiteral("wrong") : dbSettings.password);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No desktop at all, as under cron.
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("VELMO_CONF"), conf);
-    p.setProcessEnvironment(env);
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VelmoClien"));
-    if (fault == QLatin1String("read-only") && ::geteuid() == 0)
-        // Root writes into any folder; without these capabilities it keeps
-        // to the folder's mode like any user.
-        p.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), program, QStringLiteral("--backup")});
-    else
-        p.start(program, {QStringLiteral("--backup")});
+    startBackup(p, conf, fault == QLatin1String("read-only"));
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
