@@ -112,9 +112,13 @@ class TstAuditClient : public QObject
 
     void init()
     {
-        InstallSettings::setCurrent(InstallSettings());
         YDengLu::ci_shu = 0;
         m_cwd = std::make_unique<QTemporaryDir>();
+        // Each test's database has a backup folder of its own, as each
+        // practice has: the log's check compares the log with the backups there.
+        InstallSettings settings;
+        settings.backupFolder = m_cwd->filePath(QStringLiteral("Backup"));
+        InstallSettings::setCurrent(settings);
         QDir::setCurrent(m_cwd->path());
         QVERIFY(ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QString()));
         m_db = std::make_unique<TestDb>();

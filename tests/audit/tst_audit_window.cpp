@@ -10,6 +10,7 @@
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
+#include "shared/InstallSettings.h"
 #include "shared/Schema.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
@@ -60,6 +61,7 @@ class TstAuditWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<QTemporaryDir> m_backups;
     std::unique_ptr<ScriptedResponder> m_msgs;
 
     template <typename T> static T *get(QWidget *w, const char *name)
@@ -87,6 +89,12 @@ class TstAuditWindow : public QObject
     }
     void init()
     {
+        // Each test's database has a backup folder of its own, as each
+        // practice has: the log's check compares the log with the backups there.
+        m_backups = std::make_unique<QTemporaryDir>();
+        InstallSettings settings;
+        settings.backupFolder = m_backups->path();
+        InstallSettings::setCurrent(settings);
         m_db = std::make_unique<TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
@@ -98,6 +106,7 @@ class TstAuditWindow : public QObject
         m_msgs.reset();
         Clock::setFixed(QDateTime());
         audit::setActor(QString());
+        InstallSettings::setCurrent(InstallSettings());
         m_db.reset();
     }
 
