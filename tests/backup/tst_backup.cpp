@@ -597,6 +597,8 @@ void TstBackup::restoreLosesNoSaveOfAnotherDesk()
         inBackup.insert(r.text(QStringLiteral("I_BianBho")), r.text(QStringLiteral("C_XingMing")));
     QCOMPARE(inBackup, confirmed);
     QCOMPARE(RecordTable::countAll(*o), 20 + confirmed.size());
+    qInfo("confirmed saves %d, lost 0; refused while the restore held the database %d, refused after it %d", int(confirmedCount),
+          int(refusedRestoring), int(refusedRestored));
 }
 
 // A restore stopped after any step that changes a file or the database
