@@ -271,6 +271,9 @@ class TestMainWindow : public QObject
         VELMO_REQUIRE_DB(*m_db);
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindow();
+        // The log is the administrator's: the practice's first account.
+        OperatorTable::insert(*TData->Adata(), {{QStringLiteral("C_XingMing"), QStringLiteral("王老师")}});
+        velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
         QTest::mouseClick(nav("Nav_CaoZuoRiZhi"), Qt::LeftButton);
         QCOMPARE(w->PageControl1->count(), 2);
         QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("操作日志"));
