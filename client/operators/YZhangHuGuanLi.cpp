@@ -126,7 +126,7 @@ void THZhangHuGuanLi::updateButtons()
     TingYong->setEnabled(chosen);
     ChongZhiMiMa->setEnabled(chosen);
     const int row = LieBiao->currentRow();
-    const bool off = chosen && LieBiao->item(row, State)->text() == QLatin1String("已停用");
+    const bool off = chosen && LieBiao->item(row, State)->text() == QStringLiteral("已停用");
     TingYong->setText(off ? QStringLiteral("启用") : QStringLiteral("停用"));
 }
 

@@ -127,7 +127,7 @@ class TstAccountWindow : public QObject
         get<QPushButton>(m_win.get(), "TianJia")->click();
         QCOMPARE(shownNumber, QStringLiteral("CZ002"));
         QCOMPARE(m_msgs->last(), message);
-        const bool added = message == QLatin1String("操作员工添加成功！");
+        const bool added = message == QStringLiteral("操作员工添加成功！");
         QCOMPARE(stayed, !added);
         QCOMPARE(get<QTableWidget>(m_win.get(), "LieBiao")->rowCount(), added ? 2 : 1);
         if (added) {

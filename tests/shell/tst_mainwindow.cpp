@@ -472,8 +472,8 @@ class TestMainWindow : public QObject
         QFETCH(bool, loggedIn);
         {
             auto c = m_db->connect();
-            for (const QString &t :
-                 {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord, tbl::Dir})
+            for (const QString &t : {QStringLiteral("VelmoSchema"), tbl::Company, tbl::Operator, tbl::Record, tbl::TempRecord,
+                                     tbl::Dir, tbl::Generation})
                 c->exec(QStringLiteral("DROP TABLE %1").arg(t));
             ensureSchema(*c, 1);
             for (const char *n : {"2017081801", "2017081801", "2017081802", "2017081803", "2017081803"})
