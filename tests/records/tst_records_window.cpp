@@ -8,7 +8,11 @@
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
+#include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/tables/DirTable.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QCalendarWidget>
@@ -119,6 +123,8 @@ class TstRecordsWindow : public QObject
     void pickers();
     void longTextsStopAtTheBoxes();
     void engineErrorFollowsTheProgramsMessage();
+    void actionsFollowTheAccount_data();
+    void actionsFollowTheAccount();
 
   private:
     THDangAnGuanLi *open();
@@ -137,6 +143,7 @@ void TstRecordsWindow::init()
     if (!m_db->ok())
         QSKIP(qPrintable(m_db->error()));
     m_db->installDataModule();
+    velmo::test::logInAsAdministrator();
     m_msg = std::make_unique<test::ScriptedResponder>();
     YDangAnGuanLi::GongNeng.clear();
     YDangAnGuanLi::RecordLink::clear();
@@ -870,6 +877,60 @@ void TstRecordsWindow::engineErrorFollowsTheProgramsMessage()
     const QString text = m_msg->last();
     QVERIFY2(text.startsWith(QStringLiteral("数据库操作失败\r")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("005_ZiZiXindangZnXiangXi_SJB")), qPrintable(text)); // the engine's own words follow
+}
+
+// The row buttons ask the access check: a counsellor works on their own
+// records, a receptionist on none; a refused action tried anyway is told
+// and logged.
+void TstRecordsWindow::actionsFollowTheAccount_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("ownRecord");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("咨询师, own record") << QStringLiteral("咨询师") << true << true;
+    QTest::newRow("咨询师, another's record") << QStringLiteral("咨询师") << false << false;
+    QTest::newRow("前台, a record filed for them") << QStringLiteral("前台") << true << false;
+}
+
+void TstRecordsWindow::actionsFollowTheAccount()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, ownRecord);
+    QFETCH(bool, allowed);
+    seed(3);
+    OperatorTable::insert(db(),
+                          {{OperatorTable::col::C_XingMing, QStringLiteral("李老师")}, {OperatorTable::col::C_JueSe, role}});
+    const QString number = numberOf(2);
+    db().exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = ? WHERE I_BianBho = ?").arg(tbl::Record),
+              {ownRecord ? QStringLiteral("CZ002") : QStringLiteral("CZ001"), number});
+    velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ002");
+    open();
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
+        if (m_w->ListView1->topLevelItem(i)->text(2) == number)
+            row = m_w->ListView1->topLevelItem(i);
+    QVERIFY(row);
+    m_w->ListView1->setCurrentItem(row);
+    for (QToolButton *b : {m_w->ToolButton3, m_w->ToolButton4, m_w->ToolButton5, m_w->ToolButton7})
+        QCOMPARE(b->isEnabled(), allowed);
+    m_msg->clear();
+    m_w->ToolButton5Click(); // 查看档案
+    if (allowed)
+        m_msg->answerNo(); // the deletion's question
+    m_w->ToolButton4Click();
+    audit::Filter f;
+    f.event = audit::Event::AccessRefused;
+    if (allowed) {
+        QVERIFY(m_w->PageControl1->isVisible());
+        QCOMPARE(audit::count(db(), f), 0);
+    } else {
+        QVERIFY(!m_w->PageControl1->isVisible());
+        QCOMPARE(m_msg->texts().first(), QStringLiteral("您没有查看此咨询档案内容的权限"));
+        QCOMPARE(m_msg->last(), QStringLiteral("您没有删除此咨询档案的权限")); // after its question
+        QCOMPARE(audit::count(db(), f), 2);
+        QCOMPARE(RT::countAll(db()), qint64(3));
+    }
+    velmo::test::logInAsAdministrator();
 }
 
 QTEST_MAIN(TstRecordsWindow)

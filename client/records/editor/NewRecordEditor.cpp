@@ -3,6 +3,7 @@
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
@@ -250,7 +251,10 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
         if (!question.isEmpty() && !Msg::ask(p, question))
             return Write::Declined;
         qint64 id = 0;
-        if (velmo::RecordTable::insertNumbered(c, SW_TianJiaData(), &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
+        // The record belongs to the account creating it, or to the counsellor it names.
+        velmo::Fields fields = SW_TianJiaData();
+        fields.insert(velmo::RecordTable::col::I_SuoYouZhe, velmo::loginIdentity().I_YuanGongID);
+        if (velmo::RecordTable::insertNumbered(c, fields, &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
             return taken();
         RecordLink::linkTo(id);
         return Write::Inserted;
