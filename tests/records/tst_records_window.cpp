@@ -7,6 +7,7 @@
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
+#include "records/editor/RecordPaper.h"
 #include "shared/DataModule.h"
 #include "shared/LoginIdentity.h"
 #include "shared/Schema.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -913,6 +915,11 @@ void TstRecordsWindow::actionsFollowTheAccount()
     m_w->ListView1->setCurrentItem(row);
     for (QToolButton *b : {m_w->ToolButton3, m_w->ToolButton4, m_w->ToolButton5, m_w->ToolButton7})
         QCOMPARE(b->isEnabled(), allowed);
+    // A new record: the client's details for everyone, its texts for those who may write.
+    m_w->ToolButton2Click();
+    for (QTextEdit *box : m_w->PageControl3->paper()->boxes)
+        QCOMPARE(box->isReadOnly(), role == QStringLiteral("前台"));
+    m_w->ListView1->setCurrentItem(row);
     m_msg->clear();
     m_w->ToolButton5Click(); // 查看档案
     if (allowed)

@@ -1,5 +1,6 @@
 #include "records/editor/NewRecordEditor.h"
 
+#include "operators/ClientAccess.h"
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
@@ -169,8 +170,15 @@ void TNewRecordEditor::SW_XJDAChuShi()
     m_paper->counsellor->clear();
     for (QWidget *w : m_paper->particulars)
         TRecordPaper::setFieldText(w, QString());
-    for (QTextEdit *box : m_paper->boxes)
+    // The client's details are anyone's to file; the summary, the pages and
+    // the appendix only for an account that may write its own records.
+    velmo::access::RecordFacts own;
+    own.owner = velmo::loginIdentity().I_YuanGongID;
+    const bool mayWrite = clientaccess::allows(velmo::access::Action::WriteContent, own);
+    for (QTextEdit *box : m_paper->boxes) {
         recordtools::setBoxText(box, QString());
+        box->setReadOnly(!mayWrite);
+    }
     // What is typed next follows the spacing choice shown in the bar.
     applySpacing();
     SW_SCZongBianHao();
