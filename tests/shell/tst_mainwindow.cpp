@@ -97,6 +97,8 @@ class TestMainWindow : public QObject
     // Without a counsellor the editor's own checks keep it open.
     THDangAnGuanLi *recordsWithTypedText(const QString &editor, bool withCounsellor)
     {
+        // Records are opened and written by the practice's administrator.
+        velmo::test::logInAsAdministrator();
         RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
                                    {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
                                    {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
