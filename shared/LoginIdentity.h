@@ -11,6 +11,7 @@ namespace velmo
 struct LoginIdentity {
     QString I_YuanGongID; // the operator's number
     QString C_XingMing;   // the operator's name
+    QString C_JueSe;      // the account's role as stored (access::roleFromText)
     // The practice's details (table 001), empty when none are stored.
     QString C_MingCheng, C_JianCheng, I_DianHua, I_ChuanZhen, C_Email, C_LianXiRen, C_QQ, C_DiZhi, C_JianJie;
 

@@ -1,10 +1,14 @@
 #include "shared/Schema.h"
 
 #include "shared/TextFormat.h"
+#include "shared/access/Access.h"
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/GenerationTable.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SettingTable.h"
+#include "shared/tables/TempRecordTable.h"
 
 #include <QStringList>
 
@@ -98,6 +102,42 @@ void migrationTo6(Connection &c, const SchemaProgress &progress, bool indexesBui
         migrationTo4(c, progress, indexesBuilt);
 }
 
+// Version 8: many accounts. Each account gets a role, a disabled flag and
+// "a new password at the next login"; "CZ001" (or, without it, the oldest
+// account) runs the practice as its administrator, any other account found
+// is a counsellor. Each record gets an owner: the one account whose name its
+// counsellor field holds exactly; the rest belong to nobody until an
+// administrator assigns them. The rows of table 008 name the account they
+// were written for, and the practice's settings get a table.
+void migrationTo8(Connection &c)
+{
+    namespace op = OperatorTable::col;
+    for (const QString &column : {op::C_JueSe, op::I_TingYong, op::I_GengGaiMiMa})
+        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(tbl::Operator, column));
+    c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(tbl::Record, RecordTable::col::I_SuoYouZhe));
+    c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(tbl::TempRecord, TempRecordTable::col::I_YuanGongID));
+    c.exec(QStringLiteral("CREATE INDEX Idx005SuoYouZhe ON %1 (%2)").arg(tbl::Record, RecordTable::col::I_SuoYouZhe));
+    for (const QString &sql : SettingTable::createStatements(c.engine()))
+        c.exec(sql);
+
+    const QString admin = access::roleText(access::Role::Admin);
+    c.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = '0', %4 = '0'")
+               .arg(tbl::Operator, op::C_JueSe, op::I_TingYong, op::I_GengGaiMiMa),
+           {access::roleText(access::Role::Counsellor)});
+    const qint64 firstAdmin =
+        c.scalar(QStringLiteral("SELECT RowKey FROM %1 WHERE I_YuanGongID = ? ORDER BY RowKey LIMIT 1").arg(tbl::Operator),
+                 {OperatorTable::FirstNumber});
+    if (firstAdmin > 0)
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE RowKey = ?").arg(tbl::Operator, op::C_JueSe), {admin, firstAdmin});
+    else
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE RowKey = (SELECT MIN(RowKey) FROM %1)").arg(tbl::Operator, op::C_JueSe),
+               {admin});
+
+    c.exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = (SELECT o.I_YuanGongID FROM %2 o WHERE o.C_XingMing = %1.C_ZiXunShi)"
+                          " WHERE (SELECT COUNT(*) FROM %2 o WHERE o.C_XingMing = %1.C_ZiXunShi) = 1")
+               .arg(tbl::Record, tbl::Operator));
+}
+
 void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexesBuilt)
 {
     // Version 3: the search indexes, built for the records already there.
@@ -121,6 +161,9 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
         for (const QString &sql : GenerationTable::createStatements(c.engine()))
             c.exec(sql);
     }
+    // Version 8: many accounts with roles, and the owner of each record.
+    if (to == 8)
+        migrationTo8(c);
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

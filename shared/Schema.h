@@ -8,7 +8,7 @@ namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
@@ -17,6 +17,10 @@ constexpr int kAuditLockClass = 0x56454c + 2;  // the end of the audit log, whil
 // A restore holds this one exclusively from its pre-restore backup to the
 // new generation; every writing transaction takes it shared.
 constexpr int kRestoreLockClass = 0x56454c + 3;
+// Accounts: every write of table 003 holds it, so that the unique login name
+// and the last active administrator are checked against what other desks
+// committed (SQLite's write lock does the same there).
+constexpr int kAccountLockClass = 0x56454c + 6;
 
 struct SchemaState {
     // Record numbers that several records share. Until they are gone the
@@ -56,6 +60,8 @@ inline const QString RecordText = QStringLiteral("RecordText");
 inline const QString AuditLog = QStringLiteral("AuditLog");
 // The generation every restore renews (shared/tables/GenerationTable.h).
 inline const QString Generation = QStringLiteral("VelmoGeneration");
+// The practice's settings kept in the database (shared/tables/SettingTable.h).
+inline const QString Setting = QStringLiteral("VelmoSetting");
 } // namespace tbl
 
 } // namespace velmo

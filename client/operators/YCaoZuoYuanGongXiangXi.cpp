@@ -6,6 +6,7 @@
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/access/Access.h"
 #include "shared/tables/OperatorTable.h"
 
 #include <QAction>
@@ -78,7 +79,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("HCaoZuoYuanGongXiangXi"));
     setWindowTitle(QStringLiteral("操作员工详细"));
-    setFixedSize(528, 420);
+    setFixedSize(528, 450);
 
     ShiWo = new QMenu(this);
     ShiWo->setObjectName(QStringLiteral("ShiWo"));
@@ -95,6 +96,10 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     YongHuBianHao = new QLineEdit(kNumber);
     YongHuBianHao->setObjectName(QStringLiteral("YongHuBianHao"));
     YongHuBianHao->setEnabled(false);
+    JueSe = new QComboBox;
+    JueSe->setObjectName(QStringLiteral("JueSe"));
+    JueSe->addItems(access::roleTexts());
+    JueSe->setEnabled(false);
     YongHuMing = new QLineEdit;
     YongHuMing->setObjectName(QStringLiteral("YongHuMing"));
     JianMa = new QLineEdit;
@@ -137,7 +142,11 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     BaoCun->setObjectName(QStringLiteral("BaoCun"));
     TuiChu = new QPushButton(QStringLiteral("退出"));
     TuiChu->setObjectName(QStringLiteral("TuiChu"));
-    for (QPushButton *b : {DaoRuTuPian, BaoCun, TuiChu})
+    ZhangHuGuanLi = new QPushButton(QStringLiteral("账户管理"));
+    ZhangHuGuanLi->setObjectName(QStringLiteral("ZhangHuGuanLi"));
+    ZhangHuGuanLi->setToolTip(QStringLiteral("添加其他账户，停用账户，重置密码"));
+    ZhangHuGuanLi->hide();
+    for (QPushButton *b : {DaoRuTuPian, BaoCun, TuiChu, ZhangHuGuanLi})
         b->setAutoDefault(false);
 
     auto *grid = new QGridLayout;
@@ -150,6 +159,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
         ++row;
     };
     add(QStringLiteral("用户编号"), true, YongHuBianHao);
+    add(QStringLiteral("角色"), true, JueSe);
     add(QStringLiteral("用  户  名"), true, YongHuMing);
     add(QStringLiteral("简码"), false, JianMa);
     add(QStringLiteral("管理密码"), true, GuanLiMiMa);
@@ -168,7 +178,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     photoLayout->setSpacing(4);
     photoLayout->addWidget(XiangPian, 0, Qt::AlignHCenter);
     photoLayout->addWidget(DaoRuTuPian, 0, Qt::AlignHCenter);
-    grid->addWidget(photoBox, 0, 2, 6, 1, Qt::AlignTop);
+    grid->addWidget(photoBox, 0, 2, 7, 1, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
 
     // The creation date shares the last line with the buttons: Enter there saves.
@@ -176,6 +186,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     bottom->addWidget(fieldLabel(QStringLiteral("创建日期"), false));
     bottom->addWidget(ChuangJianRiQi);
     bottom->addStretch();
+    bottom->addWidget(ZhangHuGuanLi);
     bottom->addWidget(BaoCun);
     bottom->addWidget(TuiChu);
     auto *outer = new QVBoxLayout(this);
@@ -192,6 +203,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
 
     connect(BaoCun, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::BaoCunClick);
     connect(TuiChu, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::TuiChuClick);
+    connect(ZhangHuGuanLi, &QPushButton::clicked, this, [this] { done(OpenAccountList); });
     connect(DaoRuTuPian, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::DaoRuTuPianClick);
 
     // A new operator always gets a photo.
@@ -209,9 +221,24 @@ void THCaoZuoYuanGongXiangXi::showEvent(QShowEvent *e)
     if (m_prepared)
         return;
     m_prepared = true;
+    // Only an administrator chooses roles; the first account runs the practice.
+    JueSe->setEnabled(Var_GuanLi);
+    ZhangHuGuanLi->setVisible(Var_ZhangHuLieBiao);
     if (Var_GongNeng == QLatin1String("1")) {
+        if (Var_GuanLi) {
+            try {
+                YongHuBianHao->setText(OperatorTable::nextNumber(db()));
+            } catch (const DbError &e) {
+                Msg::error(this, e.message());
+            }
+            JueSe->setCurrentText(access::roleText(access::Role::Counsellor));
+        } else {
+            JueSe->setCurrentText(access::roleText(access::Role::Admin));
+        }
         prepareAdd();
     } else if (Var_GongNeng == QLatin1String("2")) {
+        if (!Var_BianHao.isEmpty())
+            YongHuBianHao->setText(Var_BianHao);
         SJ_ChaXun->trigger();
         if (m_lookupFailed)
             return;
@@ -224,6 +251,8 @@ void THCaoZuoYuanGongXiangXi::showEvent(QShowEvent *e)
             Msg::warn(this, QStringLiteral("当前操作员工不存在或已删除，系统自动进入添加"));
             Var_GongNeng = QStringLiteral("1");
             setWindowTitle(QStringLiteral("操作员工添加"));
+            if (!OperatorTable::any(db()))
+                JueSe->setCurrentText(access::roleText(access::Role::Admin));
             prepareAdd();
         }
     }
@@ -251,6 +280,7 @@ void THCaoZuoYuanGongXiangXi::chaXun()
 
 void THCaoZuoYuanGongXiangXi::xianShi()
 {
+    JueSe->setCurrentText(m_row.text(velmo::OperatorTable::col::C_JueSe));
     YongHuMing->setText(m_row.text(velmo::OperatorTable::col::C_XingMing));
     JianMa->setText(m_row.text(velmo::OperatorTable::col::C_JianMa));
     LianXiFangShi->setPlainText(m_row.text(velmo::OperatorTable::col::C_LianXiFangShi));
@@ -375,24 +405,37 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
             GuanLiMiMa->setFocus();
             return;
         }
-        if (m_found) {
+        if (m_found && !Var_GuanLi) {
             Msg::warn(this, QStringLiteral("当前员工编号已存在"));
             return;
         }
         if (Msg::show(this, QStringLiteral("是否添加当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)
             return;
+        // The account list's add takes the next free number, decided where
+        // it is stored: another desk may have taken the one shown.
+        if (Var_GuanLi)
+            f.remove(velmo::OperatorTable::col::I_YuanGongID);
+        f.insert(velmo::OperatorTable::col::C_JueSe, JueSe->currentText());
+        OperatorTable::Refusal refused = OperatorTable::Refusal::None;
+        QString number;
         try {
             // Hashing is slow on purpose: it is done before the transaction opens.
             f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(GuanLiMiMa->text()));
             f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ZhaoHui->text().trimmed()));
             Connection &c = db();
             Transaction tx(c);
-            OperatorTable::insert(c, f);
-            tx.commit();
+            refused = OperatorTable::create(c, f, nullptr, &number);
+            if (refused == OperatorTable::Refusal::None)
+                tx.commit();
         } catch (const std::exception &e) {
             Msg::info(this, velmo::failedBecause(QStringLiteral("操作员工添加失败"), e));
             return;
         }
+        if (refused != OperatorTable::Refusal::None) {
+            Msg::warn(this, OperatorTable::refusalText(refused));
+            return;
+        }
+        YongHuBianHao->setText(number);
         Msg::info(this, QStringLiteral("操作员工添加成功！"));
         accept();
         return;
@@ -402,6 +445,7 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         return;
     if (Msg::show(this, QStringLiteral("是否修改当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)
         return;
+    OperatorTable::Refusal refused = OperatorTable::Refusal::None;
     try {
         if (!GuanLiMiMa->text().isEmpty())
             f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(GuanLiMiMa->text()));
@@ -411,12 +455,21 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         else if (!Passwords::isHash(storedPhrase))
             // A phrase kept as plain text by the old program is hashed now.
             f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(storedPhrase.trimmed()));
+        // Number and role are the administrator's to give, never one's own to change.
+        f.remove(velmo::OperatorTable::col::I_YuanGongID);
+        if (Var_GuanLi)
+            f.insert(velmo::OperatorTable::col::C_JueSe, JueSe->currentText());
         Connection &c = db();
         Transaction tx(c);
-        OperatorTable::update(c, m_row.integer(velmo::OperatorTable::col::RowKey), f);
-        tx.commit();
+        refused = OperatorTable::modify(c, m_row.integer(velmo::OperatorTable::col::RowKey), f);
+        if (refused == OperatorTable::Refusal::None)
+            tx.commit();
     } catch (const std::exception &e) {
         Msg::info(this, velmo::failedBecause(QStringLiteral("操作员工修改失败"), e));
+        return;
+    }
+    if (refused != OperatorTable::Refusal::None) {
+        Msg::warn(this, OperatorTable::refusalText(refused));
         return;
     }
     Msg::info(this, QStringLiteral("操作员工修改成功！"));

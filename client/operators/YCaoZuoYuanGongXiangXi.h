@@ -1,7 +1,10 @@
 #pragma once
-// The operator window: creates (mode "1") or edits (mode "2") the operator
-// account "CZ001" of table 003. Opened modally by the login window and by the
-// main window, a new instance each time.
+// The operator window: creates (mode "1") or edits (mode "2") an account of
+// table 003. Opened modally, a new instance each time: by the login window
+// to create the practice's first account "CZ001"; by the account list of an
+// administrator to add an account (the next free number, a role chosen) or
+// to modify the chosen one; by the main window on one's own account, where
+// number and role cannot be changed.
 #include "shared/Db.h"
 
 #include <QByteArray>
@@ -21,7 +24,13 @@ class THCaoZuoYuanGongXiangXi : public QDialog
     Q_OBJECT
   public:
     explicit THCaoZuoYuanGongXiangXi(QWidget *parent = nullptr);
-    QString Var_GongNeng; // "1" add, "2" modify; set before the window is shown
+    QString Var_GongNeng;    // "1" add, "2" modify; set before the window is shown
+    QString Var_BianHao;     // the account modify works on; empty: "CZ001"
+    bool Var_GuanLi = false; // opened by an administrator: the role can be chosen, an add takes the next number
+    // Shows "账户管理" (an administrator of a practice with one account): it
+    // closes the window with the result OpenAccountList.
+    bool Var_ZhangHuLieBiao = false;
+    static constexpr int OpenAccountList = 2;
 
     // Handlers.
     void BaoCunClick();      // "保存", and Enter in the date picker
@@ -51,6 +60,7 @@ class THCaoZuoYuanGongXiangXi : public QDialog
     QAction *SJ_QingKong = nullptr; // 清空数据
 
     QLineEdit *YongHuBianHao = nullptr;
+    QComboBox *JueSe = nullptr;
     QLineEdit *YongHuMing = nullptr;
     QLineEdit *JianMa = nullptr;
     QLineEdit *GuanLiMiMa = nullptr;
@@ -65,6 +75,7 @@ class THCaoZuoYuanGongXiangXi : public QDialog
     QPushButton *DaoRuTuPian = nullptr;
     QPushButton *BaoCun = nullptr;
     QPushButton *TuiChu = nullptr;
+    QPushButton *ZhangHuGuanLi = nullptr;
 
     // The operator that SJ_ChaXun found (the data module's operator query of old).
     velmo::Row m_row;

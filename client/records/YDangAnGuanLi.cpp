@@ -1,6 +1,7 @@
 #include "records/YDangAnGuanLi.h"
 
 #include "categories/DirTreeBuilder.h"
+#include "operators/ClientAccess.h"
 #include "records/ElidedLabel.h"
 #include "records/RecordsPanels.h"
 #include "records/RecordsUnit.h"
@@ -15,6 +16,7 @@
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
+#include "shared/access/AccessCheck.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shell/YVelmoClien.h"
@@ -63,6 +65,15 @@ namespace RT = velmo::RecordTable;
 constexpr int kLeftWidth = 218;
 constexpr int kNavHeight = 98;
 constexpr int kIdRole = Qt::UserRole + 1;
+
+// Asks the access check about the chosen row: a refusal is logged and told.
+bool mayOnRow(QWidget *parent, const QTreeWidgetItem *row, velmo::access::Action what)
+{
+    if (!row)
+        return false;
+    const qint64 id = row->data(0, kIdRole).toLongLong();
+    return clientaccess::ask(parent, what, clientaccess::recordFacts(id), row->text(2), id);
+}
 const QString kDraft = QStringLiteral("新建咨询档案草稿");
 const QString kEditing = QStringLiteral("当前档案正在编辑中，请先保存当前编辑档案");
 
@@ -725,6 +736,16 @@ void THDangAnGuanLi::ListView1SelectItem()
     const bool any = !ListView1->selectedItems().isEmpty();
     for (QToolButton *b : {ToolButton3, ToolButton4, ToolButton5, ToolButton7})
         b->setEnabled(any);
+    if (!any)
+        return;
+    // What the account may not do with this record is shown disabled.
+    const velmo::access::RecordFacts facts =
+        clientaccess::recordFacts(ListView1->selectedItems().first()->data(0, kIdRole).toLongLong());
+    using velmo::access::Action;
+    ToolButton3->setEnabled(clientaccess::allows(Action::WriteContent, facts));
+    ToolButton5->setEnabled(clientaccess::allows(Action::ReadContent, facts));
+    ToolButton4->setEnabled(clientaccess::allows(Action::DeleteRecord, facts));
+    ToolButton7->setEnabled(clientaccess::allows(Action::PrintExport, facts));
 }
 
 void THDangAnGuanLi::ListView1Click()
@@ -1010,7 +1031,7 @@ void THDangAnGuanLi::ToolButton2Click()
 
 void THDangAnGuanLi::ToolButton3Click()
 {
-    if (ListView1->selectedItems().isEmpty())
+    if (!mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::WriteContent))
         return;
     const QString number = selectedNumber();
     guarded([&] { PageControl1->ToolButton3Click(number); });
@@ -1018,7 +1039,7 @@ void THDangAnGuanLi::ToolButton3Click()
 
 void THDangAnGuanLi::ToolButton5Click()
 {
-    if (ListView1->selectedItems().isEmpty())
+    if (!mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::ReadContent))
         return;
     const QString number = selectedNumber();
     guarded([&] { PageControl1->ToolButton5Click(number); });
@@ -1036,15 +1057,25 @@ void THDangAnGuanLi::ToolButton4Click()
                          QStringLiteral("是否确定删除编号为 %1（姓名：%2）的咨询档案\n提示：删除后无法恢复").arg(number, name)))
         return;
     bool gone = false;
+    bool refused = false;
     try {
         velmo::Connection &c = velmo::db();
         velmo::Transaction tx(c);
         bool found = false;
-        RT::byId(c, id, &found);
-        gone = !found || RT::remove(c, id) == 0;
+        const velmo::Row stored = RT::byId(c, id, &found);
+        // Asked where the record is deleted, of the account and owner as they
+        // stand in this transaction; a refusal keeps only its log entry.
+        refused = found && !velmo::access::check(c, velmo::access::storedAccount(c, velmo::loginIdentity().I_YuanGongID),
+                                                 velmo::access::Action::DeleteRecord, velmo::access::factsOf(stored), number, id);
+        if (!refused)
+            gone = !found || RT::remove(c, id) == 0;
         tx.commit();
     } catch (const velmo::DbError &e) {
         velmo::Msg::warn(this, QStringLiteral("删除咨询档案失败\n%1").arg(e.message()));
+        return;
+    }
+    if (refused) {
+        velmo::Msg::warn(this, velmo::access::refusalText(velmo::access::Action::DeleteRecord));
         return;
     }
     if (gone) {
@@ -1060,7 +1091,8 @@ void THDangAnGuanLi::ToolButton4Click()
 void THDangAnGuanLi::ToolButton7Click()
 {
     const QString number = selectedNumber();
-    if (number.isEmpty() || !velmo::Msg::ask(this, QStringLiteral("是否打印当前咨询档案")))
+    if (number.isEmpty() || !mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::PrintExport) ||
+        !velmo::Msg::ask(this, QStringLiteral("是否打印当前咨询档案")))
         return;
     handoff::sendListPrint(this, velmo::trimBlanks(number));
 }
@@ -1088,8 +1120,12 @@ void THDangAnGuanLi::BatchExport(const std::function<void(const QStringList &)> 
     QStringList numbers;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = ListView1->topLevelItem(i);
-        if (row->checkState(0) == Qt::Checked)
-            numbers << row->text(2);
+        if (row->checkState(0) != Qt::Checked)
+            continue;
+        // One record the account may not export stops the whole batch.
+        if (!mayOnRow(this, row, velmo::access::Action::PrintExport))
+            return;
+        numbers << row->text(2);
     }
     Panel15->show();
     Panel15->raise();

@@ -327,10 +327,25 @@ void THDengLu::CL_DengLu()
         Mima->setFocus();
         return;
     }
+    // A disabled account is refused like a wrong password, and counts as one.
+    if (OperatorTable::isDisabled(op)) {
+        clientaudit::note(this, audit::Event::LoginRefused, {},
+                          QStringLiteral("%1（账户已停用）").arg(clientaudit::typedName(YongHuMing->text())));
+        Msg::warn(this, QStringLiteral("该账户已停用，不能登录，请与管理员联系"));
+        ++YDengLu::ci_shu;
+        Mima->clear();
+        Mima->setFocus();
+        return;
+    }
+    // After an administrator's reset, the passing password opens nothing
+    // until the account has set one of its own.
+    if (OperatorTable::mustChangePassword(op) && !setOwnPassword(op, typed))
+        return;
 
     velmo::LoginIdentity &who = velmo::loginIdentity();
     who.C_XingMing = name;
     who.I_YuanGongID = op.text(velmo::OperatorTable::col::I_YuanGongID);
+    who.C_JueSe = op.text(velmo::OperatorTable::col::C_JueSe);
     who.C_MingCheng = hasCompany ? company.text(velmo::CompanyTable::col::C_MingCheng) : QString();
     who.I_DianHua = hasCompany ? company.text(velmo::CompanyTable::col::I_DianHua) : QString();
     who.C_DiZhi = hasCompany ? company.text(velmo::CompanyTable::col::C_DiZhi) : QString();
@@ -341,6 +356,48 @@ void THDengLu::CL_DengLu()
     // not stop the login.
     ProfileIni::write(kSection, kKey, YongHuMing->text());
     accept();
+}
+
+bool THDengLu::setOwnPassword(const Row &op, const QString &passing)
+{
+    Msg::info(this, QStringLiteral("管理员已重置您的密码，请设置新的管理密码后登录"));
+    const std::optional<QString> first =
+        Shell::getText(this, QStringLiteral("您好"), QStringLiteral("请输入新的管理密码"), QLineEdit::Password);
+    if (!first)
+        return false;
+    if (first->isEmpty()) {
+        Msg::warn(this, QStringLiteral("请输入管理密码"));
+        return false;
+    }
+    if (*first == passing) {
+        Msg::warn(this, QStringLiteral("新密码不能与管理员设置的临时密码相同"));
+        return false;
+    }
+    const std::optional<QString> second =
+        Shell::getText(this, QStringLiteral("您好"), QStringLiteral("请再次输入新的管理密码"), QLineEdit::Password);
+    if (!second)
+        return false;
+    if (*second != *first) {
+        Msg::warn(this, QStringLiteral("两次输入的密码不一致，密码未修改"));
+        return false;
+    }
+    try {
+        Fields f;
+        f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(*first));
+        f.insert(velmo::OperatorTable::col::I_GengGaiMiMa, QStringLiteral("0"));
+        Connection &c = db();
+        Transaction tx(c);
+        OperatorTable::update(c, op.integer(velmo::OperatorTable::col::RowKey), f, OperatorTable::Change::NewPassword);
+        tx.commit();
+    } catch (const DbError &e) {
+        Msg::error(this, e.message());
+        return false;
+    } catch (const std::exception &e) {
+        Msg::error(this, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    Mima->setText(*first);
+    return true;
 }
 
 void THDengLu::TuiChuClick()

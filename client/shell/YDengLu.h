@@ -2,6 +2,8 @@
 // The login window: a splash with a five-second countdown, then the login
 // panel. It stands between start-up and the main window; leaving it without
 // a successful login ends the program.
+#include "shared/Db.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -61,6 +63,9 @@ class THDengLu : public QDialog
     void buildLoginPanel();
     void showLoginPanel();
     void finish(int r);
+    // Asks the account, reset by an administrator, for a password of its
+    // own and stores it; false when nothing was stored (the login stops).
+    bool setOwnPassword(const velmo::Row &op, const QString &passing);
 
     QWidget *Panel1 = nullptr;
     QWidget *Panel3 = nullptr;

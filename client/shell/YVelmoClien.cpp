@@ -4,11 +4,14 @@
 #include "audit/YCaoZuoRiZhi.h"
 #include "categories/TreeIcons.h"
 #include "shared/LoginIdentity.h"
+#include "shared/tables/OperatorTable.h"
 
 #include "backup/YShuJuBeiFen.h"
 #include "categories/YDangAnLeiBie.h"
+#include "operators/ClientAccess.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "operators/YGongXiXinXi.h"
+#include "operators/YZhangHuGuanLi.h"
 #include "records/YDangAnGuanLi.h"
 #include "shared/DataModule.h"
 #include "shared/Db.h"
@@ -366,6 +369,8 @@ void THVelmoClient::ZiXunDangAnClick()
 
 void THVelmoClient::CaoZuoRiZhiClick()
 {
+    if (!clientaccess::ask(this, velmo::access::Action::Administration))
+        return;
     // Like the records window: one tab, brought to the front when open.
     for (int i = 1; i < PageControl1->count(); ++i) {
         if (PageControl1->tabText(i) == kLogCaption && hostedWindow(i)) {
@@ -378,6 +383,8 @@ void THVelmoClient::CaoZuoRiZhiClick()
 
 void THVelmoClient::DangAnLeiBieClick()
 {
+    if (!clientaccess::ask(this, velmo::access::Action::Categories))
+        return;
     // The global names the window that is open; afterwards it names the
     // start-up instance again rather than a destroyed one.
     THDangAnLeiBie *const previous = HDangAnLeiBie;
@@ -392,16 +399,37 @@ void THVelmoClient::DangAnLeiBieClick()
 
 void THVelmoClient::CaoZuoYuanGongClick()
 {
-    QPointer<THCaoZuoYuanGongXiangXi> w;
-    if (!guarded(this, [&] { w = new THCaoZuoYuanGongXiangXi(this); }))
+    // An administrator manages every account in the list; anyone else, their
+    // own account. A practice with its one account keeps the operator window
+    // it always had, where "账户管理" leads its administrator to the list.
+    const bool admin = clientaccess::allows(velmo::access::Action::Administration);
+    bool several = false;
+    if (admin && !guarded(this, [&] { several = velmo::OperatorTable::all(velmo::db()).size() > 1; }))
         return;
-    w->Var_GongNeng = QStringLiteral("2");
-    w->exec();
-    delete w.data();
+    int result = THCaoZuoYuanGongXiangXi::OpenAccountList;
+    if (!several) {
+        QPointer<THCaoZuoYuanGongXiangXi> w;
+        if (!guarded(this, [&] { w = new THCaoZuoYuanGongXiangXi(this); }))
+            return;
+        w->Var_GongNeng = QStringLiteral("2");
+        w->Var_BianHao = velmo::loginIdentity().I_YuanGongID;
+        w->Var_ZhangHuLieBiao = admin;
+        result = w->exec();
+        delete w.data();
+    }
+    if (!admin || result != THCaoZuoYuanGongXiangXi::OpenAccountList)
+        return;
+    QPointer<THZhangHuGuanLi> list;
+    if (!guarded(this, [&] { list = new THZhangHuGuanLi(this); }))
+        return;
+    list->exec();
+    delete list.data();
 }
 
 void THVelmoClient::GongSiXinXiClick()
 {
+    if (!clientaccess::ask(this, velmo::access::Action::Administration))
+        return;
     if (HGongXiXinXi) {
         HGongXiXinXi->exec();
         return;
@@ -415,6 +443,8 @@ void THVelmoClient::GongSiXinXiClick()
 
 void THVelmoClient::BeiFenHuiFuClick()
 {
+    if (!clientaccess::ask(this, velmo::access::Action::Administration))
+        return;
     QPointer<THShuJuBeiFen> w;
     if (!guarded(this, [&] { w = new THShuJuBeiFen(this); }))
         return;

@@ -62,6 +62,16 @@ enum class Event : int {
     OperatorChanged = 40, // which fields; a password only as "密码已更改"
     CompanyChanged = 41,
     OperatorAdded = 42,
+    AccountDisabled = 43,
+    AccountEnabled = 44,
+    RoleChanged = 45,          // old and new role in the detail
+    PasswordResetByAdmin = 46, // the account must set a new password at its next login
+    RecordOwnerChanged = 47,   // old and new owner in the detail
+    PracticeSettingChanged = 48,
+
+    AccessRefused = 60, // the action refused in the detail
+    ScreenLocked = 61,
+    ScreenUnlocked = 62,
 
     BackupMade = 50,
     RestoreMade = 51,

@@ -1,6 +1,7 @@
 #include "shared/tables/RecordTable.h"
 
 #include "shared/Schema.h"
+#include "shared/access/Access.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/audit/Changes.h"
 #include "shared/tables/RecordIndex.h"
@@ -13,11 +14,11 @@ namespace velmo::RecordTable
 
 const QStringList &columns()
 {
-    static const QStringList c{col::I_BianBho,    col::C_MingCheng,  col::I_LeibieID,   col::C_LieBie,
-                               col::C_ZiXunShi,   col::C_XingMing,   col::C_XingBie,    col::I_NianLing,
-                               col::C_XueLi,      col::C_ZhiYe,      col::C_DianHua,    col::C_JianYaoXuShu,
-                               col::C_ZiXunJiLu1, col::C_ZiXunJiLu2, col::C_ZiXunJiLu3, col::C_ZiXunJiLu4,
-                               col::C_FuLu1,      col::D_RiQi,       col::T_ShiJian,    col::T_XiuGaiShiJian};
+    static const QStringList c{col::I_BianBho,    col::C_MingCheng,    col::I_LeibieID,   col::C_LieBie,     col::C_ZiXunShi,
+                               col::C_XingMing,   col::C_XingBie,      col::I_NianLing,   col::C_XueLi,      col::C_ZhiYe,
+                               col::C_DianHua,    col::C_JianYaoXuShu, col::C_ZiXunJiLu1, col::C_ZiXunJiLu2, col::C_ZiXunJiLu3,
+                               col::C_ZiXunJiLu4, col::C_FuLu1,        col::D_RiQi,       col::T_ShiJian,    col::T_XiuGaiShiJian,
+                               col::I_SuoYouZhe};
     return c;
 }
 
@@ -658,10 +659,45 @@ void logUpdate(Connection &c, qint64 id, const Row &stored, const Fields &f)
 
 } // namespace
 
-NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id)
+namespace
+{
+
+// The one active counsellor's account named `name`, or empty.
+QString counsellorAccount(Connection &c, const QString &name)
+{
+    const Rows rows = c.query(QStringLiteral("SELECT I_YuanGongID FROM %1 WHERE C_XingMing = ? AND C_JueSe = ?"
+                                             " AND (I_TingYong IS NULL OR I_TingYong <> '1')")
+                                  .arg(tbl::Operator),
+                              {name.trimmed(), access::roleText(access::Role::Counsellor)});
+    return rows.size() == 1 ? rows.first().text(QStringLiteral("I_YuanGongID")) : QString();
+}
+
+} // namespace
+
+void setOwner(Connection &c, qint64 id, const QString &owner)
+{
+    withinTransaction(c, [&] {
+        bool found = false;
+        const Row stored = lockedRow(c, tbl::Record, col::ID, id, &found);
+        if (!found)
+            return 0;
+        c.exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = ? WHERE ID = ?").arg(tbl::Record), {owner, id});
+        audit::append(c, audit::Event::RecordOwnerChanged, stored.text(col::I_BianBho),
+                      QStringLiteral("%1 → %2").arg(stored.text(col::I_SuoYouZhe), owner), id);
+        return 1;
+    });
+}
+
+NumberedWrite insertNumbered(Connection &c, const Fields &given, qint64 *id)
 {
     qint64 newId = 0;
-    const NumberedWrite w = writeNumbered(c, f, 0, [&] {
+    const NumberedWrite w = writeNumbered(c, given, 0, [&] {
+        Fields f = given;
+        if (f.contains(col::I_SuoYouZhe)) {
+            const QString counsellor = counsellorAccount(c, f.value(col::C_ZiXunShi).toString());
+            if (!counsellor.isEmpty())
+                f.insert(col::I_SuoYouZhe, counsellor);
+        }
         newId = insert(c, f);
         audit::append(c, audit::Event::RecordCreated, f.value(col::I_BianBho).toString(), {}, newId);
     });

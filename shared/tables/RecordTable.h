@@ -30,6 +30,8 @@ inline const QString C_FuLu1 = QStringLiteral("C_FuLu1");
 inline const QString D_RiQi = QStringLiteral("D_RiQi");
 inline const QString T_ShiJian = QStringLiteral("T_ShiJian");
 inline const QString T_XiuGaiShiJian = QStringLiteral("T_XiuGaiShiJian");
+// The account number of the record's owner; empty: nobody owns it yet.
+inline const QString I_SuoYouZhe = QStringLiteral("I_SuoYouZhe");
 } // namespace col
 
 // The longest record number the boxes take: far beyond the ten characters of
@@ -177,7 +179,12 @@ enum class NumberedWrite { Stored, NumberTaken };
 // Both also write their audit entries in that transaction: created; or
 // renumbered and modified (which fields and pages changed, compared with
 // the stored row inside the transaction).
+// A new record whose `f` names an owner (I_SuoYouZhe, the account creating
+// it) belongs instead to the counsellor its C_ZiXunShi names, when exactly
+// one active counsellor's account has that name (decided in the transaction).
 NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id);
+// Gives a record to another account (empty: to nobody), with its audit entry.
+void setOwner(Connection &c, qint64 id, const QString &owner);
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f);
 // Appends many records that all fill the same columns, several rows per
 // statement (bulk loads: imports, benchmarks). Run it inside a transaction.

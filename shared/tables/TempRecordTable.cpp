@@ -58,12 +58,15 @@ void clear(Connection &c)
     c.exec(QStringLiteral("DELETE FROM %1").arg(tbl::TempRecord));
 }
 
-void append(Connection &c, const Fields &f, const QString &jobKey)
+void append(Connection &c, const Fields &f, const QString &jobKey, const QString &account)
 {
     checkColumns(f, columns());
     Fields row = f;
     row.insert(kJobColumn, jobKey.isEmpty() ? QVariant() : QVariant(jobKey));
-    insertFields(c, tbl::TempRecord, row, QStringList(columns()) << kJobColumn, col::RowKey, {{kTimeColumn, nowText(c)}});
+    if (!account.isEmpty())
+        row.insert(col::I_YuanGongID, account);
+    insertFields(c, tbl::TempRecord, row, QStringList(columns()) << kJobColumn << col::I_YuanGongID, col::RowKey,
+                 {{kTimeColumn, nowText(c)}});
 }
 
 Rows all(Connection &c)

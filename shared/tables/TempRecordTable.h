@@ -20,6 +20,9 @@ namespace col
 using namespace RecordTable::col;
 inline const QString RowKey = QStringLiteral("RowKey");
 inline const QString I_RenWuID = QStringLiteral("I_RenWuID");
+// The account the rows were written for: the generator runs the job only
+// when that account may print or export the records.
+inline const QString I_YuanGongID = QStringLiteral("I_YuanGongID");
 } // namespace col
 
 const QStringList &columns();
@@ -27,8 +30,8 @@ const QStringList &columns();
 QString newJobKey();
 
 void clear(Connection &c); // every row of every job
-// Appends one row of the job (no key: a row without one).
-void append(Connection &c, const Fields &f, const QString &jobKey = QString());
+// Appends one row of the job (no key: a row without one), written for `account`.
+void append(Connection &c, const Fields &f, const QString &jobKey = QString(), const QString &account = QString());
 Rows all(Connection &c);                                      // every row, in the order appended
 QStringList numbers(Connection &c, const QString &jobKey);    // the job's I_BianBho as stored, in order (a batch list)
 Row first(Connection &c, const QString &jobKey, bool *found); // the job's first row, whatever its number

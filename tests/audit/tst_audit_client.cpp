@@ -9,6 +9,7 @@
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/LoginIdentity.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
@@ -140,6 +141,8 @@ class TstAuditClient : public QObject
                                    {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页的记录。")},
                                    {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页的记录。")}});
         m_recordId = RecordTable::byNumber(db(), kNumber, nullptr).integer(QStringLiteral("ID"));
+        // The records are opened by the practice's administrator, "CZ001" above.
+        velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
         m_msgs = std::make_unique<ScriptedResponder>();
         m_answers.clear();
         m_generatorStarts = true;

@@ -98,6 +98,7 @@ class TstAuditWindow : public QObject
         m_db = std::make_unique<TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
+        velmo::test::logInAsAdministrator();
         m_msgs = std::make_unique<ScriptedResponder>();
     }
     void cleanup()

@@ -80,6 +80,8 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     HDengLu = new THDengLu(&w);
     HDengLu->setFadeDuration(0);
     velmo::loginIdentity().C_XingMing = QStringLiteral("管理员");
+    // Backup and restore are the administrator's: the practice's first account.
+    velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
     w.ZiXunDangAnClick();
     QCOMPARE(w.PageControl1->count(), 2);
     m_programEnds = 0;

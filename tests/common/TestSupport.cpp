@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/Schema.h"
 #include "shared/Seams.h"
 
@@ -212,6 +213,18 @@ QStringList together(int n, const std::function<void(int)> &work)
         t.join();
     errors.removeAll(QString());
     return errors;
+}
+
+void logInAsAdministrator()
+{
+    Connection &c = velmo::db();
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE I_YuanGongID = 'CZ001'").arg(tbl::Operator)) == 0)
+        c.exec(QStringLiteral("INSERT INTO %1 (I_YuanGongID, C_XingMing, C_JueSe, I_TingYong, I_GengGaiMiMa)"
+                              " VALUES ('CZ001', ?, ?, '0', '0')")
+                   .arg(tbl::Operator),
+               {QStringLiteral("测试管理员"), QStringLiteral("管理员")});
+    loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
+    loginIdentity().C_JueSe = QStringLiteral("管理员");
 }
 
 } // namespace velmo::test

@@ -59,6 +59,11 @@ void resetShellHooks();
 // acting at the same moment); returns the messages of the DbErrors thrown.
 QStringList together(int n, const std::function<void(int)> &work);
 
+// Logs this process in as the practice's administrator, as a login would:
+// the account "CZ001" of the installed data module (added, without an audit
+// entry, when missing) becomes the login identity.
+void logInAsAdministrator();
+
 // The ID column of a result, in its order.
 QList<qint64> idsOf(const Rows &rows);
 

@@ -114,6 +114,7 @@ void TstEndToEnd::init()
     m_db = std::make_unique<TestDb>();
     VELMO_REQUIRE_DB(*m_db);
     m_db->installDataModule();
+    velmo::test::logInAsAdministrator();
     const QString conf = m_out.filePath(QStringLiteral("Velmo.conf"));
     QFile::remove(conf);
     m_db->writeInstallSettings(conf);

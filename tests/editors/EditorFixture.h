@@ -96,6 +96,7 @@ struct Fixture {
         YDangAnGuanLi::C_BuMenID1.clear();
         YDangAnGuanLi::mystamp.clear();
         db.installDataModule();
+        velmo::test::logInAsAdministrator();
         answers = std::make_unique<velmo::test::ScriptedResponder>();
         host = std::make_unique<TestHost>();
         ed = new TNewRecordEditor(host.get(), &host->win);

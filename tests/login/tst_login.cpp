@@ -8,6 +8,7 @@
 #include "shared/InstallSettings.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/tables/CompanyTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shell/StartUp.h"
@@ -359,6 +360,82 @@ class TstLogin : public QObject
         QVERIFY(loggedIn());
         // Remembered as typed, blanks included.
         QCOMPARE(ProfileIni::read(QStringLiteral("DengLuXinZi"), QStringLiteral("ZhangHao")), typed);
+    }
+
+    // A disabled account gets its own message, and the attempt counts as a
+    // failed one: the fourth attempt ends the program.
+    void disabledAccountIsRefusedAndCounts()
+    {
+        velmo::loginIdentity().clear();
+        addOperator(QStringLiteral("admin"), Passwords::hash(QStringLiteral("pw")), Passwords::hash(QStringLiteral("p")));
+        const qint64 lee = addOperator(QStringLiteral("lee"), Passwords::hash(QStringLiteral("pw")),
+                                       Passwords::hash(QStringLiteral("p")), QStringLiteral("CZ002"));
+        OperatorTable::update(conn(), lee, {{OperatorTable::col::I_TingYong, QStringLiteral("1")}});
+        openAtLoginPanel();
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            login(QStringLiteral("lee"), QStringLiteral("pw"));
+            QCOMPARE(m_msgs->last(), QStringLiteral("该账户已停用，不能登录，请与管理员联系"));
+            QVERIFY(!loggedIn());
+            QCOMPARE(YDengLu::ci_shu, attempt);
+            QVERIFY(password()->text().isEmpty());
+        }
+        audit::Filter f;
+        f.event = audit::Event::LoginRefused;
+        QCOMPARE(audit::count(conn(), f), 3);
+        QVERIFY(velmo::loginIdentity().I_YuanGongID.isEmpty());
+        login(QStringLiteral("admin"), QStringLiteral("pw"));
+        QCOMPARE(m_msgs->last(), QStringLiteral("您输入的密码次数已超过三次，系统强制退出"));
+        QCOMPARE(m_ended, 1);
+    }
+
+    // After an administrator's reset the passing password only leads to
+    // setting a new one; nothing else opens the program.
+    void resetPasswordMustBeReplaced_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<QString>("message"); // the last box; empty: logged in
+        using Answers = QList<std::optional<QString>>;
+        QTest::newRow("cancelled") << Answers{std::nullopt} << QStringLiteral("管理员已重置您的密码，请设置新的管理密码后登录");
+        QTest::newRow("empty") << Answers{QString()} << QStringLiteral("请输入管理密码");
+        QTest::newRow("the passing one again")
+            << Answers{QStringLiteral("tmp-1")} << QStringLiteral("新密码不能与管理员设置的临时密码相同");
+        QTest::newRow("not repeated") << Answers{QStringLiteral("mine-2"), QStringLiteral("mine-3")}
+                                      << QStringLiteral("两次输入的密码不一致，密码未修改");
+        QTest::newRow("set") << Answers{QStringLiteral("mine-2"), QStringLiteral("mine-2")} << QString();
+    }
+    void resetPasswordMustBeReplaced()
+    {
+        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(QString, message);
+        addOperator(QStringLiteral("admin"), Passwords::hash(QStringLiteral("pw")), Passwords::hash(QStringLiteral("p")));
+        Fields lee{{OperatorTable::col::C_XingMing, QStringLiteral("lee")},
+                   {OperatorTable::col::C_MiMa, Passwords::hash(QStringLiteral("old"))},
+                   {OperatorTable::col::C_JueSe, QStringLiteral("咨询师")}};
+        const qint64 key = OperatorTable::insert(conn(), lee);
+        OperatorTable::update(conn(), key,
+                              {{OperatorTable::col::C_MiMa, Passwords::hash(QStringLiteral("tmp-1"))},
+                               {OperatorTable::col::I_GengGaiMiMa, QStringLiteral("1")}},
+                              OperatorTable::Change::AdminReset);
+        openAtLoginPanel();
+        m_answers = answers;
+        login(QStringLiteral("lee"), QStringLiteral("tmp-1"));
+        const Row stored = operatorRow(key);
+        if (!message.isEmpty()) {
+            QCOMPARE(m_msgs->last(), message);
+            QVERIFY(!loggedIn());
+            QVERIFY(OperatorTable::mustChangePassword(stored));
+            QCOMPARE(Passwords::checkPassword(stored.text(OperatorTable::col::C_MiMa), QStringLiteral("tmp-1")),
+                     Passwords::Match::Hash);
+            QCOMPARE(YDengLu::ci_shu, 0); // the right password is no failed attempt
+            return;
+        }
+        QVERIFY(loggedIn());
+        QVERIFY(m_prompts.size() == 2 && m_prompts.at(0).echo == QLineEdit::Password);
+        QVERIFY(!OperatorTable::mustChangePassword(stored));
+        QCOMPARE(Passwords::checkPassword(stored.text(OperatorTable::col::C_MiMa), QStringLiteral("mine-2")),
+                 Passwords::Match::Hash);
+        QCOMPARE(velmo::loginIdentity().I_YuanGongID, QStringLiteral("CZ002"));
+        QCOMPARE(velmo::loginIdentity().C_JueSe, QStringLiteral("咨询师"));
     }
 
     void loginIdentity_data()

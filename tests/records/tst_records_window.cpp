@@ -9,7 +9,11 @@
 #include "records/editor/RecordDetailEditor.h"
 #include "records/editor/RecordPaper.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
+#include "shared/Schema.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/tables/DirTable.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 
 #include <QCalendarWidget>
@@ -124,6 +128,8 @@ class TstRecordsWindow : public QObject
     void longTextsStopAtTheBoxes();
     void engineErrorFollowsTheProgramsMessage();
     void firstPageBeforeTheCount();
+    void actionsFollowTheAccount_data();
+    void actionsFollowTheAccount();
 
   private:
     THDangAnGuanLi *open();
@@ -142,6 +148,7 @@ void TstRecordsWindow::init()
     if (!m_db->ok())
         QSKIP(qPrintable(m_db->error()));
     m_db->installDataModule();
+    velmo::test::logInAsAdministrator();
     m_msg = std::make_unique<test::ScriptedResponder>();
     YDangAnGuanLi::GongNeng.clear();
     YDangAnGuanLi::RecordLink::clear();
@@ -975,6 +982,65 @@ void TstRecordsWindow::firstPageBeforeTheCount()
     QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250010"));
     QCOMPARE(m_w->ListView1->topLevelItem(10)->text(2), numberOf(65));
     QVERIFY(m_msg->calls().isEmpty());
+}
+
+// The row buttons ask the access check: a counsellor works on their own
+// records, a receptionist on none; a refused action tried anyway is told
+// and logged.
+void TstRecordsWindow::actionsFollowTheAccount_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("ownRecord");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("咨询师, own record") << QStringLiteral("咨询师") << true << true;
+    QTest::newRow("咨询师, another's record") << QStringLiteral("咨询师") << false << false;
+    QTest::newRow("前台, a record filed for them") << QStringLiteral("前台") << true << false;
+}
+
+void TstRecordsWindow::actionsFollowTheAccount()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, ownRecord);
+    QFETCH(bool, allowed);
+    seed(3);
+    OperatorTable::insert(db(),
+                          {{OperatorTable::col::C_XingMing, QStringLiteral("李老师")}, {OperatorTable::col::C_JueSe, role}});
+    const QString number = numberOf(2);
+    db().exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = ? WHERE I_BianBho = ?").arg(tbl::Record),
+              {ownRecord ? QStringLiteral("CZ002") : QStringLiteral("CZ001"), number});
+    velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ002");
+    open();
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
+        if (m_w->ListView1->topLevelItem(i)->text(2) == number)
+            row = m_w->ListView1->topLevelItem(i);
+    QVERIFY(row);
+    m_w->ListView1->setCurrentItem(row);
+    for (QToolButton *b : {m_w->ToolButton3, m_w->ToolButton4, m_w->ToolButton5, m_w->ToolButton7})
+        QCOMPARE(b->isEnabled(), allowed);
+    // A new record: the client's details for everyone, its texts for those who may write.
+    m_w->ToolButton2Click();
+    for (QTextEdit *box : m_w->PageControl3->paper()->boxes)
+        QCOMPARE(box->isReadOnly(), role == QStringLiteral("前台"));
+    m_w->ListView1->setCurrentItem(row);
+    m_msg->clear();
+    m_w->ToolButton5Click(); // 查看档案
+    if (allowed)
+        m_msg->answerNo(); // the deletion's question
+    m_w->ToolButton4Click();
+    audit::Filter f;
+    f.event = audit::Event::AccessRefused;
+    if (allowed) {
+        QVERIFY(m_w->PageControl1->isVisible());
+        QCOMPARE(audit::count(db(), f), 0);
+    } else {
+        QVERIFY(!m_w->PageControl1->isVisible());
+        QCOMPARE(m_msg->texts().first(), QStringLiteral("您没有查看此咨询档案内容的权限"));
+        QCOMPARE(m_msg->last(), QStringLiteral("您没有删除此咨询档案的权限")); // after its question
+        QCOMPARE(audit::count(db(), f), 2);
+        QCOMPARE(RT::countAll(db()), qint64(3));
+    }
+    velmo::test::logInAsAdministrator();
 }
 
 QTEST_MAIN(TstRecordsWindow)

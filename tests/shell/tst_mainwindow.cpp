@@ -97,6 +97,8 @@ class TestMainWindow : public QObject
     // Without a counsellor the editor's own checks keep it open.
     THDangAnGuanLi *recordsWithTypedText(const QString &editor, bool withCounsellor)
     {
+        // Records are opened and written by the practice's administrator.
+        velmo::test::logInAsAdministrator();
         RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
                                    {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
                                    {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
@@ -271,6 +273,9 @@ class TestMainWindow : public QObject
         VELMO_REQUIRE_DB(*m_db);
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindow();
+        // The log is the administrator's: the practice's first account.
+        OperatorTable::insert(*TData->Adata(), {{QStringLiteral("C_XingMing"), QStringLiteral("王老师")}});
+        velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
         QTest::mouseClick(nav("Nav_CaoZuoRiZhi"), Qt::LeftButton);
         QCOMPARE(w->PageControl1->count(), 2);
         QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("操作日志"));

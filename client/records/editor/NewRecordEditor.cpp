@@ -1,8 +1,10 @@
 #include "records/editor/NewRecordEditor.h"
 
+#include "operators/ClientAccess.h"
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
@@ -168,8 +170,15 @@ void TNewRecordEditor::SW_XJDAChuShi()
     m_paper->counsellor->clear();
     for (QWidget *w : m_paper->particulars)
         TRecordPaper::setFieldText(w, QString());
-    for (QTextEdit *box : m_paper->boxes)
+    // The client's details are anyone's to file; the summary, the pages and
+    // the appendix only for an account that may write its own records.
+    velmo::access::RecordFacts own;
+    own.owner = velmo::loginIdentity().I_YuanGongID;
+    const bool mayWrite = clientaccess::allows(velmo::access::Action::WriteContent, own);
+    for (QTextEdit *box : m_paper->boxes) {
         recordtools::setBoxText(box, QString());
+        box->setReadOnly(!mayWrite);
+    }
     // What is typed next follows the spacing choice shown in the bar.
     applySpacing();
     SW_SCZongBianHao();
@@ -284,7 +293,10 @@ TNewRecordEditor::Write TNewRecordEditor::storeRecord(const QString &question)
         if (!question.isEmpty() && !Msg::ask(p, question))
             return Write::Declined;
         qint64 id = 0;
-        if (velmo::RecordTable::insertNumbered(c, SW_TianJiaData(), &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
+        // The record belongs to the account creating it, or to the counsellor it names.
+        velmo::Fields fields = SW_TianJiaData();
+        fields.insert(velmo::RecordTable::col::I_SuoYouZhe, velmo::loginIdentity().I_YuanGongID);
+        if (velmo::RecordTable::insertNumbered(c, fields, &id) == velmo::RecordTable::NumberedWrite::NumberTaken)
             return taken();
         RecordLink::linkTo(id, c.expectedGeneration());
         return Write::Inserted;

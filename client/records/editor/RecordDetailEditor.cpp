@@ -2,6 +2,7 @@
 
 #include "audit/ClientAudit.h"
 #include "audit/YFangWenJiLu.h"
+#include "operators/ClientAccess.h"
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
@@ -493,6 +494,10 @@ void TRecordDetailEditor::FangWenJiLuClick()
 {
     if (ID.isEmpty())
         return;
-    THFangWenJiLu w(ID.toLongLong(), m_paper->number->text().trimmed(), messageParent());
+    const qint64 id = ID.toLongLong();
+    if (!clientaccess::ask(messageParent(), velmo::access::Action::RecordLog, clientaccess::recordFacts(id),
+                           m_paper->number->text().trimmed(), id))
+        return;
+    THFangWenJiLu w(id, m_paper->number->text().trimmed(), messageParent());
     w.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "audit/ClientAudit.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
 #include "shared/RecordNumber.h"
@@ -138,7 +139,7 @@ void fillJobRows(velmo::Connection &c, const KeysBefore &before, const QString &
     velmo::TempRecordTable::removeJob(c, before.jobKey);
     velmo::TempRecordTable::removeAbandoned(c);
     for (const velmo::Fields &f : rows)
-        velmo::TempRecordTable::append(c, f, jobKey);
+        velmo::TempRecordTable::append(c, f, jobKey, velmo::loginIdentity().I_YuanGongID);
     tx.commit();
 }
 

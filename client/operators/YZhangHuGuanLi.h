@@ -1,0 +1,41 @@
+#pragma once
+// The account list of an administrator ("操作员工管理"): every account of
+// table 003 with its role and state; add, modify, disable or enable, reset
+// a password; and the practice's setting "咨询师可查看全部档案". Accounts are
+// never deleted: the records and the audit log name them.
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+class QTableWidget;
+
+class THZhangHuGuanLi : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit THZhangHuGuanLi(QWidget *parent = nullptr);
+
+    void TianJiaClick();      // "添加"
+    void XiuGaiClick();       // "修改"
+    void TingYongClick();     // "停用" / "启用"
+    void ChongZhiMiMaClick(); // "重置密码"
+    void QuanBuClick();       // the setting's check box
+    // Reads the accounts again (after each change, and when shown).
+    void refresh();
+    // The number of the chosen row; empty when none is chosen.
+    QString chosenNumber() const;
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+
+  private:
+    void updateButtons();
+
+    QTableWidget *LieBiao = nullptr;
+    QPushButton *TianJia = nullptr;
+    QPushButton *XiuGai = nullptr;
+    QPushButton *TingYong = nullptr;
+    QPushButton *ChongZhiMiMa = nullptr;
+    QPushButton *TuiChu = nullptr;
+    QCheckBox *ZiXunShiQuanBu = nullptr;
+};
