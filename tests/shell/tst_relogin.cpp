@@ -69,6 +69,7 @@ class TstRelogin : public QObject
         Fields op{{OperatorTable::col::I_YuanGongID, QStringLiteral("CZ001")},
                   {OperatorTable::col::C_XingMing, QStringLiteral("admin")},
                   {OperatorTable::col::C_MiMa, Passwords::hash(QStringLiteral("pw"))},
+                  {OperatorTable::col::C_JueSe, QStringLiteral("管理员")},
                   {QStringLiteral("C_WeiXin"), Passwords::hash(QStringLiteral("p"))}};
         OperatorTable::insert(velmo::db(), op);
         const qint64 id = RecordTable::insert(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
@@ -83,6 +84,7 @@ class TstRelogin : public QObject
         HVelmoClient = w.get();
         w->show();
         QTRY_VERIFY(!w->dateLine().isEmpty());
+        velmo::test::logInAsAdministrator(); // as the login leaves it
         w->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(w->hostedWindow(1));
         QVERIFY(rec);
