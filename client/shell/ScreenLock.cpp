@@ -427,12 +427,19 @@ bool ScreenLock::eventFilter(QObject *watched, QEvent *e)
         e->ignore();
         return true;
     }
+    if (t == QEvent::Close && e->spontaneous() && watched->isWindowType()) {
+        // The window manager's close would reach the window's own questions
+        // past the lock.
+        for (auto it = m_covered.cbegin(); it != m_covered.cend(); ++it)
+            if (it.key()->windowHandle() == watched) {
+                e->ignore();
+                return true;
+            }
+    }
     if (!watched->isWidgetType())
         return QObject::eventFilter(watched, e);
     auto *w = static_cast<QWidget *>(watched);
     if (t == QEvent::Close && e->spontaneous() && m_covered.contains(w)) {
-        // The window manager's close would reach the window's own questions
-        // past the lock.
         e->ignore();
         return true;
     }

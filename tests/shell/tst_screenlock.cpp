@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
 
 using namespace velmo;
 using velmo::screenlock::Cover;
@@ -380,8 +382,9 @@ class TstScreenLock : public QObject
         msgs.clear();
         typePassword(c, QStringLiteral("a"));
         typePassword(c, QStringLiteral("b"));
-        msgs.answerYes();    // the records window's question
-        msgs.answerCancel(); // Escape at the save question
+        msgs.answer(MsgAnswer::Ok); // the session ends
+        msgs.answerYes();           // the records window's question
+        msgs.answerCancel();        // Escape at the save question
         typePassword(c, QStringLiteral("c"));
         QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("您输入的密码不正确，还可以再试2次"),
                                             QStringLiteral("您输入的密码不正确，还可以再试1次"), kLockedOut, kRecordsQuestion,
