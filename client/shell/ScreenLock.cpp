@@ -11,7 +11,6 @@
 #include "shell/art/Art.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -323,9 +322,12 @@ void ScreenLock::tryUnlock(Cover *from)
         return;
     }
     const bool match = found && Passwords::checkPassword(op.text(OperatorTable::col::C_MiMa), typed) != Passwords::Match::No;
-    // An account disabled meanwhile opens nothing, as at the login.
+    // An account disabled meanwhile opens nothing, as at the login; nor does
+    // the passing password of an administrator's reset, which is not the
+    // operator's own.
     const bool disabled = found && OperatorTable::isDisabled(op);
-    if (match && !disabled) {
+    const bool reset = found && OperatorTable::mustChangePassword(op);
+    if (match && !disabled && !reset) {
         clientaudit::note(from, audit::Event::ScreenUnlocked, {},
                           m_failures ? QStringLiteral("此前密码错误%1次").arg(m_failures) : QString());
         --m_busy;
@@ -336,12 +338,17 @@ void ScreenLock::tryUnlock(Cover *from)
     // What was typed never reaches the log.
     clientaudit::note(from, audit::Event::LoginRefused, {},
                       QStringLiteral("解除锁定：%1（第%2次）")
-                          .arg(disabled ? QStringLiteral("账户已停用") : QStringLiteral("密码不正确"))
+                          .arg(disabled ? QStringLiteral("账户已停用")
+                                        : (reset && match ? QStringLiteral("密码已被管理员重置") : QStringLiteral("密码不正确")))
                           .arg(m_failures));
     const int left = InstallSettings::current().lockAttempts - m_failures;
     if (left > 0) {
-        Msg::warn(from, disabled ? QStringLiteral("该账户已停用，不能解除锁定，请与管理员联系")
-                                 : QStringLiteral("您输入的密码不正确，还可以再试%1次").arg(left));
+        if (disabled)
+            Msg::warn(from, QStringLiteral("该账户已停用，不能解除锁定，请与管理员联系"));
+        else if (reset && match)
+            Msg::warn(from, QStringLiteral("管理员已重置该账户的密码，不能解除锁定，请退出系统后重新登录"));
+        else
+            Msg::warn(from, QStringLiteral("您输入的密码不正确，还可以再试%1次").arg(left));
         --m_busy;
         from->password()->setFocus();
         return;

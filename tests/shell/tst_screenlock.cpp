@@ -425,6 +425,42 @@ class TstScreenLock : public QObject
             QVERIFY(!e.contains(kPassword));
     }
 
+    // An account disabled, or given a passing password by an administrator,
+    // while its desk was locked: no password opens the lock any more, and
+    // each try counts.
+    void anAccountChangedMeanwhileStaysLocked_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("disabled") << QStringLiteral("I_TingYong") << kPassword
+                                  << QStringLiteral("该账户已停用，不能解除锁定，请与管理员联系");
+        QTest::newRow("reset") << QStringLiteral("I_GengGaiMiMa") << QStringLiteral("linshi-1")
+                               << QStringLiteral("管理员已重置该账户的密码，不能解除锁定，请退出系统后重新登录");
+    }
+    void anAccountChangedMeanwhileStaysLocked()
+    {
+        VELMO_REQUIRE_DB(*m_db);
+        QFETCH(QString, column);
+        QFETCH(QString, password);
+        QFETCH(QString, told);
+        ScriptedResponder msgs;
+        THVelmoClient *w = shownWindow();
+        w->SuoDingClick();
+        QVERIFY(w->screenLock()->isLocked());
+        db().exec(QStringLiteral("UPDATE %1 SET %2 = '1', C_MiMa = ? WHERE I_YuanGongID = 'CZ001'").arg(tbl::Operator, column),
+                  {Passwords::hash(password)});
+        msgs.clear();
+        typePassword(coverOf(w), password);
+        QCOMPARE(msgs.texts(), QStringList{told});
+        QVERIFY(w->screenLock()->isLocked());
+        typePassword(coverOf(w), QStringLiteral("x"));
+        QCOMPARE(msgs.last(), column == QLatin1String("I_TingYong") ? told : QStringLiteral("您输入的密码不正确，还可以再试3次"));
+        // Put back for the frame's end.
+        db().exec(QStringLiteral("UPDATE %1 SET %2 = '0', C_MiMa = ? WHERE I_YuanGongID = 'CZ001'").arg(tbl::Operator, column),
+                  {Passwords::hash(kPassword)});
+    }
+
     // LockMinutes=0: no idle time locks; 锁定 still does. Nobody logged in:
     // nothing to lock.
     void lockMinutesZeroNeverLocks()
