@@ -100,7 +100,7 @@ Cover::Cover(ScreenLock *lock, QWidget *window) : QWidget(window)
     auto *title = new QLabel(QStringLiteral("系统已锁定"), card);
     title->setObjectName(QStringLiteral("LockTitle"));
     title->setFont(art::uiFont(20, true));
-    title->setStyleSheet(QStringLiteral("color: #24576b;"));
+    title->setStyleSheet(QStringLiteral("color: #24576b; font-size: 20px; font-weight: bold;"));
     title->setAlignment(Qt::AlignCenter);
     lay->addWidget(title);
     m_name = new QLabel(QStringLiteral("当前操作员：%1").arg(lock->operatorName()), card);
