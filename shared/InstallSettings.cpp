@@ -60,6 +60,8 @@ InstallSettings InstallSettings::load(const QString &path)
     s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
     s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
     s.cacheMB = number(QStringLiteral("Database/CacheMB"), s.cacheMB, 1);
+    s.lockMinutes = number(QStringLiteral("Client/LockMinutes"), s.lockMinutes, 0);
+    s.lockAttempts = number(QStringLiteral("Client/LockAttempts"), s.lockAttempts, 1);
     s.auditKeyFile = f.value(QStringLiteral("Audit/KeyFile"), s.auditKeyFile).toString().trimmed();
     return s;
 }

@@ -28,6 +28,8 @@ struct InstallSettings {
     // Client
     QString webAddress; // the product web page; empty: none set
     QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
+    int lockMinutes = 10; // minutes without input before the client locks its windows; 0: never
+    int lockAttempts = 5; // wrong passwords at the lock screen before the session ends
     // Printing (generator)
     QString printerName;   // empty: the system's default printer
     QString printPdfFile;  // set: print into this PDF file instead of a printer

@@ -21,6 +21,7 @@
 #include "shared/TextFormat.h"
 #include "shared/Version.h"
 #include "shell/RestoreWatch.h"
+#include "shell/ScreenLock.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
@@ -99,13 +100,21 @@ THVelmoClient::THVelmoClient(QWidget *parent) : QMainWindow(parent)
     m_generationTimer->setObjectName(QStringLiteral("GenerationCheck"));
     m_generationTimer->setInterval(kGenerationCheckMs);
     connect(m_generationTimer, &QTimer::timeout, this, &THVelmoClient::GenerationTick);
+    // Someone is at work from the login on until the program leaves; the
+    // login window itself is never locked.
+    m_lock = new velmo::screenlock::ScreenLock(
+        [this] {
+            return m_showDone && !m_inLogin && !m_leaving && !m_relogging && !m_refused &&
+                   !velmo::loginIdentity().I_YuanGongID.isEmpty();
+        },
+        [this] { return leaveProgram(); }, this);
     // A refused write is told from deep inside a save: the login waits
     // until that handler has returned.
     restorewatch::setHandler([this](bool told) {
         QMetaObject::invokeMethod(
             this,
             [this, told] {
-                if (!QApplication::activeModalWidget())
+                if (!QApplication::activeModalWidget() && !(m_lock && m_lock->isLocked()))
                     reloginAfterRestore(told);
             },
             Qt::QueuedConnection);
@@ -175,6 +184,21 @@ void THVelmoClient::buildUi()
     web->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px; }"
                                       "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
     connect(web, &QToolButton::clicked, this, &THVelmoClient::WangYeClick);
+    // Whoever steps away from the desk covers every window at once.
+    auto *lockButton = new QToolButton(banner);
+    lockButton->setObjectName(QStringLiteral("BtnSuoDing"));
+    lockButton->setText(QStringLiteral("锁定"));
+    lockButton->setFont(velmo::art::uiFont(15, true));
+    lockButton->setAutoRaise(true);
+    lockButton->setCursor(Qt::PointingHandCursor);
+    lockButton->setFocusPolicy(Qt::NoFocus);
+    lockButton->setToolTip(QStringLiteral("锁定屏幕，输入密码后继续使用"));
+    lockButton->setStyleSheet(QStringLiteral("QToolButton { color: white; border: 1px solid rgba(255, 255, 255, 120);"
+                                             " border-radius: 8px; padding: 6px 14px; }"
+                                             "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
+    connect(lockButton, &QToolButton::clicked, this, &THVelmoClient::SuoDingClick);
+    bannerLay->addWidget(lockButton);
+    bannerLay->addSpacing(8);
     bannerLay->addWidget(web);
     topLay->addWidget(banner);
 
@@ -306,6 +330,8 @@ void THVelmoClient::FormShow()
     const int result = HDengLu->exec();
     m_inLogin = false;
     if (result == QDialog::Accepted) {
+        if (m_lock)
+            m_lock->resetIdle();
         m_generationTimer->start();
         // Told once per start, and only to someone logged in.
         if (TData) {
@@ -471,7 +497,10 @@ void THVelmoClient::returnToLogin()
 
 void THVelmoClient::GenerationTick()
 {
-    if (!m_showDone || m_inLogin || m_leaving || m_relogging || QApplication::activeModalWidget())
+    // While the screen is locked the look waits too: the login it may lead
+    // to belongs to whoever unlocks.
+    if (!m_showDone || m_inLogin || m_leaving || m_relogging || QApplication::activeModalWidget() ||
+        (m_lock && m_lock->isLocked()))
         return;
     if (restorewatch::deskIsStale())
         reloginAfterRestore(false);
@@ -517,6 +546,8 @@ bool THVelmoClient::runLogin()
     m_inLogin = false;
     if (result != QDialog::Accepted)
         m_leaving = true;
+    else if (m_lock)
+        m_lock->resetIdle();
     return result == QDialog::Accepted;
 }
 
@@ -539,6 +570,12 @@ void THVelmoClient::WangYeClick()
         velmo::Msg::warn(this, QStringLiteral("无法打开网页：%1").arg(url.toString()));
 }
 
+void THVelmoClient::SuoDingClick()
+{
+    if (m_lock)
+        m_lock->lockNow(QStringLiteral("手动锁定"));
+}
+
 void THVelmoClient::TuiChuClick()
 {
     ExitSequence();
@@ -550,6 +587,13 @@ bool THVelmoClient::ExitSequence()
         return true;
     if (!velmo::Msg::ask(this, kExitQuestion))
         return false;
+    return leaveProgram();
+}
+
+bool THVelmoClient::leaveProgram()
+{
+    if (m_leaving)
+        return true;
     if (!closeOpenEditors())
         return false;
     clientaudit::note(this, velmo::audit::Event::ProgramLeft);

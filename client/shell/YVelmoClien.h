@@ -9,6 +9,10 @@ class QLabel;
 class QPropertyAnimation;
 class QTabWidget;
 class QToolButton;
+namespace velmo::screenlock
+{
+class ScreenLock;
+}
 namespace velmo::art
 {
 enum class Icon;
@@ -58,10 +62,18 @@ class THVelmoClient : public QMainWindow
     void ShiYongShuoMingClick(); // 软件使用说明
     void TuiChuClick();          // 退出
     void WangYeClick();
+    void SuoDingClick(); // 锁定: the lock screen at once
+
+    // The lock screen over every window of the client (ScreenLock.h).
+    velmo::screenlock::ScreenLock *screenLock() const { return m_lock; }
 
     // The one way out: the exit question and, on Yes, the exit screen, whose
     // countdown ends the program. True when the user chose to leave.
     bool ExitSequence();
+    // The same way out without the exit question (the lock screen's end of
+    // a session): open editors are closed with their own questions first,
+    // and a record that stays keeps the program. True when it is leaving.
+    bool leaveProgram();
 
     // One look at the database's generation (the timer `GenerationCheck`
     // runs it every few seconds once someone has logged in): a restore made
@@ -106,6 +118,7 @@ class THVelmoClient : public QMainWindow
     // Back at the login because of another desk's restore.
     bool m_relogging = false;
     class QTimer *m_generationTimer = nullptr;
+    velmo::screenlock::ScreenLock *m_lock = nullptr;
     QLabel *m_dateLine = nullptr;
     QPropertyAnimation *m_fade = nullptr;
 };
