@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QProcess>
 #include <QSettings>
@@ -139,8 +141,26 @@ QString foldersFile()
         .filePath(QStringLiteral("velmo/Folders.conf"));
 }
 
+// The dialog's file list writes its dates in the system's locale, which on
+// a desk started under C.UTF-8 is English ("15 Dec …"). The program's own
+// dates are written the same way everywhere else.
+class FileDates : public QIdentityProxyModel
+{
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3) {
+            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel()))
+                return files->lastModified(mapToSource(index)).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 QString chosenFile(QFileDialog &dlg, const QString &purpose)
 {
+    dlg.setProxyModel(new FileDates(&dlg));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     const QString file = dlg.selectedFiles().first();

@@ -25,6 +25,10 @@ QString openLog()
 {
     return variable("VELMO_TEST_OPEN_LOG");
 }
+QString readyLog()
+{
+    return variable("VELMO_TEST_READY_LOG");
+}
 QString saveName()
 {
     return variable("VELMO_TEST_SAVE_NAME");
@@ -50,6 +54,10 @@ QString messageLog()
     return QString();
 }
 QString openLog()
+{
+    return QString();
+}
+QString readyLog()
 {
     return QString();
 }

@@ -13,6 +13,9 @@ namespace velmo::testswitch
 QString messageLog();
 // VELMO_TEST_OPEN_LOG: append each file or address to open to this file instead.
 QString openLog();
+// VELMO_TEST_READY_LOG: a line appended to this file each time the login
+// window is shown, so that a test knows the start is over.
+QString readyLog();
 // VELMO_TEST_SAVE_NAME: the answer of every save dialog.
 QString saveName();
 // VELMO_TEST_OFFICE_STOP_ABOVE: a LibreOffice conversion of documents whose

@@ -9,6 +9,7 @@
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
+#include "shared/TestSwitches.h"
 #include "shared/Version.h"
 #include "shared/tables/CompanyTable.h"
 #include "shared/tables/OperatorTable.h"
@@ -19,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +222,12 @@ void THDengLu::showEvent(QShowEvent *e)
     refreshLaunchers();
     if (Panel1->isVisible())
         ZiDong->start();
+    const QString ready = velmo::testswitch::readyLog();
+    if (!ready.isEmpty()) {
+        QFile f(ready);
+        if (f.open(QIODevice::Append))
+            f.write("login\n");
+    }
 }
 
 void THDengLu::ZiDongTimer()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 using velmo::Shell;
@@ -22,6 +23,7 @@ class TstFileDialogs : public QObject
     void initTestCase();
     void startFolders_data();
     void startFolders();
+    void datesInTheProgramsStyle();
 
   private:
     QTemporaryDir m_home;
@@ -144,6 +146,44 @@ void TstFileDialogs::startFolders()
     // Kept with the user, not beside the programs.
     QVERIFY(QFileInfo::exists(path(QStringLiteral("config/velmo/Folders.conf"))));
     QVERIFY(QDir(path(QStringLiteral("programs"))).isEmpty());
+}
+
+// The tests run under C.UTF-8, as a desk started from a bare session does:
+// the list's dates are still the program's own, not "15 Dec".
+void TstFileDialogs::datesInTheProgramsStyle()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("Dated"))));
+    QFile f(path(QStringLiteral("Dated/note.doc")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(10, 32)), QFileDevice::FileModificationTime));
+    f.close();
+    QString shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible())
+            return;
+        if (dlg->directory().absolutePath() != path(QStringLiteral("Dated")))
+            dlg->setDirectory(path(QStringLiteral("Dated")));
+        auto *view = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!view)
+            return;
+        const QAbstractItemModel *m = view->model();
+        for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+            if (m->index(r, 0, view->rootIndex()).data().toString() == QLatin1String("note.doc")) {
+                shown = m->index(r, 3, view->rootIndex()).data().toString();
+                poll.stop();
+                dlg->reject();
+                return;
+            }
+        }
+    });
+    poll.start();
+    QCOMPARE(Shell::getSaveFileName(nullptr, QStringLiteral("导出"), QStringLiteral("Microsoft Office Word文件(*.doc)"),
+                                    QStringLiteral("doc"), QStringLiteral("dated")),
+             QString());
+    QCOMPARE(shown, QStringLiteral("2026-12-15 10:32"));
 }
 
 QTEST_MAIN(TstFileDialogs)

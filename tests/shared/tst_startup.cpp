@@ -93,11 +93,14 @@ void TstStartup::secondCopyIsRefused()
     first.kill();
     QVERIFY(first.waitForFinished());
     QProcess third;
-    third.setProcessEnvironment(env2);
+    const QString ready = work.filePath(QStringLiteral("ready.log"));
+    QProcessEnvironment env3 = env2;
+    env3.insert(QStringLiteral("VELMO_TEST_READY_LOG"), ready);
+    third.setProcessEnvironment(env3);
     third.setWorkingDirectory(work.path());
     third.start(m_client, {});
     QVERIFY(third.waitForStarted());
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready) || third.state() != QProcess::Running, 20000);
     QCOMPARE(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished();
@@ -152,22 +155,30 @@ void TstStartup::firstStartInTheProgramsFolderMeetsNoError()
         QProcessEnvironment env = envFor(runtime.path());
         env.remove(QStringLiteral("VELMO_CONF"));
         env.insert(QStringLiteral("VELMO_TEST_MSG_LOG"), log);
+        const QString ready = app.filePath(QStringLiteral("ready.log"));
+        QFile::remove(ready);
+        env.insert(QStringLiteral("VELMO_TEST_READY_LOG"), ready);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(app.path());
         p.start(app.filePath(QStringLiteral("VelmoClien")), {});
         QVERIFY(p.waitForStarted());
-        // The login window comes after the database; give it time to be created.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.filePath(QStringLiteral("Data/Adata.db"))), 20000);
-        QTest::qWait(2000);
+        const auto shown = [&] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        // With its settings the start is over once the login window is up;
+        // without them it says so.
+        if (withIni)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready) || p.state() != QProcess::Running, 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty() || p.state() != QProcess::Running, 20000);
         p.kill();
         p.waitForFinished();
-        QFile f(log);
-        const QString shown = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         if (withIni)
-            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+            QVERIFY2(shown().isEmpty(), qPrintable(shown()));
         else
-            QCOMPARE(shown.trimmed(), QStringLiteral("您好\t系统加载失败，问题#002"));
+            QCOMPARE(shown().trimmed(), QStringLiteral("您好\t系统加载失败，问题#002"));
     }
 }
 
