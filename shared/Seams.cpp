@@ -228,4 +228,16 @@ std::optional<QString> Shell::getText(QWidget *parent, const QString &caption, c
     return t;
 }
 
+std::optional<QString> Shell::getItem(QWidget *parent, const QString &caption, const QString &prompt, const QStringList &items,
+                                      int current)
+{
+    if (hooks().getItem)
+        return hooks().getItem(caption, items, current);
+    bool ok = false;
+    const QString t = QInputDialog::getItem(parent, caption, prompt, items, current, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    return t;
+}
+
 } // namespace velmo

@@ -4,6 +4,7 @@
 // input boxes. Each defaults to the real thing; a test sets a hook.
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -38,6 +39,9 @@ struct Shell {
     // An input box; nullopt when cancelled.
     static std::optional<QString> getText(QWidget *parent, const QString &caption, const QString &prompt,
                                           QLineEdit::EchoMode echo = QLineEdit::Normal);
+    // A choice from a fixed list, `current` chosen first; nullopt when cancelled.
+    static std::optional<QString> getItem(QWidget *parent, const QString &caption, const QString &prompt,
+                                          const QStringList &items, int current = 0);
 
     struct Hooks {
         std::function<bool(const QUrl &)> openUrl;
@@ -45,6 +49,7 @@ struct Shell {
         std::function<QString(const QString &caption, const QString &filter)> getOpenFileName;
         std::function<QString(const QString &caption, const QString &filter, const QString &suffix)> getSaveFileName;
         std::function<std::optional<QString>(const QString &caption, const QString &prompt, QLineEdit::EchoMode)> getText;
+        std::function<std::optional<QString>(const QString &caption, const QStringList &items, int current)> getItem;
         // Where the generator is looked for (the real start then runs as usual).
         std::function<QString()> generatorPath;
     };

@@ -15,9 +15,11 @@
 #include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
+#include "shared/Seams.h"
 #include "shared/TextFormat.h"
 #include "shared/access/AccessCheck.h"
 #include "shared/tables/DirTable.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shell/YVelmoClien.h"
 #include "shell/art/Art.h"
@@ -242,6 +244,17 @@ void THDangAnGuanLi::buildRight(QWidget *panel)
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only an administrator has anything to offer there.
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!ListView1->itemAt(pos) || !clientaccess::allows(velmo::access::Action::Administration))
+            return;
+        QMenu menu(this);
+        QAction *owner = menu.addAction(QStringLiteral("更改档案所有者…"));
+        owner->setObjectName(QStringLiteral("SuoYouZhe"));
+        if (menu.exec(ListView1->viewport()->mapToGlobal(pos)) == owner)
+            changeOwner();
+    });
     ListView1->setAllColumnsShowFocus(true);
     ListView1->setAlternatingRowColors(true);
     ListView1->setItemDelegate(new GridDelegate(ListView1));
@@ -1035,6 +1048,40 @@ void THDangAnGuanLi::ToolButton3Click()
         return;
     const QString number = selectedNumber();
     guarded([&] { PageControl1->ToolButton3Click(number); });
+}
+
+void THDangAnGuanLi::changeOwner()
+{
+    QTreeWidgetItem *row = ListView1->selectedItems().value(0);
+    if (!row || !clientaccess::ask(this, velmo::access::Action::Administration))
+        return;
+    const qint64 id = row->data(0, kIdRole).toLongLong();
+    const QString number = row->text(2);
+    guarded([&] {
+        velmo::Connection &c = velmo::db();
+        const QString current = clientaccess::recordFacts(id).owner;
+        // Nobody, or an active account; the present owner stays offered even
+        // when its account was disabled since.
+        QStringList items{QStringLiteral("（无）")};
+        QStringList numbers{QString()};
+        for (const velmo::Row &a : velmo::OperatorTable::all(c)) {
+            const QString n = a.text(velmo::OperatorTable::col::I_YuanGongID);
+            if (velmo::OperatorTable::isDisabled(a) && n != current)
+                continue;
+            items << QStringLiteral("%1 %2（%3）")
+                         .arg(n, a.text(velmo::OperatorTable::col::C_XingMing), a.text(velmo::OperatorTable::col::C_JueSe));
+            numbers << n;
+        }
+        const int now = std::max<int>(0, numbers.indexOf(current));
+        const std::optional<QString> pick = velmo::Shell::getItem(
+            this, QStringLiteral("更改档案所有者"), QStringLiteral("咨询档案 %1 的所有者：").arg(number), items, now);
+        const int chosen = pick ? int(items.indexOf(*pick)) : -1;
+        if (chosen < 0 || numbers.at(chosen) == current)
+            return;
+        velmo::RecordTable::setOwner(c, id, numbers.at(chosen));
+        velmo::Msg::info(this, QStringLiteral("咨询档案 %1 的所有者已更改为：%2").arg(number, items.at(chosen)));
+        ListView1SelectItem();
+    });
 }
 
 void THDangAnGuanLi::ToolButton5Click()

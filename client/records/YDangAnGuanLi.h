@@ -111,6 +111,9 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void ChongZhiClick();     // "重置"
     void SW_ShuXing();        // "生成树形": rebuilds the category filter tree
     void CL_SQL_TZ();         // loads the page PageCount names
+    // An administrator gives the selected record another owner (the list's
+    // context menu, "更改档案所有者…").
+    void changeOwner();
 
   private:
     // The checked rows to the generator through send, behind the busy panel.

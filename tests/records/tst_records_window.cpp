@@ -11,6 +11,7 @@
 #include "shared/DataModule.h"
 #include "shared/LoginIdentity.h"
 #include "shared/Schema.h"
+#include "shared/Seams.h"
 #include "shared/audit/AuditLog.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/OperatorTable.h"
@@ -130,6 +131,7 @@ class TstRecordsWindow : public QObject
     void firstPageBeforeTheCount();
     void actionsFollowTheAccount_data();
     void actionsFollowTheAccount();
+    void administratorGivesARecordToACounsellor();
 
   private:
     THDangAnGuanLi *open();
@@ -1022,6 +1024,13 @@ void TstRecordsWindow::actionsFollowTheAccount()
     m_w->ToolButton2Click();
     for (QTextEdit *box : m_w->PageControl3->paper()->boxes)
         QCOMPARE(box->isReadOnly(), role == QStringLiteral("前台"));
+    // Its print: refused before the question for the receptionist.
+    m_msg->clear();
+    m_msg->answerNo();
+    m_w->PageControl3->SpeedButton12Click();
+    QCOMPARE(m_msg->texts().first(), role == QStringLiteral("前台")
+                                         ? QStringLiteral("您没有打印或导出此咨询档案的权限")
+                                         : QStringLiteral("是否打印当前咨询档案\r提示：打印前请先保存当前咨询档案"));
     m_w->ListView1->setCurrentItem(row);
     m_msg->clear();
     m_w->ToolButton5Click(); // 查看档案
@@ -1037,9 +1046,67 @@ void TstRecordsWindow::actionsFollowTheAccount()
         QVERIFY(!m_w->PageControl1->isVisible());
         QCOMPARE(m_msg->texts().first(), QStringLiteral("您没有查看此咨询档案内容的权限"));
         QCOMPARE(m_msg->last(), QStringLiteral("您没有删除此咨询档案的权限")); // after its question
-        QCOMPARE(audit::count(db(), f), 2);
+        // View and delete; for the receptionist the new record's print too.
+        QCOMPARE(audit::count(db(), f), role == QStringLiteral("前台") ? 3 : 2);
         QCOMPARE(RT::countAll(db()), qint64(3));
     }
+    velmo::test::logInAsAdministrator();
+}
+
+// An administrator hands a record nobody owns to a counsellor, who may then
+// work on it; a counsellor cannot hand records on.
+void TstRecordsWindow::administratorGivesARecordToACounsellor()
+{
+    seed(3);
+    OperatorTable::insert(db(), {{OperatorTable::col::C_XingMing, QStringLiteral("李老师")},
+                                 {OperatorTable::col::C_JueSe, QStringLiteral("咨询师")}});
+    const QString number = numberOf(2);
+    db().exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = '' WHERE I_BianBho = ?").arg(tbl::Record), {number});
+    QStringList offered;
+    velmo::Shell::hooks().getItem = [&](const QString &, const QStringList &items, int current) -> std::optional<QString> {
+        offered = items;
+        if (current != 0)
+            return std::nullopt;
+        for (const QString &i : items)
+            if (i.startsWith(QLatin1String("CZ002")))
+                return i;
+        return std::nullopt;
+    };
+    const auto selectRecord = [&] {
+        for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
+            if (m_w->ListView1->topLevelItem(i)->text(2) == number)
+                m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(i));
+    };
+    const auto owner = [&] {
+        return db()
+            .query(QStringLiteral("SELECT I_SuoYouZhe FROM %1 WHERE I_BianBho = ?").arg(tbl::Record), {number})
+            .first()
+            .text(QStringLiteral("I_SuoYouZhe"));
+    };
+    audit::Filter changes;
+    changes.event = audit::Event::RecordOwnerChanged;
+
+    open();
+    selectRecord();
+    m_w->changeOwner();
+    QCOMPARE(offered, (QStringList{QStringLiteral("（无）"), QStringLiteral("CZ001 测试管理员（管理员）"),
+                                   QStringLiteral("CZ002 李老师（咨询师）")}));
+    QCOMPARE(owner(), QStringLiteral("CZ002"));
+    QCOMPARE(m_msg->last(), QStringLiteral("咨询档案 %1 的所有者已更改为：CZ002 李老师（咨询师）").arg(number));
+    QCOMPARE(audit::count(db(), changes), 1);
+
+    // The counsellor now works on it, and cannot give it away.
+    velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ002");
+    m_w->ListView1->clearSelection();
+    selectRecord();
+    QVERIFY(m_w->ToolButton3->isEnabled());
+    offered.clear();
+    m_w->changeOwner();
+    QVERIFY(offered.isEmpty());
+    QCOMPARE(m_msg->last(), QStringLiteral("您没有使用此功能的权限，请与管理员联系"));
+    QCOMPARE(owner(), QStringLiteral("CZ002"));
+    QCOMPARE(audit::count(db(), changes), 1);
+    velmo::Shell::hooks().getItem = nullptr;
     velmo::test::logInAsAdministrator();
 }
 

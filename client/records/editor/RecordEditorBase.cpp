@@ -1,12 +1,15 @@
 #include "records/editor/RecordEditorBase.h"
 
 #include "categories/DirTreeBuilder.h"
+#include "operators/ClientAccess.h"
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
 #include "shared/TextFormat.h"
+#include "shared/access/AccessCheck.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shell/RestoreWatch.h"
@@ -342,9 +345,26 @@ handoff::EditorSnapshot TRecordEditorBase::printSnapshot() const
 
 void TRecordEditorBase::printRecord(const QString &question)
 {
+    const handoff::EditorSnapshot shown = printSnapshot();
+    // A stored record prints as its owner's; one not saved yet is the writer's own.
+    velmo::access::RecordFacts facts;
+    facts.owner = velmo::loginIdentity().I_YuanGongID;
+    qint64 id = 0;
+    try {
+        bool found = false;
+        const velmo::Row stored = velmo::RecordTable::byNumber(velmo::db(), shown.number, &found);
+        if (found) {
+            facts = velmo::access::factsOf(stored);
+            id = stored.integer(velmo::RecordTable::col::ID);
+        }
+    } catch (const velmo::DbError &) {
+        facts = {}; // unknown: only an administrator goes on
+    }
+    if (!clientaccess::ask(messageParent(), velmo::access::Action::PrintExport, facts, shown.number, id))
+        return;
     if (!velmo::Msg::ask(messageParent(), question))
         return;
-    handoff::sendEditorPrint(messageParent(), printSnapshot());
+    handoff::sendEditorPrint(messageParent(), shown);
 }
 
 // ---- What both editors write --------------------------------------------------------
