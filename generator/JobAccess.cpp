@@ -17,6 +17,7 @@ JobAccess CheckJobRows(velmo::Connection &c, const QList<velmo::TempRecordTable:
     // One transaction: every row is judged on the same accounts, owners and
     // settings, and the refusals are written together.
     velmo::Transaction tx(c);
+    const Policy policy = storedPolicy(c);
     QHash<QString, Account> accounts; // a batch names the same account on every row
     for (const velmo::TempRecordTable::Entry &row : rows) {
         const QString number = velmo::trimBlanks(row.number);
@@ -25,14 +26,16 @@ JobAccess CheckJobRows(velmo::Connection &c, const QList<velmo::TempRecordTable:
         if (who == accounts.end())
             who = accounts.insert(accountNumber, accountNumber.isEmpty() ? Account() : storedAccount(c, accountNumber));
         bool stored = false;
-        const velmo::Row record = number.isEmpty() ? velmo::Row() : velmo::RecordTable::byNumber(c, number, &stored);
+        const velmo::Row record = number.isEmpty() ? velmo::Row() : velmo::RecordTable::ownerByNumber(c, number, &stored);
         RecordFacts facts;
         if (stored)
             facts = factsOf(record);
         else
             facts.owner = accountNumber;
         const qint64 id = stored ? record.integer(velmo::RecordTable::col::ID) : 0;
-        if (check(c, *who, Action::PrintExport, facts, number, id))
+        // The rules on the settings read once; a refusal goes through check(),
+        // which logs it.
+        if (allowed(*who, Action::PrintExport, facts, policy) || check(c, *who, Action::PrintExport, facts, number, id))
             out.allowed << row.number;
         else
             out.refused << number;
