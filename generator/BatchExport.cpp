@@ -96,6 +96,9 @@ QString fileNameIn(const QString &chosenName, const QString &recordNumber, const
            fileNameFor(base, safeNumber(recordNumber), suffix, extension, maxBytes > 0 ? maxBytes : velmo::maxNameBytes(folder));
 }
 
+// A message names at most this many records of a list.
+constexpr int kShownMax = 10;
+
 // A number as a message shows it: on one line.
 QString shown(const QString &number)
 {
@@ -133,31 +136,50 @@ QString BatchNames::folder() const
     return dir.isEmpty() ? QStringLiteral(".") : dir;
 }
 
+QString ShownNumber(const QString &number)
+{
+    return shown(number);
+}
+
+QString NumberList(const QStringList &numbers)
+{
+    QString t;
+    for (int i = 0; i < numbers.size() && i < kShownMax; ++i)
+        t += QStringLiteral("\n编号 %1").arg(shown(numbers[i]));
+    if (numbers.size() > kShownMax)
+        t += QStringLiteral("\n……（另有%1份）").arg(numbers.size() - kShownMax);
+    return t;
+}
+
 QString BatchFinalMessage(const BatchOutcome &outcome)
 {
-    const int shownMax = 10;
     const auto list = [&](const QList<QPair<QString, QString>> &records) {
         QString t;
-        for (int i = 0; i < records.size() && i < shownMax; ++i)
+        for (int i = 0; i < records.size() && i < kShownMax; ++i)
             t += QStringLiteral("\n编号 %1：%2").arg(shown(records[i].first), records[i].second);
-        if (records.size() > shownMax)
-            t += QStringLiteral("\n……（另有%1份）").arg(records.size() - shownMax);
+        if (records.size() > kShownMax)
+            t += QStringLiteral("\n……（另有%1份）").arg(records.size() - kShownMax);
         return t;
     };
     QString rendered;
     if (!outcome.rendered.isEmpty())
         rendered = QStringLiteral("以下%1份档案 LibreOffice 未能转换，已由本系统自行排版导出：").arg(outcome.rendered.size()) +
                    list(outcome.rendered);
-    if (outcome.failed.isEmpty()) {
+    if (outcome.failed.isEmpty() && outcome.refused.isEmpty()) {
         if (rendered.isEmpty())
             return QStringLiteral("批量导出完成，请在保存目录下查看导出文件");
         return QStringLiteral("批量导出完成。") + rendered + QStringLiteral("\n请在保存目录下查看导出文件");
     }
-    QString t = QStringLiteral("批量导出未全部完成，以下%1份档案未能导出：").arg(outcome.failed.size()) + list(outcome.failed);
+    QStringList parts;
+    if (!outcome.refused.isEmpty())
+        parts << QStringLiteral("您没有打印或导出以下%1份咨询档案的权限，未导出：").arg(outcome.refused.size()) +
+                     NumberList(outcome.refused);
+    if (!outcome.failed.isEmpty())
+        parts << QStringLiteral("以下%1份档案未能导出：").arg(outcome.failed.size()) + list(outcome.failed);
     if (!rendered.isEmpty())
-        t += QLatin1Char('\n') + rendered;
-    t += QStringLiteral("\n其余档案已导出，请在保存目录下查看导出文件");
-    return t;
+        parts << rendered;
+    return QStringLiteral("批量导出未全部完成，") + parts.join(QLatin1Char('\n')) +
+           QStringLiteral("\n其余档案已导出，请在保存目录下查看导出文件");
 }
 
 void KeepMemoryBetweenDocuments()

@@ -44,11 +44,17 @@ struct BatchOutcome {
     // Written by the page renderer because LibreOffice could not convert
     // them: record number, LibreOffice's reason.
     QList<QPair<QString, QString>> rendered;
+    // Not exported: the access check refused them before the batch began.
+    QStringList refused;
 };
 
 // The final message: "批量导出完成，请在保存目录下查看导出文件" when every
-// record was written, else the records that were not, named.
+// record was written, else the records that were not (refused or failed), named.
 QString BatchFinalMessage(const BatchOutcome &outcome);
+// A record number as a message shows it: trimmed, on one line.
+QString ShownNumber(const QString &number);
+// "\n编号 …" for each number, the first ten of a longer list and how many more.
+QString NumberList(const QStringList &numbers);
 
 // The Word export of one record of the batch (job 002): the record of table
 // 005 with the list row's number, laid out in the selection layout and saved

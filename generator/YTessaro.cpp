@@ -1,6 +1,7 @@
 #include "YTessaro.h"
 
 #include "BatchExport.h"
+#include "JobAccess.h"
 #include "PreviewFolder.h"
 #include "PreviewWindow.h"
 #include "RecordDocument.h"
@@ -220,6 +221,8 @@ QString THTessaro::PreviewFileName()
 void THTessaro::RunJob(void (THTessaro::*job)())
 {
     try {
+        if (!MayProduce(job))
+            return;
         (this->*job)();
     } catch (const velmo::DbError &e) {
         m_log.end(QStringLiteral("失败：%1").arg(e.engineText()));
@@ -231,6 +234,43 @@ void THTessaro::RunJob(void (THTessaro::*job)())
         m_log.end(QStringLiteral("失败：%1").arg(QString::fromUtf8(e.what())));
         velmo::Msg::error(this, QString::fromUtf8(e.what()));
     }
+}
+
+bool THTessaro::MayProduce(void (THTessaro::*job)())
+{
+    namespace temp = velmo::TempRecordTable;
+    m_batchList.clear();
+    m_refused.clear();
+    velmo::Connection &c = velmo::db();
+    QList<temp::Entry> rows;
+    if (job == &THTessaro::N2Click || job == &THTessaro::N9Click) {
+        rows = temp::entries(c, RenWuID);
+        if (rows.isEmpty())
+            return true; // the batch says there is nothing to export
+    } else {
+        // The job's row of its record; the Word edit's is the first row.
+        const bool firstRow = job == &THTessaro::N8Click;
+        bool found = false;
+        const velmo::Row row =
+            firstRow ? temp::first(c, RenWuID, &found) : temp::byNumber(c, RenWuID, tessaro::TrimBlanks(ShuJuID), &found);
+        // A job that lays out the row itself reports a missing row as a
+        // missing record; one that reads the stored record needs the row all
+        // the same, as the account it was written for is the job's only warrant.
+        const bool layoutFromRow = firstRow || job == &THTessaro::N1Click || job == &THTessaro::N4Click;
+        if (!found && layoutFromRow)
+            return true;
+        rows.append({found ? row.text(temp::col::I_BianBho) : ShuJuID, found ? row.text(temp::col::I_YuanGongID) : QString()});
+    }
+    const tessaro::JobAccess verdict = tessaro::CheckJobRows(c, rows);
+    m_batchList = verdict.allowed;
+    m_refused = verdict.refused;
+    if (!verdict.allowed.isEmpty())
+        return true;
+    const QString text = tessaro::RefusalMessage(verdict.refused);
+    m_log.end(QStringLiteral("失败：%1").arg(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    velmo::Msg::warn(this, text);
+    Terminate();
+    return false;
 }
 
 bool THTessaro::ReadRecord(bool fromTempTable)
@@ -347,8 +387,9 @@ std::optional<tessaro::BatchNames> THTessaro::BeginBatch(const QString &kind, co
         Terminate();
         return std::nullopt;
     }
-    // The list (one record number per row of table 008), kept as plain texts.
-    list = velmo::TempRecordTable::numbers(velmo::db(), RenWuID);
+    // The list (one record number per row of table 008), kept as plain
+    // texts: the rows the access check allowed.
+    list = m_batchList;
     if (list.isEmpty()) {
         m_log.end(QStringLiteral("完成：没有要导出的档案"));
         Terminate();
@@ -367,6 +408,7 @@ void THTessaro::N2Click()
     if (!names)
         return;
     tessaro::BatchOutcome outcome;
+    outcome.refused = m_refused;
     for (const QString &number : list) {
         Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
         QString file;
@@ -383,7 +425,7 @@ void THTessaro::ShowBatchOutcome(const tessaro::BatchOutcome &outcome)
 {
     const QString text = tessaro::BatchFinalMessage(outcome);
     m_log.end(QStringLiteral("完成：%1").arg(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-    if (outcome.failed.isEmpty() && outcome.rendered.isEmpty())
+    if (outcome.failed.isEmpty() && outcome.rendered.isEmpty() && outcome.refused.isEmpty())
         velmo::Msg::info(this, text);
     else
         velmo::Msg::warn(this, text);
@@ -398,6 +440,7 @@ void THTessaro::N9Click()
     if (!names)
         return;
     tessaro::BatchOutcome outcome;
+    outcome.refused = m_refused;
     {
         tessaro::PdfBatch batch(velmo::db(), *names, CaoZuoYuan, outcome);
         for (const QString &number : list) {

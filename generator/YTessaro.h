@@ -93,9 +93,14 @@ class THTessaro : public QWidget
     // "open" of a document just written; when the desktop cannot open it the
     // user learns where it was saved.
     void OpenDocument(const QString &path);
-    // Runs a job operation; an error it raises goes to the error box and
-    // leaves the window open.
+    // Runs a job operation once the access check allows it; an error it
+    // raises goes to the error box and leaves the window open.
     void RunJob(void (THTessaro::*job)());
+    // Asks the access check for the job's rows before anything is laid out
+    // or a save dialog asked. A job none of whose records may be produced
+    // ends here with one message (false); a batch goes on with the rows
+    // allowed, and its summary names the ones refused.
+    bool MayProduce(void (THTessaro::*job)());
     // Reads ZiZiXindangZnXiangXi_005 by ShuJuID from table 008 or 005; false when there is none.
     bool ReadRecord(bool fromTempTable);
     // The pages text of the record read: table 008 already holds the four
@@ -112,6 +117,10 @@ class THTessaro : public QWidget
     bool m_jobEnded = false;
     bool m_placed = false;
     QStringList m_statusHistory;
+    // A batch's list as the access check left it: the rows allowed, and the
+    // numbers of the rows refused.
+    QStringList m_batchList;
+    QStringList m_refused;
 };
 
 extern THTessaro *HTessaro;

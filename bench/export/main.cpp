@@ -5,16 +5,21 @@
 // deflated by zlib directly with one stream reused for all of them and
 // written to a file. Then the PDF export of the same records (job 008), per
 // document, with the page renderer and, where it is installed, through
-// LibreOffice in groups; and the page renderer's time on long texts.
+// LibreOffice in groups; and the page renderer's time on long texts. The
+// batch's time includes the access check of its list (written for the
+// administrator); the same list written for a receptionist, every row
+// refused and logged, is timed beside it.
 //
 // This program starts itself twice: once to fill the database, then once (a
 // fresh process, as the generator is) to export, so the peak memory printed
 // is that of the batch. (A child starts with its parent's peak, so the
 // parent stays small.)
 #include "BatchExport.h"
+#include "JobAccess.h"
 #include "RecordDocument.h"
 #include "shared/SafeFile.h"
 #include "shared/Schema.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/DocxWriter.h"
@@ -62,6 +67,9 @@ QString text(const QString &unit, int chars)
     return t.left(chars);
 }
 
+const QString kAdmin = QStringLiteral("CZ001");
+const QString kReception = QStringLiteral("CZ002");
+
 velmo::ConnectionSettings specFor(const QString &dir)
 {
     velmo::ConnectionSettings dbSettings;
@@ -101,9 +109,15 @@ void fill(const QString &dir, int count)
             {velmo::TempRecordTable::col::C_FuLu1, text(QStringLiteral("SCL-90 总分 152，焦虑因子 2.6。"), 120)},
             {velmo::TempRecordTable::col::D_RiQi, QStringLiteral("2024-03-15")}};
         velmo::RecordTable::insert(*db, f);
-        velmo::TempRecordTable::append(*db, {{velmo::TempRecordTable::col::I_BianBho, number}});
+        velmo::TempRecordTable::append(*db, {{velmo::TempRecordTable::col::I_BianBho, number}}, QString(), kAdmin);
     }
     t.commit();
+    // The administrator the list was written for (the first account always
+    // is one), and a receptionist, whom the access check refuses every record.
+    velmo::OperatorTable::insert(*db, {{velmo::OperatorTable::col::C_XingMing, QStringLiteral("管理员")}});
+    velmo::OperatorTable::insert(*db, {{velmo::OperatorTable::col::I_YuanGongID, kReception},
+                                       {velmo::OperatorTable::col::C_XingMing, QStringLiteral("前台")},
+                                       {velmo::OperatorTable::col::C_JueSe, QStringLiteral("前台")}});
 }
 
 int exportAll(const QString &dir)
@@ -118,7 +132,9 @@ int exportAll(const QString &dir)
     QElapsedTimer timer;
     const qint64 exportCpuStart = cpuNs();
     timer.start();
-    const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
+    const QList<velmo::TempRecordTable::Entry> rows = velmo::TempRecordTable::entries(*db, QString());
+    const QStringList list = tessaro::CheckJobRows(*db, rows).allowed;
+    const qint64 checkNs = timer.nsecsElapsed();
     int written = 0;
     tessaro::BatchNames names(chosen, QStringLiteral(".doc"));
     for (const QString &number : list)
@@ -127,6 +143,15 @@ int exportAll(const QString &dir)
     const qint64 exportCpuNs = cpuNs() - exportCpuStart;
     const double exportPeak = peakMegabytes();
     const int count = int(list.size());
+
+    // The same list written for a receptionist: every row refused, each
+    // refusal an entry of the log, all in the check's one transaction.
+    QList<velmo::TempRecordTable::Entry> refusedRows = rows;
+    for (velmo::TempRecordTable::Entry &r : refusedRows)
+        r.account = kReception;
+    timer.restart();
+    const qsizetype refused = tessaro::CheckJobRows(*db, refusedRows).refused.size();
+    const qint64 refuseNs = timer.nsecsElapsed();
 
     // The same documents again, step by step: where the time goes, and the
     // floor (the parts, already built, deflated by zlib with one reused
@@ -203,6 +228,9 @@ int exportAll(const QString &dir)
     std::printf("processor time:            batch %.3f, floor %.3f ms per document, %.2fx\n", ms(exportCpuNs), ms(floorCpuNs),
                 double(exportCpuNs) / double(floorCpuNs));
     std::printf("peak memory of the batch:  %.1f MB (target under 30 MB)\n", exportPeak);
+    std::printf("access check of the list:  %.3f ms per row allowed (%.2f s in all, in the batch's time above);"
+                " %.3f ms per row refused and logged (%lld rows)\n",
+                ms(checkNs), checkNs / 1e9, ms(refuseNs), static_cast<long long>(refused));
     std::printf("where the time goes:       read %.3f, lay out %.3f, serialise %.3f, zip %.3f, write %.3f ms\n", ms(readNs),
                 ms(buildNs), ms(serialiseNs), ms(zipNs), ms(writeNs));
     return written == count ? 0 : 1;

@@ -530,6 +530,12 @@ Row byNumber(Connection &c, const QString &number, bool *found)
     return c.first(QStringLiteral("SELECT * FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record), {number}, found);
 }
 
+Row ownerByNumber(Connection &c, const QString &number, bool *found)
+{
+    return c.first(QStringLiteral("SELECT ID, I_SuoYouZhe FROM %1 WHERE I_BianBho = ? ORDER BY ID LIMIT 1").arg(tbl::Record),
+                   {number}, found);
+}
+
 QString pageText(Connection &c, const QString &number, int page, bool *found)
 {
     const QString col = pageColumn(page);

@@ -159,6 +159,9 @@ Statement pageStatement(Connection &c, const Filter &f, qint64 total, qint64 ran
 
 Row byId(Connection &c, qint64 id, bool *found);
 Row byNumber(Connection &c, const QString &number, bool *found); // the first with that number
+// Only ID and I_SuoYouZhe of the first record with that number: what an
+// access check needs of it, without its texts.
+Row ownerByNumber(Connection &c, const QString &number, bool *found);
 // One page column (1..4) of the first record with that number.
 QString pageText(Connection &c, const QString &number, int page, bool *found);
 qint64 countByDate(Connection &c, const QString &dateText);

@@ -87,6 +87,20 @@ QStringList numbers(Connection &c, const QString &jobKey)
     return list;
 }
 
+QList<Entry> entries(Connection &c, const QString &jobKey)
+{
+    Params p;
+    const QString where = ofJob(jobKey, p);
+    QList<Entry> list;
+    const Rows rows = c.query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY RowKey")
+                                  .arg(col::I_BianBho, col::I_YuanGongID, tbl::TempRecord, where),
+                              p);
+    list.reserve(rows.size());
+    for (const Row &r : rows)
+        list.append({r.text(col::I_BianBho), r.text(col::I_YuanGongID)});
+    return list;
+}
+
 Row first(Connection &c, const QString &jobKey, bool *found)
 {
     Params p;

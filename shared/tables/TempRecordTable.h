@@ -32,8 +32,15 @@ QString newJobKey();
 void clear(Connection &c); // every row of every job
 // Appends one row of the job (no key: a row without one), written for `account`.
 void append(Connection &c, const Fields &f, const QString &jobKey = QString(), const QString &account = QString());
-Rows all(Connection &c);                                      // every row, in the order appended
-QStringList numbers(Connection &c, const QString &jobKey);    // the job's I_BianBho as stored, in order (a batch list)
+Rows all(Connection &c);                                   // every row, in the order appended
+QStringList numbers(Connection &c, const QString &jobKey); // the job's I_BianBho as stored, in order (a batch list)
+// One row of a job as the access check needs it: the record number as
+// stored and the account the row was written for (empty when none).
+struct Entry {
+    QString number;
+    QString account;
+};
+QList<Entry> entries(Connection &c, const QString &jobKey);   // the job's rows, in order
 Row first(Connection &c, const QString &jobKey, bool *found); // the job's first row, whatever its number
 // The job's first row with that number (compared as given; callers trim).
 Row byNumber(Connection &c, const QString &jobKey, const QString &number, bool *found);

@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "records/handoff/JobHandoff.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/ProfileIni.h"
 #include "shared/Schema.h"
 #include "shared/Seams.h"
@@ -122,6 +123,9 @@ class TstDesks : public QObject
             return true;
         };
         sitAt(*m_a);
+        // Both desks' jobs are written for the practice's administrator, who
+        // may print and export every record.
+        velmo::test::logInAsAdministrator();
     }
     void cleanup()
     {
@@ -206,10 +210,54 @@ class TstDesks : public QObject
         QCOMPARE(velmo::TempRecordTable::numbers(c, bKey), QStringList({QStringLiteral("B1"), QStringLiteral("B2")}));
         QCOMPARE(rowsIn008(), 3);
 
-        // A list print reads no rows but still tidies this desk's earlier job.
+        // A list print writes the one row naming its record, and tidies this
+        // desk's earlier job too.
         QCOMPARE(handoff::sendListPrint(nullptr, QStringLiteral("A3")), handoff::Result::Started);
         QVERIFY(velmo::TempRecordTable::numbers(c, now).isEmpty());
-        QCOMPARE(rowsIn008(), 2);
+        QCOMPARE(velmo::TempRecordTable::numbers(c, m_a->key(QStringLiteral("RenWuID"))), QStringList{QStringLiteral("A3")});
+        QCOMPARE(rowsIn008(), 3);
+        QVERIFY(answers.texts().isEmpty());
+    }
+
+    // Every row a job writes names the account logged in at the desk: the
+    // generator produces nothing for a row without one.
+    void everyJobRowNamesTheAccount_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QStringList>("numbers"); // the job's rows, as written
+        QTest::newRow("004 editor print") << "004" << QStringList{QStringLiteral("2017081801")};
+        QTest::newRow("006 list print") << "006" << QStringList{QStringLiteral("2017081801")};
+        QTest::newRow("002 batch export") << "002" << QStringList{QStringLiteral("2017081801"), QStringLiteral(" 2017081802 ")};
+        QTest::newRow("008 PDF batch") << "008" << QStringList{QStringLiteral("2017081801"), QStringLiteral("2017081803")};
+    }
+    void everyJobRowNamesTheAccount()
+    {
+        QFETCH(QString, job);
+        QFETCH(QStringList, numbers);
+        ScriptedResponder answers;
+        velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ007");
+        handoff::Result r = handoff::Result::Failed;
+        if (job == QLatin1String("004")) {
+            handoff::EditorSnapshot s;
+            s.number = numbers.first();
+            r = handoff::sendEditorPrint(nullptr, s);
+        } else if (job == QLatin1String("006")) {
+            r = handoff::sendListPrint(nullptr, numbers.first());
+        } else if (job == QLatin1String("002")) {
+            r = handoff::sendBatchExport(nullptr, numbers);
+        } else {
+            r = handoff::sendBatchPdfExport(nullptr, numbers, QStringLiteral("王老师"));
+        }
+        QCOMPARE(r, handoff::Result::Started);
+        const QList<velmo::TempRecordTable::Entry> rows =
+            velmo::TempRecordTable::entries(*TData->Adata(), m_a->key(QStringLiteral("RenWuID")));
+        QStringList written, accounts;
+        for (const auto &e : rows) {
+            written << e.number;
+            accounts << e.account;
+        }
+        QCOMPARE(written, numbers);
+        QCOMPARE(accounts, QStringList(numbers.size(), QStringLiteral("CZ007")));
         QVERIFY(answers.texts().isEmpty());
     }
 

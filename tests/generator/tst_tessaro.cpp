@@ -40,6 +40,7 @@ const QString kWait = QStringLiteral("系统正在生成Word文件中，请等�
 const QString kChoose = QStringLiteral("请选择Word存放目录");
 const QString kNoRecord = QStringLiteral("当前档案不存在或已删除");
 const QString kPreviewError = QStringLiteral("生成预览文件错误");
+const QString kAdmin = QStringLiteral("CZ001");
 
 // The mode bits of a file or folder, as `ls -l` shows them.
 int modeOf(const QString &path)
@@ -85,10 +86,17 @@ class TstTessaro : public QObject
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), code);
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), id);
     }
-    void addTemp(const QMap<QString, QString> &f) { velmo::TempRecordTable::append(velmo::db(), fieldsOf(f)); }
+    // Rows as the administrator's desk writes them (the access check lets
+    // the practice's administrator print and export every record).
+    void addTemp(const QMap<QString, QString> &f) { velmo::TempRecordTable::append(velmo::db(), fieldsOf(f), QString(), kAdmin); }
     void addRecord(const QMap<QString, QString> &f) { velmo::RecordTable::insert(velmo::db(), fieldsOf(f)); }
+    // Starts a job as the client hands it over: a job that reads the stored
+    // record (003, 005, 006) also gets the one row naming it, written for the
+    // administrator.
     THTessaro *start(const QString &code, const QString &id)
     {
+        if (code == QLatin1String("003") || code == QLatin1String("005") || code == QLatin1String("006"))
+            addTemp({{QStringLiteral("I_BianBho"), id.trimmed()}});
         writeJob(code, id);
         m_win = new THTessaro;
         HTessaro = m_win;
@@ -110,6 +118,7 @@ class TstTessaro : public QObject
         m_db = std::make_unique<velmo::test::TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
+        velmo::test::logInAsAdministrator(); // the account kAdmin
         m_ws = std::make_unique<gentest::Workspace>();
         m_msgs = std::make_unique<velmo::test::ScriptedResponder>();
         m_saveAnswer.clear();
@@ -557,6 +566,7 @@ class TstTessaro : public QObject
         m_win = nullptr;
 
         m_msgs->clear();
+        velmo::TempRecordTable::clear(velmo::db()); // the print's row (a job without a key leaves its rows)
         addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("q2")}}));
         for (const char *n : {"2024031502", "q2"})
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
@@ -1088,9 +1098,9 @@ class TstTessaro : public QObject
         addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}}));
         addRecord(sampleFields());
         addTemp(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("无键的")}}));
-        velmo::TempRecordTable::append(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}}, mine);
+        velmo::TempRecordTable::append(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}}, mine, kAdmin);
         velmo::TempRecordTable::append(
-            velmo::db(), fieldsOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("别人的")}})), other);
+            velmo::db(), fieldsOf(sampleFields({{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("别人的")}})), other, kAdmin);
         QDir(m_ws->out.path()).mkdir(QStringLiteral("batch"));
         m_saveAnswer = m_ws->out.filePath(QStringLiteral("batch/档案"));
         writeJob(QStringLiteral("002"), QString());

@@ -57,6 +57,7 @@ class TstTessaroAudit : public QObject
         m_db = std::make_unique<velmo::test::TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
+        velmo::test::logInAsAdministrator(); // the account "CZ001"
         m_ws = std::make_unique<gentest::Workspace>();
         m_msgs = std::make_unique<velmo::test::ScriptedResponder>();
         velmo::Shell::hooks().getSaveFileName = [this](const QString &, const QString &, const QString &) {
@@ -132,11 +133,14 @@ class TstTessaroAudit : public QObject
         velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
         velmo::RecordTable::insert(velmo::db(),
                                    fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("2024031501")}})));
-        // Table 008 holds the record of a one-record job, or the batch's list.
+        // Table 008 holds the record of a one-record job, or the batch's list,
+        // written for the practice's administrator.
+        const QString admin = QStringLiteral("CZ001");
         if (list.isEmpty())
-            velmo::TempRecordTable::append(velmo::db(), fieldsOf(sampleFields()));
+            velmo::TempRecordTable::append(velmo::db(), fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), number}})),
+                                           QString(), admin);
         for (const QString &l : list)
-            velmo::TempRecordTable::append(velmo::db(), fieldsOf({{QStringLiteral("I_BianBho"), l}}));
+            velmo::TempRecordTable::append(velmo::db(), fieldsOf({{QStringLiteral("I_BianBho"), l}}), QString(), admin);
         QDir(m_ws->out.path()).mkpath(QStringLiteral("out"));
         m_saveAnswer = save.isEmpty() ? QString() : m_ws->out.filePath(save);
         const QString outFolder = QDir::toNativeSeparators(m_ws->out.filePath(QStringLiteral("out")));
@@ -157,6 +161,8 @@ class TstTessaroAudit : public QObject
     {
         // The export's folder is not there: the save fails with the writer's words.
         velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
+        velmo::TempRecordTable::append(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2024031502")}}, QString(),
+                                       QStringLiteral("CZ001"));
         m_saveAnswer = m_ws->out.filePath(QStringLiteral("no/such/folder/档案.doc"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("005"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), QStringLiteral("2024031502"));

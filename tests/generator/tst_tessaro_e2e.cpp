@@ -8,6 +8,7 @@
 #include "shared/ProfileIni.h"
 #include "shared/SafeFile.h"
 #include "shared/audit/AuditLog.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/TempRecordTable.h"
 
@@ -21,6 +22,11 @@
 #include <unistd.h>
 
 using namespace gentest;
+
+namespace
+{
+const QString kAdmin = QStringLiteral("CZ001"); // the first account made
+}
 
 namespace
 {
@@ -150,6 +156,13 @@ class TstTessaroE2E : public QObject
         m_db = std::make_unique<velmo::test::TestDb>();
         VELMO_REQUIRE_DB(*m_db);
         m_conn = m_db->connect();
+        // The practice's administrator, for whom the jobs' rows are written,
+        // made before the log this test reads begins.
+        velmo::audit::setEnabled(false);
+        const auto made =
+            velmo::OperatorTable::create(*m_conn, {{velmo::OperatorTable::col::C_XingMing, QStringLiteral("管理员")}});
+        velmo::audit::setEnabled(true);
+        QCOMPARE(made, velmo::OperatorTable::Refusal::None);
         m_bin = std::make_unique<QTemporaryDir>();
         m_work = std::make_unique<QTemporaryDir>();
         m_out = std::make_unique<QTemporaryDir>();
@@ -166,7 +179,8 @@ class TstTessaroE2E : public QObject
 
     void previewOpensTheSavedFile()
     {
-        velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("王五")}})));
+        velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields({{QStringLiteral("C_XingMing"), QStringLiteral("王五")}})),
+                                       QString(), kAdmin);
         writeJob(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
         // What an interrupted save left two days ago goes when the generator starts.
         QVERIFY(QDir().mkpath(QFileInfo(preview()).absolutePath()));
@@ -206,6 +220,43 @@ class TstTessaroE2E : public QObject
         QVERIFY(velmo::audit::verify(*m_conn).intact);
     }
 
+    // The program refuses a job whose row was written for an account that
+    // may not print the record: nothing is written or opened, the user is
+    // told, the refusal is logged and the job's rows go.
+    void refusedJobProducesNothing()
+    {
+        using velmo::OperatorTable::col::C_JueSe;
+        using velmo::OperatorTable::col::C_XingMing;
+        QString wang, li;
+        QCOMPARE(velmo::OperatorTable::create(
+                     *m_conn, {{C_XingMing, QStringLiteral("王老师")}, {C_JueSe, QStringLiteral("咨询师")}}, nullptr, &wang),
+                 velmo::OperatorTable::Refusal::None);
+        QCOMPARE(velmo::OperatorTable::create(
+                     *m_conn, {{C_XingMing, QStringLiteral("李老师")}, {C_JueSe, QStringLiteral("咨询师")}}, nullptr, &li),
+                 velmo::OperatorTable::Refusal::None);
+        velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields({{velmo::RecordTable::col::I_SuoYouZhe, li}})));
+        const QString key = velmo::TempRecordTable::newJobKey();
+        velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), QStringLiteral("2024031502")}}, key, wang);
+        writeJob(QStringLiteral("006"), QStringLiteral("2024031502"));
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("RenWuID"), key, ini());
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("王老师"), ini());
+        QVERIFY(runTessaro());
+
+        QCOMPARE(lines(msgLog()), QStringList{QStringLiteral("您好\t您没有打印或导出此咨询档案的权限\\n编号 2024031502")});
+        QVERIFY(lines(openLog()).isEmpty());
+        QVERIFY(!QFile::exists(preview()));
+        QVERIFY(velmo::TempRecordTable::all(*m_conn).isEmpty());
+        const QList<velmo::audit::Entry> log = velmo::audit::page(*m_conn, {}, 0, 2);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[1].event, velmo::audit::Event::AccessRefused);
+        QCOMPARE(log[1].recordNumber, QStringLiteral("2024031502"));
+        QCOMPARE(log[1].detail, QStringLiteral("%1 王老师：打印或导出档案").arg(wang));
+        QCOMPARE(log[1].operatorName, QStringLiteral("王老师"));
+        QCOMPARE(log[0].event, velmo::audit::Event::JobEnded);
+        QVERIFY2(log[0].detail.startsWith(QStringLiteral("任务 006 失败：您没有")), qPrintable(log[0].detail));
+        QVERIFY(velmo::audit::verify(*m_conn).intact);
+    }
+
     void previewOfAMissingRecord()
     {
         writeJob(QStringLiteral("004"), QStringLiteral("nosuch"));
@@ -220,7 +271,7 @@ class TstTessaroE2E : public QObject
         for (const char *n : {"2024031501", "2024031502"})
             velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}})));
         for (const char *n : {"2024031501", "2024031599", "2024031502"})
-            velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
+            velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}}, QString(), kAdmin);
         writeJob(QStringLiteral("002"), QString());
         QVERIFY(runTessaro(m_out->filePath(QStringLiteral("档案"))));
 
@@ -238,6 +289,7 @@ class TstTessaroE2E : public QObject
     void directPrintToPdf()
     {
         velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields()));
+        velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), QStringLiteral("2024031502")}}, QString(), kAdmin);
         writeJob(QStringLiteral("003"), QStringLiteral("2024031502"));
         const QString pdf = m_out->filePath(QStringLiteral("printed.pdf"));
         QVERIFY(runTessaro(QString(), pdf));
@@ -278,7 +330,7 @@ class TstTessaroE2E : public QObject
         QFETCH(int, fileMode);
         QFETCH(int, folderMode);
         QFETCH(bool, runs);
-        velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields()));
+        velmo::TempRecordTable::append(*m_conn, fieldsOf(sampleFields()), QString(), kAdmin);
         writeJob(QStringLiteral("004"), QStringLiteral("2024031502"));
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("冒名者"), ini());
         const QByteArray file = QFile::encodeName(ini());
@@ -347,7 +399,7 @@ class TstTessaroE2E : public QObject
         for (int i = 0; i < n; ++i) {
             const QString number = QStringLiteral("20240316%1").arg(i, 2, 10, QLatin1Char('0'));
             velmo::RecordTable::insert(*m_conn, fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), number}})));
-            velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), number}});
+            velmo::TempRecordTable::append(*m_conn, {{QStringLiteral("I_BianBho"), number}}, QString(), kAdmin);
         }
         writeJob(QStringLiteral("008"), QString());
         const QString runFolder = m_run->filePath(QStringLiteral("velmo-tmp"));

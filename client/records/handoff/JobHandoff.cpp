@@ -255,15 +255,16 @@ Result sendListPrint(QWidget *parent, const QString &number)
     const JobLog log{QStringLiteral("006"), velmo::trimBlanks(number), recordIdOf(number), -1, parent};
     if (refuseWhileBusy(log))
         return Result::Busy;
-    // This job reads no rows of table 008; its key still replaces the earlier
-    // job's, whose generator has ended, so that its rows go with the next job.
+    // The generator reads the record itself; the job's one row names the
+    // record and the account it is printed for, which the generator checks.
     const KeysBefore before = KeysBefore::read();
     const QString jobKey = velmo::TempRecordTable::newJobKey();
     try {
-        fillJobRows(velmo::db(), before, jobKey, {});
-    } catch (const velmo::DbError &) {
-        // Tidying only: the generator reads the record itself and reports
-        // a database it cannot reach.
+        fillJobRows(velmo::db(), before, jobKey, {{{velmo::TempRecordTable::col::I_BianBho, velmo::trimBlanks(number)}}});
+    } catch (const velmo::DbError &e) {
+        log.notStarted(e.engineText());
+        velmo::Msg::error(parent, e.message());
+        return Result::Failed;
     }
     return writeKeysAndStart(log, before, &number, jobKey, velmo::audit::actor());
 }

@@ -19,8 +19,10 @@ enum class Result { Started, Busy, NoSettingsFile, Failed };
 
 // Every job gets a key of its own (PeiZhi.ini CanShu/RenWuID) that marks its
 // rows of table 008, so that desks sharing the database never read or remove
-// each other's rows. Before a job's rows are written, the rows of this desk's
-// earlier job and rows abandoned for more than a day are removed. A
+// each other's rows; each row names the account logged in, which the
+// generator checks again before it produces anything. Before a job's rows
+// are written, the rows of this desk's earlier job and rows abandoned for
+// more than a day are removed. A
 // generator that cannot be started is reported ("无法启动打印程序 Tessaro："
 // and the reason); the job keys are then put back as they were and the job's
 // rows removed. Every job also names its operator (CanShu/CaoZuoYuan), so
@@ -30,7 +32,8 @@ enum class Result { Started, Busy, NoSettingsFile, Failed };
 // Job "004": the record (its pages as last saved, joined) into table 008,
 // then the keys, then the generator. Needs PeiZhi.ini to exist.
 Result sendEditorPrint(QWidget *parent, const EditorSnapshot &record);
-// Job "006": the keys only; PeiZhi.ini is created when missing.
+// Job "006": one row naming the record (the generator reads the record
+// itself), then the keys; PeiZhi.ini is created when missing.
 Result sendListPrint(QWidget *parent, const QString &number);
 // Job "002": the numbers as given, in order, into table 008, then GongNeng
 // and the job key (ShuJuID is left as it is), then the generator.
