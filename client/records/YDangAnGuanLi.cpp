@@ -967,6 +967,11 @@ void THDangAnGuanLi::TreeView1Change()
         velmo::Msg::info(this, kEditing);
         return;
     }
+    // An addendum typed under a signed record is asked about before it goes.
+    if (!PageControl1->isHidden() && !PageControl1->settleDraftAddendum()) {
+        highlightNode(MM);
+        return;
+    }
     const bool editorShown = !PageControl3->isHidden();
     const recordlist::NavigationStep step = recordlist::navigationStep(s, editorShown);
     // Asked before anything moves: Escape (Cancel) keeps the new record's
