@@ -87,6 +87,7 @@ class TstSigning : public QObject
     void addendaGoUnderSignedRecordsOnly();
     void changedRowNoLongerMatches();
     void contentHashCoversEveryField();
+    void version8DatabaseGetsTheTables();
 };
 
 void TstSigning::signedRecordRefusesEveryWrite_data()
@@ -318,6 +319,40 @@ void TstSigning::contentHashCoversEveryField()
     b.set(RT::col::C_XingMing, QStringLiteral("a"));
     b.set(RT::col::C_XingBie, QStringLiteral("bc"));
     QVERIFY(ST::contentHash(a) != ST::contentHash(b));
+}
+
+// A database of the accounts' schema is brought up with both tables, empty,
+// and its records can be signed at once.
+void TstSigning::version8DatabaseGetsTheTables()
+{
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    ensureSchema(*c, 8);
+    addAccounts(*c);
+    c->exec(
+        QStringLiteral("INSERT INTO %1 (I_BianBho, C_XingMing, I_SuoYouZhe) VALUES ('2026121507', '来访者', ?)").arg(tbl::Record),
+        {kOwner});
+    ensureSchema(*c);
+    bool found = false;
+    const qint64 id = RT::byNumber(*c, QStringLiteral("2026121507"), &found).integer(RT::col::ID);
+    QVERIFY(found);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 9);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Signature)), 0);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Addendum)), 0);
+    QCOMPARE(ST::sign(*c, id, kOwner), ST::Outcome::Done);
+    QCOMPARE(AT::add(*c, id, kOwner, QStringLiteral("补充")), ST::Outcome::Done);
+    // The database keeps one valid signature per record, whatever a desk writes.
+    bool refused = false;
+    try {
+        c->exec(QStringLiteral("INSERT INTO %1 (I_DangAnID, I_QianMingRen, T_QianMing, C_ZhaiYao, I_ZhuangTai)"
+                               " VALUES (?, 'CZ001', 'x', 'x', '1')")
+                    .arg(tbl::Signature),
+                {id});
+    } catch (const DbError &) {
+        refused = true;
+    }
+    QVERIFY(refused);
 }
 
 QTEST_GUILESS_MAIN(TstSigning)
