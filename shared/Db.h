@@ -23,7 +23,7 @@ class DbError : public std::runtime_error
 {
   public:
     // What a caller may answer differently from any other failure.
-    enum class Kind { Other, UniqueViolation, Restoring, Restored };
+    enum class Kind { Other, UniqueViolation, Restoring, Restored, SignedRecord };
     explicit DbError(const QString &message, Kind kind = Kind::Other)
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {
@@ -46,6 +46,9 @@ class DbError : public std::runtime_error
     // The database was restored since this desk read what it meant to write:
     // nothing was written; the desk must read the database again.
     bool isRestored() const { return m_kind == Kind::Restored; }
+    // The record has a valid signature: its row is neither changed nor
+    // deleted (shared/tables/SignatureTable.h); nothing was written.
+    bool isSignedRecord() const { return m_kind == Kind::SignedRecord; }
     static DbError restoring();
     static DbError restored();
 

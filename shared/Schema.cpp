@@ -2,12 +2,14 @@
 
 #include "shared/TextFormat.h"
 #include "shared/access/Access.h"
+#include "shared/tables/AddendumTable.h"
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/GenerationTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/SettingTable.h"
+#include "shared/tables/SignatureTable.h"
 #include "shared/tables/TempRecordTable.h"
 
 #include <QStringList>
@@ -164,6 +166,11 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
     // Version 8: many accounts with roles, and the owner of each record.
     if (to == 8)
         migrationTo8(c);
+    // Version 9: signed records and their addenda; no record is signed yet.
+    if (to == 9) {
+        for (const QString &sql : SignatureTable::createStatements(c.engine()) + AddendumTable::createStatements(c.engine()))
+            c.exec(sql);
+    }
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

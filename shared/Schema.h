@@ -8,7 +8,7 @@ namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 8;
+constexpr int kSchemaVersion = 9;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations
@@ -62,6 +62,10 @@ inline const QString AuditLog = QStringLiteral("AuditLog");
 inline const QString Generation = QStringLiteral("VelmoGeneration");
 // The practice's settings kept in the database (shared/tables/SettingTable.h).
 inline const QString Setting = QStringLiteral("VelmoSetting");
+// The signatures of records and the addenda of signed ones
+// (shared/tables/SignatureTable.h, AddendumTable.h).
+inline const QString Signature = QStringLiteral("RecordSignature");
+inline const QString Addendum = QStringLiteral("RecordAddendum");
 } // namespace tbl
 
 } // namespace velmo

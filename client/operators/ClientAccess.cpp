@@ -51,7 +51,7 @@ access::RecordFacts recordFacts(qint64 recordId)
         bool found = false;
         const Row r = RecordTable::byId(db(), recordId, &found);
         if (found)
-            return access::factsOf(r);
+            return access::factsOf(db(), r);
     } catch (const DbError &) {
     }
     return {};

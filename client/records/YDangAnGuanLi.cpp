@@ -18,9 +18,11 @@
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
 #include "shared/access/AccessCheck.h"
+#include "shared/audit/AuditLog.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 #include "shell/YVelmoClien.h"
 #include "shell/art/Art.h"
 
@@ -67,6 +69,8 @@ namespace RT = velmo::RecordTable;
 constexpr int kLeftWidth = 218;
 constexpr int kNavHeight = 98;
 constexpr int kIdRole = Qt::UserRole + 1;
+// "已签名（signer time）" on a signed record's row, empty on the others.
+constexpr int kSignedRole = Qt::UserRole + 2;
 
 // Asks the access check about the chosen row: a refusal is logged and told.
 bool mayOnRow(QWidget *parent, const QTreeWidgetItem *row, velmo::access::Action what)
@@ -685,7 +689,10 @@ void THDangAnGuanLi::showExcerpts()
     const QHash<qint64, QString> pieces = RT::keywordExcerpts(velmo::db(), ids, keyword);
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = ListView1->topLevelItem(i);
-        const QString piece = pieces.value(it->data(0, kIdRole).toLongLong());
+        QString piece = pieces.value(it->data(0, kIdRole).toLongLong());
+        const QString signedOff = it->data(0, kSignedRole).toString();
+        if (!signedOff.isEmpty())
+            piece = piece.isEmpty() ? signedOff : signedOff + QLatin1Char('\n') + piece;
         for (int col = 0; col < ListView1->columnCount(); ++col)
             it->setToolTip(col, piece);
     }
@@ -711,6 +718,7 @@ void THDangAnGuanLi::fillList(const velmo::Rows &rows)
         it->setData(0, kIdRole, r.integer(velmo::RecordTable::col::ID));
         items << it;
     }
+    markSigned(items);
     ListView1->addTopLevelItems(items);
     ListView1->clearSelection();
     ListView1->setCurrentItem(nullptr);
@@ -722,6 +730,35 @@ void THDangAnGuanLi::fillList(const velmo::Rows &rows)
     ToolButton6->setEnabled(false);
     m_filling = false;
     ListView1SelectItem();
+}
+
+void THDangAnGuanLi::markSigned(const QList<QTreeWidgetItem *> &items)
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *it : items)
+        ids << it->data(0, kIdRole).toLongLong();
+    QHash<qint64, velmo::SignatureTable::Signature> signatures;
+    try {
+        signatures = velmo::SignatureTable::validSignatures(velmo::db(), ids);
+    } catch (const velmo::DbError &e) {
+        // The rows are shown all the same; the editor tells a signed record when it opens.
+        qWarning("The signatures of the list could not be read: %s", qPrintable(e.message()));
+        return;
+    }
+    if (signatures.isEmpty())
+        return;
+    const QIcon mark = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    for (QTreeWidgetItem *it : items) {
+        const auto found = signatures.constFind(it->data(0, kIdRole).toLongLong());
+        if (found == signatures.constEnd())
+            continue;
+        // The time to the minute, as people say it.
+        const QString text = QStringLiteral("已签名（%1 %2）").arg(found->signerName, found->time.left(16));
+        it->setData(0, kSignedRole, text);
+        it->setIcon(2, mark);
+        for (int col = 0; col < ListView1->columnCount(); ++col)
+            it->setToolTip(col, text);
+    }
 }
 
 void THDangAnGuanLi::clearList()
@@ -980,6 +1017,11 @@ void THDangAnGuanLi::TreeView1Change()
         velmo::Msg::info(this, kEditing);
         return;
     }
+    // An addendum typed under a signed record is asked about before it goes.
+    if (!PageControl1->isHidden() && !PageControl1->settleDraftAddendum()) {
+        highlightNode(MM);
+        return;
+    }
     const bool editorShown = !PageControl3->isHidden();
     const recordlist::NavigationStep step = recordlist::navigationStep(s, editorShown);
     // Asked before anything moves: Escape (Cancel) keeps the new record's
@@ -1118,6 +1160,16 @@ void THDangAnGuanLi::ToolButton4Click()
             gone = !found || RT::remove(c, id) == 0;
         tx.commit();
     } catch (const velmo::DbError &e) {
+        if (e.isSignedRecord()) {
+            // Rolled back with the deletion: the refusal gets its entry now.
+            try {
+                velmo::audit::record(velmo::db(), velmo::audit::Event::SignedWriteRefused, number, e.message(), id);
+            } catch (const velmo::DbError &logError) {
+                qWarning("The refused deletion of %s was not logged: %s", qPrintable(number), qPrintable(logError.message()));
+            }
+            velmo::Msg::warn(this, e.message());
+            return;
+        }
         velmo::Msg::warn(this, QStringLiteral("删除咨询档案失败\n%1").arg(e.message()));
         return;
     }

@@ -156,6 +156,9 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void awaitCount();
     void loadPage(qint64 page);
     void fillList(const velmo::Rows &rows);
+    // Signed records get a mark beside their number and the signer with the
+    // time as their tooltip.
+    void markSigned(const QList<QTreeWidgetItem *> &items);
     void showExcerpts();
     void clearList();
     qint64 checkedCount() const;

@@ -56,6 +56,12 @@ QString actionText(Action a)
         return QStringLiteral("查看访问记录");
     case Action::OwnAccount:
         return QStringLiteral("修改本人账户");
+    case Action::Sign:
+        return QStringLiteral("签名锁定档案");
+    case Action::Reopen:
+        return QStringLiteral("撤销档案签名");
+    case Action::AddAddendum:
+        return QStringLiteral("添加补充说明");
     }
     return {};
 }
@@ -82,10 +88,13 @@ bool allowed(const Account &who, Action what, const RecordFacts &record, const P
         case Action::WriteContent:
         case Action::PrintExport:
         case Action::RecordLog:
+        case Action::Sign:
+        case Action::AddAddendum:
             return own;
         case Action::DeleteRecord:
             return own && !record.signedOff;
         case Action::Administration:
+        case Action::Reopen:
             return false;
         }
         return false;
@@ -114,6 +123,12 @@ QString refusalText(Action a)
         return QStringLiteral("您没有管理档案类别的权限");
     case Action::Administration:
         return QStringLiteral("您没有使用此功能的权限，请与管理员联系");
+    case Action::Sign:
+        return QStringLiteral("您没有签名锁定此咨询档案的权限");
+    case Action::Reopen:
+        return QStringLiteral("只有管理员可以撤销咨询档案的签名");
+    case Action::AddAddendum:
+        return QStringLiteral("您没有为此咨询档案添加补充说明的权限");
     case Action::ListRecords:
     case Action::CreateRecord:
     case Action::OwnAccount:

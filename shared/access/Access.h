@@ -26,6 +26,9 @@ enum class Action {
     Administration, // company details, accounts, backup and restore, the audit log, practice settings
     RecordLog,      // 访问记录 of one record
     OwnAccount,     // one's own account details and password
+    Sign,           // 签名锁定: the record's content is closed
+    Reopen,         // 撤销签名: a signed record opened again, with a reason
+    AddAddendum,    // 补充说明 to a signed record
 };
 QString actionText(Action a); // for the audit entry of a refusal
 

@@ -4,6 +4,7 @@
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/SettingTable.h"
+#include "shared/tables/SignatureTable.h"
 
 namespace velmo::access
 {
@@ -41,6 +42,13 @@ RecordFacts factsOf(const Row &r)
 {
     RecordFacts f;
     f.owner = r.text(RecordTable::col::I_SuoYouZhe);
+    return f;
+}
+
+RecordFacts factsOf(Connection &c, const Row &r)
+{
+    RecordFacts f = factsOf(r);
+    f.signedOff = SignatureTable::validSignature(c, r.integer(RecordTable::col::ID)).has_value();
     return f;
 }
 

@@ -16,6 +16,8 @@ Account storedAccount(Connection &c, const QString &number);
 Policy storedPolicy(Connection &c);
 // The facts of a row of table 005 (I_SuoYouZhe).
 RecordFacts factsOf(const Row &recordRow);
+// The same with whether the record has a valid signature, as stored now.
+RecordFacts factsOf(Connection &c, const Row &recordRow);
 
 // Asks allowed(); a refusal gets an audit entry (AccessRefused, the action in
 // its detail) in the caller's transaction or a short one of its own. Throws

@@ -30,7 +30,9 @@ namespace velmo::audit
 // (RecordTable::insertNumbered / updateNumbered), RecordDeleted
 // (RecordTable::remove), Category* (DirTable), OperatorAdded and
 // OperatorChanged (OperatorTable), PasswordResetByPhrase (OperatorTable::update
-// with Change::PasswordReset), CompanyChanged (CompanyTable). Every other
+// with Change::PasswordReset), CompanyChanged (CompanyTable), RecordSigned
+// and SignatureReopened (SignatureTable), AddendumAdded (AddendumTable),
+// SignedWriteRefused (RecordTable, after the refused write). Every other
 // event is recorded by the window or program where it happens.
 //
 // The codes are stored in the log: never renumber one, only add.
@@ -72,6 +74,11 @@ enum class Event : int {
     AccessRefused = 60, // the action refused in the detail
     ScreenLocked = 61,
     ScreenUnlocked = 62,
+    RecordSigned = 63,       // the signer and the content's SHA-256 in the detail
+    AddendumAdded = 64,      // the addendum's SHA-256 in the detail, never its text
+    SignatureReopened = 65,  // the reason in the detail
+    SignedWriteRefused = 66, // a change or deletion of a signed record, refused
+    SignatureMismatch = 67,  // a signed record whose content no longer matches its signature
 
     BackupMade = 50,
     RestoreMade = 51,

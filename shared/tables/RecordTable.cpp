@@ -6,6 +6,7 @@
 #include "shared/audit/Changes.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/SearchGrams.h"
+#include "shared/tables/SignatureTable.h"
 
 #include <algorithm>
 
@@ -612,21 +613,53 @@ bool numberFreeFor(Connection &c, const QString &number, qint64 ownId)
         .isEmpty();
 }
 
+// A change or deletion of a signed record was refused (and rolled back):
+// the refusal gets an entry of its own, in a transaction of its own.
+void noteSignedRefusal(Connection &c, qint64 id, const DbError &e)
+{
+    if (c.inTransaction())
+        return; // the caller's transaction is rolled back by its caller; the refusal travels on
+    try {
+        bool found = false;
+        const Row r = c.first(QStringLiteral("SELECT I_BianBho FROM %1 WHERE ID = ?").arg(tbl::Record), {id}, &found);
+        audit::record(c, audit::Event::SignedWriteRefused, r.text(col::I_BianBho), e.message(), id);
+    } catch (const DbError &logError) {
+        // The refusal itself still reaches the user.
+        qWarning("The refusal of a write of signed record %lld was not logged: %s", id, qPrintable(logError.message()));
+    }
+}
+
+template <class Write> auto notingSignedRefusal(Connection &c, qint64 id, Write write)
+{
+    try {
+        return write();
+    } catch (const DbError &e) {
+        if (e.isSignedRecord())
+            noteSignedRefusal(c, id, e);
+        throw;
+    }
+}
+
 template <class Write> NumberedWrite writeNumbered(Connection &c, const Fields &f, qint64 ownId, Write write)
 {
     const QString number = f.value(col::I_BianBho).toString();
-    try {
-        Transaction tx(c);
-        if (!number.isEmpty() && !numberFreeFor(c, number, ownId))
-            return NumberedWrite::NumberTaken;
-        write();
-        tx.commit();
-        return NumberedWrite::Stored;
-    } catch (const DbError &e) {
-        if (e.isUniqueViolation())
-            return NumberedWrite::NumberTaken;
-        throw;
-    }
+    return notingSignedRefusal(c, ownId, [&] {
+        try {
+            Transaction tx(c);
+            // A signed record is refused before anything else is looked at.
+            if (ownId > 0)
+                SignatureTable::refuseIfSigned(c, ownId);
+            if (!number.isEmpty() && !numberFreeFor(c, number, ownId))
+                return NumberedWrite::NumberTaken;
+            write();
+            tx.commit();
+            return NumberedWrite::Stored;
+        } catch (const DbError &e) {
+            if (e.isUniqueViolation())
+                return NumberedWrite::NumberTaken;
+            throw;
+        }
+    });
 }
 
 } // namespace
@@ -638,6 +671,8 @@ namespace
 // already (empty when it is gone), spares reading the indexed values again.
 qint64 updateRow(Connection &c, qint64 id, const Fields &f, const Row *stored)
 {
+    // Every change of a stored record passes here, inside its transaction.
+    SignatureTable::refuseIfSigned(c, id);
     Fields before;
     if (touchesIndex(f))
         before = stored ? RecordIndex::indexedValues(*stored) : RecordIndex::indexedValues(c, id);
@@ -682,15 +717,18 @@ QString counsellorAccount(Connection &c, const QString &name)
 
 void setOwner(Connection &c, qint64 id, const QString &owner)
 {
-    withinTransaction(c, [&] {
-        bool found = false;
-        const Row stored = lockedRow(c, tbl::Record, col::ID, id, &found);
-        if (!found)
-            return 0;
-        c.exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = ? WHERE ID = ?").arg(tbl::Record), {owner, id});
-        audit::append(c, audit::Event::RecordOwnerChanged, stored.text(col::I_BianBho),
-                      QStringLiteral("%1 → %2").arg(stored.text(col::I_SuoYouZhe), owner), id);
-        return 1;
+    notingSignedRefusal(c, id, [&] {
+        return withinTransaction(c, [&] {
+            SignatureTable::refuseIfSigned(c, id);
+            bool found = false;
+            const Row stored = lockedRow(c, tbl::Record, col::ID, id, &found);
+            if (!found)
+                return 0;
+            c.exec(QStringLiteral("UPDATE %1 SET I_SuoYouZhe = ? WHERE ID = ?").arg(tbl::Record), {owner, id});
+            audit::append(c, audit::Event::RecordOwnerChanged, stored.text(col::I_BianBho),
+                          QStringLiteral("%1 → %2").arg(stored.text(col::I_SuoYouZhe), owner), id);
+            return 1;
+        });
     });
 }
 
@@ -758,25 +796,29 @@ void insertMany(Connection &c, const QStringList &cols, const QList<Params> &row
 
 void update(Connection &c, qint64 id, const Fields &f)
 {
-    withinTransaction(c, [&] { return updateRow(c, id, f, nullptr); });
+    notingSignedRefusal(c, id, [&] { return withinTransaction(c, [&] { return updateRow(c, id, f, nullptr); }); });
 }
 
 qint64 remove(Connection &c, qint64 id)
 {
-    return withinTransaction(c, [&] {
-        bool found = false;
-        const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, col::ID, id, &found) : Row();
-        const Fields before = audit::isEnabled() ? RecordIndex::indexedValues(stored) : RecordIndex::indexedValues(c, id);
-        if (!before.isEmpty())
-            RecordIndex::beforeWrite(c, id, before, {}, true);
-        const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
-        if (n > 0)
-            RecordIndex::apply(c, id, before, {}, true);
-        // The row is gone: the entry keeps its number and the client's name.
-        if (n > 0 && found)
-            audit::append(c, audit::Event::RecordDeleted, stored.text(col::I_BianBho),
-                          QStringLiteral("姓名：%1").arg(stored.text(col::C_XingMing)), id);
-        return n;
+    return notingSignedRefusal(c, id, [&] {
+        return withinTransaction(c, [&] {
+            // A signed record stays, whoever asks: its signature names its content.
+            SignatureTable::refuseIfSigned(c, id, true);
+            bool found = false;
+            const Row stored = audit::isEnabled() ? lockedRow(c, tbl::Record, col::ID, id, &found) : Row();
+            const Fields before = audit::isEnabled() ? RecordIndex::indexedValues(stored) : RecordIndex::indexedValues(c, id);
+            if (!before.isEmpty())
+                RecordIndex::beforeWrite(c, id, before, {}, true);
+            const qint64 n = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {id});
+            if (n > 0)
+                RecordIndex::apply(c, id, before, {}, true);
+            // The row is gone: the entry keeps its number and the client's name.
+            if (n > 0 && found)
+                audit::append(c, audit::Event::RecordDeleted, stored.text(col::I_BianBho),
+                              QStringLiteral("姓名：%1").arg(stored.text(col::C_XingMing)), id);
+            return n;
+        });
     });
 }
 

@@ -186,6 +186,11 @@ enum class NumberedWrite { Stored, NumberTaken };
 // it) belongs instead to the counsellor its C_ZiXunShi names, when exactly
 // one active counsellor's account has that name (decided in the transaction).
 NumberedWrite insertNumbered(Connection &c, const Fields &f, qint64 *id);
+// A record with a valid signature (SignatureTable.h) is neither changed nor
+// deleted: updateNumbered, update, setOwner and remove refuse it inside their
+// transaction with a DbError (isSignedRecord(), the message to show), and
+// the refusal is written to the audit log (SignedWriteRefused) once the
+// transaction is rolled back, unless it was the caller's own.
 // Gives a record to another account (empty: to nobody), with its audit entry.
 void setOwner(Connection &c, qint64 id, const QString &owner);
 NumberedWrite updateNumbered(Connection &c, qint64 id, const Fields &f);

@@ -56,6 +56,8 @@ class TstAccess : public QObject
     void readAllSettingWidensReadingOnly();
     void disabledOrUnknownMayDoNothing();
     void signedRecordIsNotDeletedByItsCounsellor();
+    void signingRules_data();
+    void signingRules();
     void rolesAreStoredByName();
 };
 
@@ -131,6 +133,59 @@ void TstAccess::signedRecordIsNotDeletedByItsCounsellor()
     f.signedOff = true;
     QVERIFY(!allowed(account(Role::Counsellor), Action::DeleteRecord, f));
     QVERIFY(allowed(account(Role::Admin), Action::DeleteRecord, f));
+}
+
+// Signing and adding an addendum belong to the record's owner and the
+// administrators; reopening to the administrators alone.
+void TstAccess::signingRules_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("whose");
+    QTest::addColumn<bool>("expected");
+    struct Row {
+        const char *name;
+        Role role;
+        Action action;
+        Whose whose;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"管理员 signs another's", Role::Admin, Action::Sign, Whose::Other, true},
+        {"管理员 signs nobody's", Role::Admin, Action::Sign, Whose::Nobody, true},
+        {"咨询师 signs own", Role::Counsellor, Action::Sign, Whose::Own, true},
+        {"咨询师 signs another's", Role::Counsellor, Action::Sign, Whose::Other, false},
+        {"咨询师 signs nobody's", Role::Counsellor, Action::Sign, Whose::Nobody, false},
+        {"前台 signs", Role::Reception, Action::Sign, Whose::Own, false},
+        {"管理员 adds to another's", Role::Admin, Action::AddAddendum, Whose::Other, true},
+        {"咨询师 adds to own", Role::Counsellor, Action::AddAddendum, Whose::Own, true},
+        {"咨询师 adds to another's", Role::Counsellor, Action::AddAddendum, Whose::Other, false},
+        {"前台 adds", Role::Reception, Action::AddAddendum, Whose::Own, false},
+        {"管理员 reopens", Role::Admin, Action::Reopen, Whose::Other, true},
+        {"咨询师 reopens own", Role::Counsellor, Action::Reopen, Whose::Own, false},
+        {"前台 reopens", Role::Reception, Action::Reopen, Whose::Own, false},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << int(r.role) << int(r.action) << int(r.whose) << r.expected;
+}
+
+void TstAccess::signingRules()
+{
+    QFETCH(int, role);
+    QFETCH(int, action);
+    QFETCH(int, whose);
+    QFETCH(bool, expected);
+    RecordFacts f = record(Whose(whose));
+    QCOMPARE(allowed(account(Role(role)), Action(action), f), expected);
+    // Reading every record widens none of them.
+    Policy all;
+    all.counsellorsReadAll = true;
+    QCOMPARE(allowed(account(Role(role)), Action(action), f, all), expected);
+    f.signedOff = true;
+    QCOMPARE(allowed(account(Role(role)), Action(action), f), expected);
+    Account off = account(Role(role));
+    off.disabled = true;
+    QVERIFY(!allowed(off, Action(action), f));
 }
 
 void TstAccess::rolesAreStoredByName()

@@ -259,7 +259,7 @@ void TstAccounts::migrationGivesRolesAndOwners()
     addRecord("2017081804", "赵老师");
     addRecord("2017081805", "李老师 "); // not exactly the name
     ensureSchema(*c);
-    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 8);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
     QCOMPARE(stored(*c, QStringLiteral("CZ001")).text(OT::col::C_JueSe), kAdmin);
     QCOMPARE(stored(*c, QStringLiteral("CZ007")).text(OT::col::C_JueSe), kCounsellor);
     QVERIFY(!OT::isDisabled(stored(*c, QStringLiteral("CZ007"))));

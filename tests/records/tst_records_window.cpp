@@ -16,6 +16,7 @@
 #include "shared/tables/DirTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -124,6 +125,7 @@ class TstRecordsWindow : public QObject
     void cancelKeepsTheNewRecord();
     void modifyGuard();
     void deleteRecord();
+    void signedRecordsAreMarkedAndKept();
     void exitAndFoldBar();
     void pickers();
     void longTextsStopAtTheBoxes();
@@ -780,6 +782,35 @@ void TstRecordsWindow::modifyGuard()
     QVERIFY(!m_w->PageControl1->isVisible());
     QVERIFY(m_w->Panel6->isVisible());
     QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("显示全部"));
+}
+
+// A signed record carries its signer and time in the list, and stays when
+// deleted: the database refuses it, whoever asks.
+void TstRecordsWindow::signedRecordsAreMarkedAndKept()
+{
+    insert({"C1", "周一", "男", "20", "学业", "2024-01-01", "王", "1"});
+    insert({"C2", "吴二", "女", "21", "学业", "2024-01-02", "王", "1"});
+    bool found = false;
+    const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(QStringLiteral("ID"));
+    QCOMPARE(velmo::SignatureTable::sign(db(), id, QStringLiteral("CZ001")), velmo::SignatureTable::Outcome::Done);
+    const QString time = velmo::SignatureTable::validSignature(db(), id)->time;
+    open();
+    QCOMPARE(shown(), (QStringList{"C2", "C1"}));
+    QTreeWidgetItem *signedRow = m_w->ListView1->topLevelItem(0);
+    QCOMPARE(signedRow->toolTip(2), QStringLiteral("已签名（测试管理员 %1）").arg(time.left(16)));
+    QVERIFY(!signedRow->icon(2).isNull());
+    QVERIFY(m_w->ListView1->topLevelItem(1)->toolTip(2).isEmpty());
+    QCOMPARE(signedRow->text(2), QStringLiteral("C2"));
+
+    m_w->ListView1->setCurrentItem(signedRow);
+    m_msg->answerYes();
+    click("ToolButton4");
+    QCOMPARE(m_msg->last(), QStringLiteral("该咨询档案已签名锁定，不能删除"));
+    RT::byNumber(db(), QStringLiteral("C2"), &found);
+    QVERIFY(found);
+    velmo::audit::Filter f;
+    f.event = velmo::audit::Event::SignedWriteRefused;
+    QCOMPARE(velmo::audit::count(db(), f), qint64(1));
 }
 
 void TstRecordsWindow::deleteRecord()

@@ -238,6 +238,12 @@ TNewRecordEditor::Write TNewRecordEditor::writeRecord(const QString &question)
     try {
         return storeRecord(question);
     } catch (const velmo::DbError &e) {
+        // Signed on another desk since it was stored here: nothing written,
+        // the editor keeps its text.
+        if (e.isSignedRecord()) {
+            Msg::warn(p, e.message());
+            return Write::Failed;
+        }
         switch (answerRestore(e)) {
         case RestoreAnswer::NotRestore:
             Msg::warn(p, kSaveFailed);

@@ -3,22 +3,32 @@
 #include "audit/ClientAudit.h"
 #include "audit/YFangWenJiLu.h"
 #include "operators/ClientAccess.h"
+#include "operators/Passwords.h"
 #include "records/RecordsHost.h"
 #include "records/RecordsUnit.h"
 #include "shared/DataModule.h"
+#include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
+#include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/access/AccessCheck.h"
+#include "shared/tables/AddendumTable.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace YDangAnGuanLi;
 using velmo::Msg;
@@ -63,6 +73,8 @@ EditorToolNames detailToolNames()
 }
 
 const QString kView = QStringLiteral("查看档案");
+const QString kMismatch = QStringLiteral("该咨询档案的内容与签名不符");
+namespace ST = velmo::SignatureTable;
 const QString kModify = QStringLiteral("修改档案");
 
 velmo::audit::Event openEvent(const QString &mode)
@@ -95,9 +107,51 @@ TRecordDetailEditor::TRecordDetailEditor(RecordsHost *host, QWidget *parent)
     QToolButton *quit = barButton(QStringLiteral("SpeedButton3"), QStringLiteral("退出"));
     QToolButton *access = barButton(QStringLiteral("FangWenJiLu"), QStringLiteral("访问记录"));
     access->setToolTip(QStringLiteral("谁在何时查看、修改、打印过本档案"));
-    for (QToolButton *b : {access, m_save, print, quit})
+    m_sign = barButton(QStringLiteral("BtnQianMing"), QStringLiteral("签名锁定"));
+    m_sign->setToolTip(QStringLiteral("签名后档案内容不能再修改，更正请添加补充说明"));
+    m_reopen = barButton(QStringLiteral("BtnCheXiaoQianMing"), QStringLiteral("撤销签名"));
+    m_sign->hide();
+    m_reopen->hide();
+    for (QToolButton *b : {m_sign, m_reopen, access, m_save, print, quit})
         m_barLayout->addWidget(b);
     connect(access, &QToolButton::clicked, this, &TRecordDetailEditor::FangWenJiLuClick);
+    connect(m_sign, &QToolButton::clicked, this, &TRecordDetailEditor::QianMingClick);
+    connect(m_reopen, &QToolButton::clicked, this, &TRecordDetailEditor::CheXiaoQianMingClick);
+
+    // Beneath the paper: the signature, and the addenda of a signed record.
+    m_signPanel = new QWidget(widget(0));
+    m_signPanel->setObjectName(QStringLiteral("QianMingQu"));
+    auto *sv = new QVBoxLayout(m_signPanel);
+    sv->setContentsMargins(8, 4, 8, 4);
+    sv->setSpacing(3);
+    m_signLabel = new QLabel(m_signPanel);
+    m_signLabel->setObjectName(QStringLiteral("LblQianMing"));
+    m_mismatch = new QLabel(kMismatch, m_signPanel);
+    m_mismatch->setObjectName(QStringLiteral("LblQianMingBuFu"));
+    m_mismatch->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_mismatch->hide();
+    m_addenda = new QListWidget(m_signPanel);
+    m_addenda->setObjectName(QStringLiteral("ListBuChong"));
+    m_addenda->setMaximumHeight(120);
+    m_addenda->setWordWrap(true);
+    auto *addRow = new QHBoxLayout;
+    m_addendumBox = new QPlainTextEdit(m_signPanel);
+    m_addendumBox->setObjectName(QStringLiteral("MemoBuChong"));
+    m_addendumBox->setPlaceholderText(QStringLiteral("补充说明（添加后不能修改或删除）"));
+    m_addendumBox->setMaximumHeight(60);
+    m_addAddendum = new QToolButton(m_signPanel);
+    m_addAddendum->setObjectName(QStringLiteral("BtnTianJiaBuChong"));
+    m_addAddendum->setText(QStringLiteral("签名添加"));
+    addRow->addWidget(m_addendumBox, 1);
+    addRow->addWidget(m_addAddendum);
+    sv->addWidget(m_signLabel);
+    sv->addWidget(m_mismatch);
+    sv->addWidget(m_addenda);
+    sv->addLayout(addRow);
+    if (auto *pageLayout = qobject_cast<QVBoxLayout *>(widget(0)->layout()))
+        pageLayout->insertWidget(1, m_signPanel);
+    m_signPanel->hide();
+    connect(m_addAddendum, &QToolButton::clicked, this, [this] { TianJiaBuChongClick(); });
 
     connect(m_save, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton4Click);
     connect(print, &QToolButton::clicked, this, &TRecordDetailEditor::SpeedButton14Click);
@@ -157,9 +211,12 @@ std::array<QWidget *, 11> TRecordDetailEditor::modeControls() const
 
 // ---- Opening ----------------------------------------------------------------------
 
-bool TRecordDetailEditor::open(const QString &number, const QString &mode)
+bool TRecordDetailEditor::open(const QString &number, const QString &asked)
 {
+    if (!isHidden() && !settleDraftAddendum())
+        return false;
     const QString key = velmo::trimBlanks(number);
+    QString mode = asked;
     try {
         bool found = false;
         const velmo::Row row = velmo::RecordTable::byNumber(velmo::db(), key, &found);
@@ -168,6 +225,16 @@ bool TRecordDetailEditor::open(const QString &number, const QString &mode)
             Msg::warn(messageParent(), QStringLiteral("当前档案不存在或已删除"));
             return false;
         }
+        // A signed record opens read-only, whichever way it was asked for.
+        const qint64 id = row.integer(velmo::RecordTable::col::ID);
+        const ST::Check signature = ST::check(velmo::db(), id);
+        if (signature.signedOff)
+            mode = kView;
+        if (signature.signedOff && !signature.matches)
+            clientaudit::note(messageParent(), velmo::audit::Event::SignatureMismatch, key,
+                              QStringLiteral("签名 %1（%2 %3）")
+                                  .arg(signature.signature.hash, signature.signature.signerName, signature.signature.time),
+                              id);
         setTabText(0, mode);
         for (int p = 1; p <= 4; ++p)
             m_pageButtons[std::size_t(p - 1)]->setEnabled(mode == kModify ||
@@ -178,6 +245,9 @@ bool TRecordDetailEditor::open(const QString &number, const QString &mode)
         SW_ZiDongDangAnPaiBan();
         m_host->showEditor(this);
         m_save->setVisible(mode == kModify);
+        m_addendumBox->clear();
+        refreshSigning(row);
+        lockSigned(m_signed);
         scrollTo(0);
         clientaudit::note(messageParent(), openEvent(mode), key, pageMarker(1), row.integer(velmo::RecordTable::col::ID));
         return true;
@@ -200,6 +270,12 @@ void TRecordDetailEditor::ToolButton3Click(const QString &number)
 {
     if (!open(number, kModify))
         return;
+    if (tabText(0) != kModify) {
+        // Signed: shown as "查看档案" shows it.
+        applySpacing();
+        SW_GongNengQuanXian_False();
+        return;
+    }
     const int size = sizeChoice().toInt();
     recordtools::setBoxPointSize(narrative(), size);
     recordtools::setBoxPointSize(record(), size);
@@ -312,6 +388,10 @@ TRecordDetailEditor::Write TRecordDetailEditor::writeRecord(bool ask)
     try {
         return storeRecord(ask);
     } catch (const velmo::DbError &e) {
+        if (e.isSignedRecord()) {
+            answerSigned(e);
+            return Write::Failed;
+        }
         switch (answerRestore(e)) {
         case RestoreAnswer::NotRestore:
             Msg::warn(p, QStringLiteral("修改咨询档案失败"));
@@ -381,6 +461,8 @@ void TRecordDetailEditor::SpeedButton4Click()
 
 void TRecordDetailEditor::SpeedButton3Click()
 {
+    if (!settleDraftAddendum())
+        return;
     if (tabText(0) != kModify) {
         m_paper->picker->hide();
         m_host->showList(false);
@@ -500,4 +582,266 @@ void TRecordDetailEditor::FangWenJiLuClick()
         return;
     THFangWenJiLu w(id, m_paper->number->text().trimmed(), messageParent());
     w.exec();
+}
+
+// ---- Signing ------------------------------------------------------------------------------
+
+bool TRecordDetailEditor::refreshSigning(const velmo::Row &row)
+{
+    velmo::Connection &c = velmo::db();
+    const qint64 id = row.integer(velmo::RecordTable::col::ID);
+    const ST::Check signature = ST::check(c, id);
+    m_signed = signature.signedOff;
+    velmo::access::RecordFacts facts = velmo::access::factsOf(row);
+    facts.signedOff = m_signed;
+    const velmo::access::Account who = clientaccess::current();
+    const velmo::access::Policy policy = velmo::access::storedPolicy(c);
+    using velmo::access::Action;
+    m_sign->setVisible(!m_signed && velmo::access::allowed(who, Action::Sign, facts, policy));
+    m_reopen->setVisible(m_signed && velmo::access::allowed(who, Action::Reopen, facts, policy));
+    const bool mayAdd = m_signed && velmo::access::allowed(who, Action::AddAddendum, facts, policy);
+
+    const QList<velmo::AddendumTable::Addendum> addenda = velmo::AddendumTable::forRecord(c, id);
+    m_addenda->clear();
+    for (const auto &a : addenda) {
+        QString head = QStringLiteral("%1  %2").arg(a.authorName, a.time);
+        if (!a.intact)
+            head += QStringLiteral("  （内容与其摘要不符）");
+        auto *item = new QListWidgetItem(head + QLatin1Char('\n') + a.text, m_addenda);
+        if (!a.intact)
+            item->setForeground(Qt::red);
+    }
+    m_addenda->setVisible(!addenda.isEmpty());
+    m_signLabel->setText(
+        m_signed
+            ? QStringLiteral("已签名锁定　签名人：%1　签名时间：%2").arg(signature.signature.signerName, signature.signature.time)
+            : QStringLiteral("签名已撤销，补充说明如下"));
+    m_mismatch->setVisible(m_signed && !signature.matches);
+    m_addendumBox->setVisible(mayAdd);
+    m_addAddendum->setVisible(mayAdd);
+    m_signPanel->setVisible(m_signed || !addenda.isEmpty());
+    return m_signed;
+}
+
+void TRecordDetailEditor::lockSigned(bool locked)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_paper->title, m_paper->datePicker, m_spacing, m_size, m_colour, m_unify})
+        w->setEnabled(!locked);
+    if (locked)
+        m_save->hide();
+}
+
+bool TRecordDetailEditor::confirmPassword(const QString &notDone)
+{
+    QWidget *p = messageParent();
+    const std::optional<QString> typed =
+        velmo::Shell::getText(p, QStringLiteral("您好"), QStringLiteral("请再次输入您的登录密码："), QLineEdit::Password);
+    if (!typed)
+        return false;
+    try {
+        bool found = false;
+        const velmo::Row r = velmo::OperatorTable::byNumber(velmo::db(), velmo::loginIdentity().I_YuanGongID, &found);
+        if (found &&
+            velmo::Passwords::checkPassword(r.text(velmo::OperatorTable::col::C_MiMa), *typed) != velmo::Passwords::Match::No)
+            return true;
+    } catch (const velmo::DbError &e) {
+        Msg::error(p, e.message());
+        return false;
+    }
+    Msg::warn(p, QStringLiteral("密码不正确，%1").arg(notDone));
+    return false;
+}
+
+void TRecordDetailEditor::QianMingClick()
+{
+    if (ID.isEmpty())
+        return;
+    QWidget *p = messageParent();
+    if (!Msg::ask(p, QStringLiteral("签名锁定后，该咨询档案的内容不能再修改，如需更正只能添加补充说明。\r"
+                                    "是否签名锁定当前咨询档案？")))
+        return;
+    if (!confirmPassword(QStringLiteral("未签名锁定")))
+        return;
+    // What is typed is saved first, so that the signature covers it.
+    if (isModifying()) {
+        if (!validate(CheckOrder::NumberFirst))
+            return;
+        unify();
+        if (!capacity(recordtools::CheckOp::DetailWrite))
+            return;
+        const Write w = writeRecord(false);
+        if (w == Write::Gone)
+            Msg::warn(p, QStringLiteral("当前咨询档案不存在或已删除"));
+        if (w != Write::Updated)
+            return;
+    }
+    const qint64 id = ID.toLongLong();
+    try {
+        velmo::Connection &c = velmo::db();
+        const velmo::GenerationScope generation(c, RecordLink::generation());
+        switch (ST::sign(c, id, velmo::loginIdentity().I_YuanGongID)) {
+        case ST::Outcome::Done:
+            Msg::info(p, QStringLiteral("咨询档案已签名锁定"));
+            break;
+        case ST::Outcome::AlreadySigned:
+            Msg::info(p, QStringLiteral("该咨询档案已经签名锁定"));
+            break;
+        case ST::Outcome::Gone:
+            Msg::warn(p, QStringLiteral("当前咨询档案不存在或已删除"));
+            return;
+        case ST::Outcome::Refused:
+            Msg::warn(p, velmo::access::refusalText(velmo::access::Action::Sign));
+            return;
+        default:
+            return;
+        }
+        bool found = false;
+        const velmo::Row row = velmo::RecordTable::byId(c, id, &found);
+        if (!found)
+            return;
+        setTabText(0, kView);
+        SW_GongNengQuanXian_False();
+        refreshSigning(row);
+        lockSigned(m_signed);
+    } catch (const velmo::DbError &e) {
+        if (answerRestore(e) == RestoreAnswer::NotRestore)
+            Msg::warn(p, QStringLiteral("签名锁定失败\r%1").arg(e.message()));
+    }
+}
+
+void TRecordDetailEditor::CheXiaoQianMingClick()
+{
+    if (ID.isEmpty())
+        return;
+    QWidget *p = messageParent();
+    const std::optional<QString> reason =
+        velmo::Shell::getText(p, QStringLiteral("撤销签名"), QStringLiteral("请输入撤销签名的原因："));
+    if (!reason)
+        return;
+    if (reason->trimmed().isEmpty()) {
+        Msg::warn(p, QStringLiteral("请输入撤销签名的原因"));
+        return;
+    }
+    const qint64 id = ID.toLongLong();
+    try {
+        velmo::Connection &c = velmo::db();
+        const velmo::GenerationScope generation(c, RecordLink::generation());
+        switch (ST::reopen(c, id, velmo::loginIdentity().I_YuanGongID, *reason)) {
+        case ST::Outcome::Done:
+            Msg::info(p, QStringLiteral("已撤销签名，该咨询档案可以重新修改"));
+            break;
+        case ST::Outcome::NotSigned:
+            Msg::info(p, QStringLiteral("该咨询档案未签名锁定"));
+            break;
+        case ST::Outcome::Gone:
+            Msg::warn(p, QStringLiteral("当前咨询档案不存在或已删除"));
+            return;
+        case ST::Outcome::Refused:
+            Msg::warn(p, velmo::access::refusalText(velmo::access::Action::Reopen));
+            return;
+        case ST::Outcome::TextMissing:
+            Msg::warn(p, QStringLiteral("请输入撤销签名的原因"));
+            return;
+        default:
+            return;
+        }
+        bool found = false;
+        const velmo::Row row = velmo::RecordTable::byId(c, id, &found);
+        if (found) {
+            refreshSigning(row);
+            lockSigned(m_signed);
+        }
+    } catch (const velmo::DbError &e) {
+        if (answerRestore(e) == RestoreAnswer::NotRestore)
+            Msg::warn(p, QStringLiteral("撤销签名失败\r%1").arg(e.message()));
+    }
+}
+
+bool TRecordDetailEditor::TianJiaBuChongClick()
+{
+    if (ID.isEmpty())
+        return false;
+    QWidget *p = messageParent();
+    const QString text = m_addendumBox->toPlainText();
+    if (text.trimmed().isEmpty()) {
+        Msg::warn(p, QStringLiteral("请输入补充说明"));
+        m_addendumBox->setFocus();
+        return false;
+    }
+    if (!Msg::ask(p, QStringLiteral("补充说明添加后不能修改或删除，是否签名添加当前补充说明？")))
+        return false;
+    if (!confirmPassword(QStringLiteral("补充说明未添加")))
+        return false;
+    const qint64 id = ID.toLongLong();
+    try {
+        velmo::Connection &c = velmo::db();
+        const velmo::GenerationScope generation(c, RecordLink::generation());
+        switch (velmo::AddendumTable::add(c, id, velmo::loginIdentity().I_YuanGongID, text)) {
+        case ST::Outcome::Done:
+            break;
+        case ST::Outcome::NotSigned:
+            Msg::warn(p, QStringLiteral("该咨询档案的签名已被撤销，不能添加补充说明；补充说明仍保留"));
+            return false;
+        case ST::Outcome::Gone:
+            Msg::warn(p, QStringLiteral("当前咨询档案不存在或已删除"));
+            return false;
+        case ST::Outcome::Refused:
+            Msg::warn(p, velmo::access::refusalText(velmo::access::Action::AddAddendum));
+            return false;
+        default:
+            Msg::warn(p, QStringLiteral("请输入补充说明"));
+            return false;
+        }
+        m_addendumBox->clear();
+        bool found = false;
+        const velmo::Row row = velmo::RecordTable::byId(c, id, &found);
+        if (found)
+            refreshSigning(row);
+        Msg::info(p, QStringLiteral("补充说明添加成功"));
+        return true;
+    } catch (const velmo::DbError &e) {
+        if (answerRestore(e) == RestoreAnswer::NotRestore)
+            Msg::warn(p, QStringLiteral("添加补充说明失败，补充说明仍保留\r%1").arg(e.message()));
+        return false;
+    }
+}
+
+bool TRecordDetailEditor::settleDraftAddendum()
+{
+    if (m_addendumBox->isHidden() || m_addendumBox->toPlainText().trimmed().isEmpty())
+        return true;
+    // Escape or the box's close button (Cancel) keeps the editor and the draft.
+    const velmo::MsgAnswer a = Msg::askSave(messageParent(), QStringLiteral("补充说明尚未添加，是否添加当前补充说明"));
+    if (a == velmo::MsgAnswer::Cancel)
+        return false;
+    if (a == velmo::MsgAnswer::Yes)
+        return TianJiaBuChongClick();
+    m_addendumBox->clear();
+    return true;
+}
+
+void TRecordDetailEditor::answerSigned(const velmo::DbError &e)
+{
+    QWidget *p = messageParent();
+    Msg::warn(p, e.message());
+    // The fields keep what was typed; the record's signature and addenda are
+    // shown as they now stand.
+    try {
+        bool found = false;
+        const velmo::Row row = velmo::RecordTable::byId(velmo::db(), ID.toLongLong(), &found);
+        if (!found || !refreshSigning(row))
+            return;
+    } catch (const velmo::DbError &) {
+        return;
+    }
+    m_save->hide();
+    if (m_addendumBox->isHidden())
+        return;
+    const QString typed = record()->toPlainText();
+    if (typed.trimmed().isEmpty())
+        return;
+    if (Msg::ask(p, QStringLiteral("是否把当前页的咨询记录复制到补充说明中？"))) {
+        m_addendumBox->setPlainText(typed);
+        m_addendumBox->setFocus();
+    }
 }

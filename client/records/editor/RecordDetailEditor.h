@@ -50,6 +50,21 @@ class TRecordDetailEditor : public TRecordEditorBase
     // "访问记录": who opened, changed or printed this record, and when.
     void FangWenJiLuClick();
 
+    // "签名锁定": the owner or an administrator closes the record's content,
+    // after a confirmation and their password once more.
+    void QianMingClick();
+    // "撤销签名": an administrator reopens a signed record, with a reason.
+    void CheXiaoQianMingClick();
+    // "签名添加": the addendum typed beneath a signed record, signed with the
+    // password and stored.
+    bool TianJiaBuChongClick();
+    // An addendum typed but not yet added is asked about before the editor
+    // shows another record or goes: Yes adds it, No drops it, Cancel (false)
+    // stays.
+    bool settleDraftAddendum();
+    // Whether the record shown has a valid signature.
+    bool isSignedOff() const { return m_signed; }
+
     // The page shown, 1..4 (the marker `Label38`, "第 n 页").
     int currentPage() const;
     static QString pageMarker(int page);
@@ -72,6 +87,25 @@ class TRecordDetailEditor : public TRecordEditorBase
     void loadPage(int page, int scrollExtra);
     void switchPage(int page);
     std::array<QWidget *, 11> modeControls() const;
+    // The signing panel and buttons for the record with this row as stored;
+    // returns whether it is signed. Throws DbError.
+    bool refreshSigning(const velmo::Row &row);
+    // Title, date picker and formatting tools off for a signed record.
+    void lockSigned(bool locked);
+    // The password of the account logged in, asked again; told when wrong.
+    bool confirmPassword(const QString &notDone);
+    // A save refused because another desk signed the record meanwhile: the
+    // editor keeps its text and offers to put it into an addendum.
+    void answerSigned(const velmo::DbError &e);
 
     class QToolButton *m_save = nullptr;
+    class QToolButton *m_sign = nullptr;
+    class QToolButton *m_reopen = nullptr;
+    QWidget *m_signPanel = nullptr;
+    class QLabel *m_signLabel = nullptr;
+    class QLabel *m_mismatch = nullptr;
+    class QListWidget *m_addenda = nullptr;
+    class QPlainTextEdit *m_addendumBox = nullptr;
+    class QToolButton *m_addAddendum = nullptr;
+    bool m_signed = false;
 };
