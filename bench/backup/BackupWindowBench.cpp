@@ -7,6 +7,7 @@
 // - the log window "操作日志": from the click on 验证日志 to its message, the log
 //   holding 25 entries at the first run (each run adds its own), beside the
 //   same check called directly;
+// - the digest of the records that every backup and every check computes;
 // - the automatic backup when the client is left: ExitBackup from its start
 //   to its end, and the exit screen from the start of its countdown to the
 //   end of the program (its fade included), with a click on 直接退出 at once
@@ -266,7 +267,7 @@ int main(int argc, char **argv)
             audit::record(db(), audit::Event::LoginSucceeded, {}, QStringLiteral("bench"));
         const qint64 entries = audit::count(*TData->openAnother(), {});
         const QString backupFolder = InstallSettings::current().backupDirectory();
-        QList<double> tVerify, tDirect;
+        QList<double> tVerify, tDirect, tDigest;
         for (int r = 0; parts.contains(QStringLiteral("log")) && r <= runs; ++r) {
             QElapsedTimer e;
             e.start();
@@ -277,6 +278,7 @@ int main(int argc, char **argv)
                     qFatal("the log is not intact");
             }
             const double d = e.nsecsElapsed() / 1e9;
+            const double g = seconds([&] { audit::anchorOf(dbSettings); });
             THCaoZuoRiZhi w;
             w.show();
             auto *button = w.findChild<QPushButton *>(QStringLiteral("YanZheng"));
@@ -285,6 +287,7 @@ int main(int argc, char **argv)
                 continue;
             tDirect << d;
             tVerify << v;
+            tDigest << g;
         }
 
         const auto row = [&](const QString &what, const QList<double> &t, const QList<double> &base) {
@@ -305,6 +308,9 @@ int main(int argc, char **argv)
             std::printf("\nlog of %lld entries at the first run\n", entries);
         row(QStringLiteral("verifyWithWitnesses (direct call)"), tDirect, tDirect);
         row(QStringLiteral("验证日志 (click to message)"), tVerify, tDirect);
+        // The digest of every record that each backup's note keeps and the
+        // check compares: a share of both.
+        row(QStringLiteral("records digest (audit::anchorOf)"), tDigest, tDirect);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
