@@ -79,7 +79,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("HCaoZuoYuanGongXiangXi"));
     setWindowTitle(QStringLiteral("操作员工详细"));
-    setFixedSize(528, 450);
+    setFixedSize(528, 510);
 
     ShiWo = new QMenu(this);
     ShiWo->setObjectName(QStringLiteral("ShiWo"));
@@ -107,9 +107,15 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     GuanLiMiMa = new QLineEdit;
     GuanLiMiMa->setObjectName(QStringLiteral("GuanLiMiMa"));
     GuanLiMiMa->setEchoMode(QLineEdit::Password);
+    QueRenMiMa = new QLineEdit;
+    QueRenMiMa->setObjectName(QStringLiteral("QueRenMiMa"));
+    QueRenMiMa->setEchoMode(QLineEdit::Password);
+    // The recovery phrase is meant to be written down and kept, so it is
+    // shown as typed; its confirmation catches a slip of the finger all the same.
     ZhaoHui = new QLineEdit;
     ZhaoHui->setObjectName(QStringLiteral("ZhaoHui"));
-    ZhaoHui->setEchoMode(QLineEdit::Password);
+    QueRenZhaoHui = new QLineEdit;
+    QueRenZhaoHui->setObjectName(QStringLiteral("QueRenZhaoHui"));
     XingBie = freeTextCombo(QStringLiteral("XingBie"), {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("无指定")});
     ShenFenZheng = freeTextCombo(QStringLiteral("ShenFenZheng"));
     DiZhi = freeTextCombo(QStringLiteral("DiZhi"));
@@ -128,7 +134,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     // Masked boxes share the "*" of the login window.
     const QString mask = QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
     GuanLiMiMa->setStyleSheet(mask);
-    ZhaoHui->setStyleSheet(mask);
+    QueRenMiMa->setStyleSheet(mask);
 
     XiangPian = new QLabel;
     XiangPian->setObjectName(QStringLiteral("XiangPian"));
@@ -163,7 +169,9 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     add(QStringLiteral("用  户  名"), true, YongHuMing);
     add(QStringLiteral("简码"), false, JianMa);
     add(QStringLiteral("管理密码"), true, GuanLiMiMa);
-    add(QStringLiteral("找回"), true, ZhaoHui);
+    add(QStringLiteral("确认密码"), true, QueRenMiMa);
+    add(QStringLiteral("找回信息"), true, ZhaoHui);
+    add(QStringLiteral("确认找回信息"), true, QueRenZhaoHui);
     add(QStringLiteral("性别"), false, XingBie);
     add(QStringLiteral("身份证号"), false, ShenFenZheng, 2);
     add(QStringLiteral("地址"), false, DiZhi, 2);
@@ -178,7 +186,7 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     photoLayout->setSpacing(4);
     photoLayout->addWidget(XiangPian, 0, Qt::AlignHCenter);
     photoLayout->addWidget(DaoRuTuPian, 0, Qt::AlignHCenter);
-    grid->addWidget(photoBox, 0, 2, 7, 1, Qt::AlignTop);
+    grid->addWidget(photoBox, 0, 2, 9, 1, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
 
     // The creation date shares the last line with the buttons: Enter there saves.
@@ -196,8 +204,8 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     outer->addLayout(bottom);
 
     // Tab and Enter walk the boxes top to bottom, the creation date last.
-    QWidget *order[] = {YongHuMing,    JianMa, GuanLiMiMa,     ZhaoHui, XingBie, ShenFenZheng, DiZhi,
-                        LianXiFangShi, BeiZhu, ChuangJianRiQi, BaoCun,  TuiChu,  DaoRuTuPian};
+    QWidget *order[] = {YongHuMing, JianMa,        GuanLiMiMa, QueRenMiMa,     ZhaoHui, QueRenZhaoHui, XingBie,    ShenFenZheng,
+                        DiZhi,      LianXiFangShi, BeiZhu,     ChuangJianRiQi, BaoCun,  TuiChu,        DaoRuTuPian};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -290,11 +298,14 @@ void THCaoZuoYuanGongXiangXi::xianShi()
     BeiZhu->setPlainText(m_row.text(velmo::OperatorTable::col::C_BeiZhu));
     // The password and the recovery phrase are stored as hashes: neither can
     // be shown, so both boxes stay empty and an empty box keeps what is stored.
-    GuanLiMiMa->clear();
-    ZhaoHui->clear();
-    if (hasStoredPhrase())
+    for (QLineEdit *e : {GuanLiMiMa, QueRenMiMa, ZhaoHui, QueRenZhaoHui})
+        e->clear();
+    if (hasStoredPhrase()) {
         ZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
+        QueRenZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
+    }
     GuanLiMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
+    QueRenMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
     const QString date = m_row.text(velmo::OperatorTable::col::D_RiQi);
     if (!date.isEmpty()) {
         const QDate d = parseDate(date);
@@ -311,6 +322,7 @@ void THCaoZuoYuanGongXiangXi::qingKong()
     YongHuMing->clear();
     JianMa->clear();
     GuanLiMiMa->clear();
+    QueRenMiMa->clear();
     XingBie->setCurrentIndex(-1);
     XingBie->clearEditText();
     LianXiFangShi->clear();
@@ -383,6 +395,26 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         ZhaoHui->setFocus();
         return;
     }
+    if (!modify && GuanLiMiMa->text().isEmpty()) {
+        Msg::warn(this, QStringLiteral("请输入管理密码"));
+        GuanLiMiMa->setFocus();
+        return;
+    }
+    // A secret typed once with a slip could never be typed again: the
+    // password exactly as typed, the phrase as it is stored (trimmed), must
+    // each match their confirmation before anything is stored.
+    if (GuanLiMiMa->text() != QueRenMiMa->text()) {
+        Msg::warn(this, QStringLiteral("两次输入的密码不一致，请重新输入"));
+        QueRenMiMa->clear();
+        QueRenMiMa->setFocus();
+        return;
+    }
+    if (ZhaoHui->text().trimmed() != QueRenZhaoHui->text().trimmed()) {
+        Msg::warn(this, QStringLiteral("两次输入的找回信息不一致，请重新输入"));
+        QueRenZhaoHui->setFocus();
+        QueRenZhaoHui->selectAll();
+        return;
+    }
     SJ_ChaXun->trigger();
     if (m_lookupFailed)
         return;
@@ -400,11 +432,6 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
     f.insert(velmo::OperatorTable::col::V_XiangPian, m_photo.isEmpty() ? QVariant() : QVariant(m_photo));
 
     if (!modify) {
-        if (GuanLiMiMa->text().isEmpty()) {
-            Msg::warn(this, QStringLiteral("请输入管理密码"));
-            GuanLiMiMa->setFocus();
-            return;
-        }
         if (m_found && !Var_GuanLi) {
             Msg::warn(this, QStringLiteral("当前员工编号已存在"));
             return;

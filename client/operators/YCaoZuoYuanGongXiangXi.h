@@ -64,12 +64,14 @@ class THCaoZuoYuanGongXiangXi : public QDialog
     QLineEdit *YongHuMing = nullptr;
     QLineEdit *JianMa = nullptr;
     QLineEdit *GuanLiMiMa = nullptr;
+    QLineEdit *QueRenMiMa = nullptr; // the password typed again
     QComboBox *XingBie = nullptr;
     QPlainTextEdit *LianXiFangShi = nullptr;
     QComboBox *ShenFenZheng = nullptr;
     QComboBox *DiZhi = nullptr;
     QPlainTextEdit *BeiZhu = nullptr;
-    QLineEdit *ZhaoHui = nullptr;
+    QLineEdit *ZhaoHui = nullptr;       // the recovery phrase, shown as typed
+    QLineEdit *QueRenZhaoHui = nullptr; // the phrase typed again
     QDateEdit *ChuangJianRiQi = nullptr;
     QLabel *XiangPian = nullptr;
     QPushButton *DaoRuTuPian = nullptr;

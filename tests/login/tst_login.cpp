@@ -284,28 +284,49 @@ class TstLogin : public QObject
     }
 
     // Empty table: the login opens the operator window in add mode; the new
-    // account can log in at once.
+    // account can log in at once. Password and recovery phrase are each typed
+    // twice: a slip in either is refused, with nothing stored, and the
+    // window stays for the corrected entry.
     void firstUseCreatesTheFirstAccount()
     {
         openAtLoginPanel();
         QString title, mode;
+        QList<int> rowsAfterRefusals;
+        QList<QLineEdit::EchoMode> phraseEcho;
         onOperatorWindow([&](THCaoZuoYuanGongXiangXi *o) {
+            auto box = [o](const char *name) { return o->findChild<QLineEdit *>(QLatin1String(name)); };
+            auto save = [o] { o->findChild<QPushButton *>(QStringLiteral("BaoCun"))->click(); };
             title = o->windowTitle();
             mode = o->Var_GongNeng;
-            o->findChild<QLineEdit *>(QStringLiteral("YongHuMing"))->setText(QStringLiteral("管理员"));
-            o->findChild<QLineEdit *>(QStringLiteral("GuanLiMiMa"))->setText(QStringLiteral("first-pw"));
-            o->findChild<QLineEdit *>(QStringLiteral("ZhaoHui"))->setText(QStringLiteral("phrase"));
-            o->findChild<QPushButton *>(QStringLiteral("BaoCun"))->click();
+            phraseEcho = {box("ZhaoHui")->echoMode(), box("QueRenZhaoHui")->echoMode()};
+            box("YongHuMing")->setText(QStringLiteral("管理员"));
+            box("GuanLiMiMa")->setText(QStringLiteral("first-pw"));
+            box("QueRenMiMa")->setText(QStringLiteral("frist-pw"));
+            box("ZhaoHui")->setText(QStringLiteral("phrase"));
+            box("QueRenZhaoHui")->setText(QStringLiteral("phrase"));
+            save();
+            rowsAfterRefusals << OperatorTable::all(velmo::db()).size();
+            box("QueRenMiMa")->setText(QStringLiteral("first-pw"));
+            box("QueRenZhaoHui")->setText(QStringLiteral("phrsae"));
+            save();
+            rowsAfterRefusals << OperatorTable::all(velmo::db()).size();
+            box("QueRenZhaoHui")->setText(QStringLiteral("phrase"));
+            save();
         });
         login(QStringLiteral("管理员"), QStringLiteral("first-pw"));
         QCOMPARE(title, QStringLiteral("操作员工详细"));
         QCOMPARE(mode, QStringLiteral("1"));
+        QVERIFY(phraseEcho == (QList<QLineEdit::EchoMode>{QLineEdit::Normal, QLineEdit::Normal}));
+        QCOMPARE(rowsAfterRefusals, (QList<int>{0, 0}));
         QCOMPARE(m_msgs->texts(),
                  (QStringList{QStringLiteral("欢迎使用本软件，初次使用，请设置管理员信息"),
-                              QStringLiteral("是否添加当前操作员工信息"), QStringLiteral("操作员工添加成功！")}));
+                              QStringLiteral("两次输入的密码不一致，请重新输入"),
+                              QStringLiteral("两次输入的找回信息不一致，请重新输入"), QStringLiteral("是否添加当前操作员工信息"),
+                              QStringLiteral("操作员工添加成功！")}));
         QVERIFY(m_win->isVisible());
         QCOMPARE(YDengLu::ci_shu, 0);
         QCOMPARE(OperatorTable::all(conn()).size(), 1);
+        QVERIFY(Passwords::verify(OperatorTable::all(conn()).first().text(QStringLiteral("C_WeiXin")), QStringLiteral("phrase")));
 
         get<QPushButton>("DengLu")->click();
         QVERIFY(loggedIn());

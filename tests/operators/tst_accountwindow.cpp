@@ -117,7 +117,9 @@ class TstAccountWindow : public QObject
                 get<QComboBox>(w, "JueSe")->setCurrentText(QStringLiteral("前台"));
                 get<QLineEdit>(w, "YongHuMing")->setText(name);
                 get<QLineEdit>(w, "GuanLiMiMa")->setText(QStringLiteral("pw"));
+                get<QLineEdit>(w, "QueRenMiMa")->setText(QStringLiteral("pw"));
                 get<QLineEdit>(w, "ZhaoHui")->setText(QStringLiteral("phrase"));
+                get<QLineEdit>(w, "QueRenZhaoHui")->setText(QStringLiteral("phrase"));
                 get<QPushButton>(w, "BaoCun")->click();
                 stayed = w->isVisible();
                 if (stayed)
@@ -220,6 +222,7 @@ class TstAccountWindow : public QObject
         QVERIFY(!get<QPushButton>(&w, "ZhangHuGuanLi")->isVisible());
         get<QLineEdit>(&w, "JianMa")->setText(QStringLiteral("LLS"));
         get<QLineEdit>(&w, "ZhaoHui")->setText(QStringLiteral("phrase"));
+        get<QLineEdit>(&w, "QueRenZhaoHui")->setText(QStringLiteral("phrase"));
         get<QPushButton>(&w, "BaoCun")->click();
         QCOMPARE(m_msgs->last(), QStringLiteral("操作员工修改成功！"));
         const Row r = account(QStringLiteral("CZ002"));

@@ -90,7 +90,9 @@ class TstOperatorWindow : public QObject
         edit("YongHuMing")->setText(QStringLiteral("  李四 "));
         edit("JianMa")->setText(QStringLiteral(" LS "));
         edit("GuanLiMiMa")->setText(QStringLiteral(" pw 1 "));
+        edit("QueRenMiMa")->setText(QStringLiteral(" pw 1 "));
         edit("ZhaoHui")->setText(QStringLiteral("  我的'找回 "));
+        edit("QueRenZhaoHui")->setText(QStringLiteral("我的'找回")); // the phrase is stored trimmed
         get<QComboBox>("XingBie")->setEditText(QStringLiteral(" 女 "));
         get<QPlainTextEdit>("LianXiFangShi")->setPlainText(QStringLiteral("  13800000000\n"));
         get<QComboBox>("ShenFenZheng")->setEditText(QStringLiteral(" 110101 "));
@@ -182,7 +184,10 @@ class TstOperatorWindow : public QObject
         QCOMPARE(m_win->focusWidget(), edit("YongHuMing"));
         QCOMPARE(get<QDateEdit>("ChuangJianRiQi")->date(), kToday);
         QCOMPARE(edit("GuanLiMiMa")->echoMode(), QLineEdit::Password);
-        QCOMPARE(edit("ZhaoHui")->echoMode(), QLineEdit::Password);
+        QCOMPARE(edit("QueRenMiMa")->echoMode(), QLineEdit::Password);
+        // The recovery phrase is to be written down: shown while it is typed.
+        QCOMPARE(edit("ZhaoHui")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(edit("QueRenZhaoHui")->echoMode(), QLineEdit::Normal);
         QVERIFY(!get<QLabel>("XiangPian")->pixmap().isNull()); // the default photo
         fillAll();
         click("BaoCun");
@@ -229,6 +234,19 @@ class TstOperatorWindow : public QObject
         QTest::newRow("no phrase") << QStringLiteral("ZhaoHui") << QStringLiteral("请输入找回密码") << QStringLiteral("ZhaoHui");
         QTest::newRow("no password") << QStringLiteral("GuanLiMiMa") << QStringLiteral("请输入管理密码")
                                      << QStringLiteral("GuanLiMiMa");
+        // A secret that differs from its confirmation is never stored.
+        QTest::newRow("password not confirmed")
+            << QStringLiteral("QueRenMiMa") << QStringLiteral("两次输入的密码不一致，请重新输入") << QStringLiteral("QueRenMiMa");
+        QTest::newRow("password typo") << QStringLiteral("QueRenMiMa= pw 2 ")
+                                       << QStringLiteral("两次输入的密码不一致，请重新输入") << QStringLiteral("QueRenMiMa");
+        QTest::newRow("password trimmed is not the same")
+            << QStringLiteral("QueRenMiMa=pw 1") << QStringLiteral("两次输入的密码不一致，请重新输入")
+            << QStringLiteral("QueRenMiMa");
+        QTest::newRow("phrase not confirmed")
+            << QStringLiteral("QueRenZhaoHui") << QStringLiteral("两次输入的找回信息不一致，请重新输入")
+            << QStringLiteral("QueRenZhaoHui");
+        QTest::newRow("phrase typo") << QStringLiteral("QueRenZhaoHui=我的'找会")
+                                     << QStringLiteral("两次输入的找回信息不一致，请重新输入") << QStringLiteral("QueRenZhaoHui");
         QTest::newRow("number taken") << QStringLiteral("exists") << QStringLiteral("当前员工编号已存在") << QString();
         QTest::newRow("answered no") << QStringLiteral("no") << QStringLiteral("是否添加当前操作员工信息") << QString();
     }
@@ -244,6 +262,8 @@ class TstOperatorWindow : public QObject
                         QVariant());
         else if (field == QLatin1String("no"))
             m_msgs->answerNo();
+        else if (field.contains(QLatin1Char('=')))
+            edit(qPrintable(field.section(QLatin1Char('='), 0, 0)))->setText(field.section(QLatin1Char('='), 1));
         else if (field.endsWith(QLatin1Char(' ')))
             edit(qPrintable(field.trimmed()))->setText(QStringLiteral("   "));
         else
@@ -300,13 +320,69 @@ class TstOperatorWindow : public QObject
         addOperator(QStringLiteral("admin"), miMa, Passwords::hash(QStringLiteral("phrase")), QVariant());
         open(QStringLiteral("2"));
         edit("GuanLiMiMa")->setText(QStringLiteral("same"));
+        edit("QueRenMiMa")->setText(QStringLiteral("same"));
         edit("ZhaoHui")->setText(QStringLiteral(" new phrase "));
+        edit("QueRenZhaoHui")->setText(QStringLiteral(" new phrase "));
         click("BaoCun");
         const Row r = only();
         // The same password again gets a new salt.
         QVERIFY(r.text(QStringLiteral("C_MiMa")) != miMa);
         QVERIFY(Passwords::verify(r.text(QStringLiteral("C_MiMa")), QStringLiteral("same")));
         QVERIFY(Passwords::verify(r.text(QStringLiteral("C_WeiXin")), QStringLiteral("new phrase")));
+    }
+
+    // Changing one's own secrets asks for each twice as well; a new password
+    // or phrase left unconfirmed keeps what is stored.
+    void modifyRefusesUnconfirmedSecrets_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("passwordAgain");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("phraseAgain");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new password once") << "new"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "两次输入的密码不一致，请重新输入";
+        QTest::newRow("only the confirmation") << ""
+                                               << "new"
+                                               << ""
+                                               << ""
+                                               << "两次输入的密码不一致，请重新输入";
+        QTest::newRow("new phrase once") << ""
+                                         << ""
+                                         << "new phrase"
+                                         << ""
+                                         << "两次输入的找回信息不一致，请重新输入";
+        QTest::newRow("phrase typo") << "new"
+                                     << "new"
+                                     << "new phrase"
+                                     << "new phrsae"
+                                     << "两次输入的找回信息不一致，请重新输入";
+    }
+    void modifyRefusesUnconfirmedSecrets()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, passwordAgain);
+        QFETCH(QString, phrase);
+        QFETCH(QString, phraseAgain);
+        QFETCH(QString, message);
+        const QString miMa = Passwords::hash(QStringLiteral("old pw"));
+        const QString weiXin = Passwords::hash(QStringLiteral("phrase"));
+        addOperator(QStringLiteral("admin"), miMa, weiXin, QVariant());
+        open(QStringLiteral("2"));
+        edit("GuanLiMiMa")->setText(password);
+        edit("QueRenMiMa")->setText(passwordAgain);
+        edit("ZhaoHui")->setText(phrase);
+        edit("QueRenZhaoHui")->setText(phraseAgain);
+        click("BaoCun");
+        QCOMPARE(m_msgs->texts(), QStringList{message});
+        QCOMPARE(m_msgs->calls().last().icon, MsgIcon::Warning);
+        QVERIFY(m_win->isVisible());
+        const Row r = only();
+        QCOMPARE(r.text(QStringLiteral("C_MiMa")), miMa);
+        QCOMPARE(r.text(QStringLiteral("C_WeiXin")), weiXin);
     }
 
     // An operator of the old program: the scrambled password stays until the
