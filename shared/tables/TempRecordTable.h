@@ -35,6 +35,10 @@ void append(Connection &c, const Fields &f, const QString &jobKey = QString(), c
 Rows all(Connection &c);                                      // every row, in the order appended
 QStringList numbers(Connection &c, const QString &jobKey);    // the job's I_BianBho as stored, in order (a batch list)
 Row first(Connection &c, const QString &jobKey, bool *found); // the job's first row, whatever its number
+// The account the job's rows were written for (its first row's); empty when
+// the job has no rows or they name none, when `c` is null or when the table
+// cannot be read (the job then fails on its own, saying why).
+QString accountOfJob(Connection *c, const QString &jobKey) noexcept;
 // The job's first row with that number (compared as given; callers trim).
 Row byNumber(Connection &c, const QString &jobKey, const QString &number, bool *found);
 // Removes the rows of one job (a key is needed: rows without one are left).

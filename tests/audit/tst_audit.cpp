@@ -198,14 +198,14 @@ Q_DECLARE_METATYPE(QList<Expected>)
 
 void TstAudit::init()
 {
-    audit::setActor(QStringLiteral("李老师"));
+    audit::setActor(QString(), QStringLiteral("李老师"));
     audit::setEnabled(true);
 }
 
 void TstAudit::cleanup()
 {
     Clock::setFixed(QDateTime());
-    audit::setActor(QString());
+    audit::setActor(QString(), QString());
 }
 
 void TstAudit::tableWritesLeaveTheirEntries_data()
@@ -375,7 +375,7 @@ void TstAudit::windowQueriesFilterNewestFirst()
     };
     for (const Made &m : made) {
         Clock::setFixed(QDateTime(m.day, QTime(23, 59, 59)));
-        audit::setActor(QString::fromUtf8(m.who));
+        audit::setActor(QString(), QString::fromUtf8(m.who));
         audit::record(*c, m.event, QString::fromUtf8(m.number));
     }
     // The entries a page shows; the count agrees with a page holding all.
@@ -433,7 +433,7 @@ void TstAudit::windowQueriesFilterNewestFirst()
         }
     }
     // Login names compare without regard to letter case, as at the login.
-    audit::setActor(QStringLiteral("Anna"));
+    audit::setActor(QString(), QStringLiteral("Anna"));
     audit::record(*c, Event::LoginSucceeded);
     f = {};
     f.operatorName = QStringLiteral("ANNA");

@@ -126,7 +126,7 @@ class TstAuditClient : public QObject
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
         Clock::setFixed(QDateTime(QDate(2017, 8, 18), QTime(14, 5, 9)));
-        audit::setActor(QString());
+        audit::setActor(QString(), QString());
         OperatorTable::insert(db(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
                                      {QStringLiteral("C_XingMing"), QStringLiteral("admin")},
                                      {QStringLiteral("C_MiMa"), Passwords::hash(kPassword)},
@@ -163,7 +163,7 @@ class TstAuditClient : public QObject
         velmo::test::resetShellHooks();
         handoff::resetGeneratorTracking();
         Clock::setFixed(QDateTime());
-        audit::setActor(QString());
+        audit::setActor(QString(), QString());
         m_db.reset();
         QDir::setCurrent(m_home.path());
         m_cwd.reset();
@@ -214,7 +214,7 @@ class TstAuditClient : public QObject
         QFETCH(QStringList, entries);
         if (action != QLatin1String("login") && action != QLatin1String("refused") && action != QLatin1String("lockout") &&
             action != QLatin1String("reset"))
-            audit::setActor(kCounsellor);
+            audit::setActor(QString(), kCounsellor);
         const qint64 before = lastSeq();
 
         if (action == QLatin1String("login")) {

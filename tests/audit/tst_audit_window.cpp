@@ -106,7 +106,7 @@ class TstAuditWindow : public QObject
         velmo::test::cancelModalActions();
         m_msgs.reset();
         Clock::setFixed(QDateTime());
-        audit::setActor(QString());
+        audit::setActor(QString(), QString());
         InstallSettings::setCurrent(InstallSettings());
         m_db.reset();
     }
@@ -298,7 +298,7 @@ class TstAuditWindow : public QObject
         const qint64 id = RecordTable::byNumber(db(), kNumber, nullptr).integer(QStringLiteral("ID"));
         const qint64 otherId = RecordTable::byNumber(db(), kOther, nullptr).integer(QStringLiteral("ID"));
         Clock::setFixed(QDateTime(QDate(2017, 8, 20), QTime(10, 0, 0)));
-        audit::setActor(QStringLiteral("王老师"));
+        audit::setActor(QString(), QStringLiteral("王老师"));
         audit::record(db(), audit::Event::RecordPrinted, kNumber, QStringLiteral("任务 003"), id);
         audit::record(db(), audit::Event::RecordViewed, kOther, QStringLiteral("第 1 页"), otherId);
 
@@ -308,7 +308,7 @@ class TstAuditWindow : public QObject
         for (int i = 0; i < rec.ListView1->topLevelItemCount(); ++i)
             if (rec.ListView1->topLevelItem(i)->text(2).trimmed() == kNumber)
                 rec.ListView1->setCurrentItem(rec.ListView1->topLevelItem(i));
-        audit::setActor(QStringLiteral("admin"));
+        audit::setActor(QString(), QStringLiteral("admin"));
         rec.ToolButton5->click();
         rec.PageControl1->SpeedButton34Click();
 

@@ -69,7 +69,7 @@ class TstTessaroAudit : public QObject
         settings.officeProgram = QStringLiteral("none"); // printing through the page renderer
         settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
-        velmo::audit::setActor(QString());
+        velmo::audit::setActor(QString(), QString());
     }
     void cleanup()
     {
@@ -79,7 +79,7 @@ class TstTessaroAudit : public QObject
         velmo::test::resetShellHooks();
         m_msgs.reset();
         velmo::InstallSettings::setCurrent(velmo::InstallSettings());
-        velmo::audit::setActor(QString());
+        velmo::audit::setActor(QString(), QString());
         m_ws.reset();
         m_db.reset();
     }
