@@ -121,7 +121,7 @@ void migrationTo8(Connection &c)
     c.exec(QStringLiteral("CREATE INDEX Idx005SuoYouZhe ON %1 (%2)").arg(tbl::Record, RecordTable::col::I_SuoYouZhe));
     for (const QString &sql : SettingTable::createStatements(c.engine()))
         c.exec(sql);
-    for (const QString &sql : AuditTable::accountStatements(c.engine()))
+    for (const QString &sql : AuditTable::accountStatements(c))
         c.exec(sql);
 
     const QString admin = access::roleText(access::Role::Admin);

@@ -58,16 +58,34 @@ QStringList createStatements(Engine e)
     };
 }
 
-QStringList accountStatements(Engine e)
+namespace
 {
-    const QString textC = e == Engine::PostgreSQL ? QStringLiteral("TEXT COLLATE \"C\"") : QStringLiteral("TEXT");
-    return {
-        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT ''").arg(tbl::AuditLog, col::I_YuanGongID, textC),
-        // The account filter, like the operator's, reads its newest entries
-        // straight from its index, the other filters riding along.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditAccount ON %1 (%2, %3, %4, %5)")
-            .arg(tbl::AuditLog, col::I_YuanGongID, col::Seq, col::I_ShiJian, col::T_ShiJian),
-    };
+
+bool hasAccountColumn(Connection &c)
+{
+    if (c.engine() == Engine::PostgreSQL)
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+                                       " AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)"),
+                        {tbl::AuditLog, col::I_YuanGongID}) > 0;
+    for (const Row &r : c.query(QStringLiteral("PRAGMA table_info(%1)").arg(tbl::AuditLog)))
+        if (r.text(QStringLiteral("name")).compare(col::I_YuanGongID, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList accountStatements(Connection &c)
+{
+    QStringList out;
+    const QString textC = c.engine() == Engine::PostgreSQL ? QStringLiteral("TEXT COLLATE \"C\"") : QStringLiteral("TEXT");
+    if (!hasAccountColumn(c))
+        out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT ''").arg(tbl::AuditLog, col::I_YuanGongID, textC);
+    // The account filter, like the operator's, reads its newest entries
+    // straight from its index, the other filters riding along.
+    out << QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditAccount ON %1 (%2, %3, %4, %5)")
+               .arg(tbl::AuditLog, col::I_YuanGongID, col::Seq, col::I_ShiJian, col::T_ShiJian);
+    return out;
 }
 
 namespace

@@ -32,9 +32,10 @@ inline const QString V_Hash = QStringLiteral("V_Hash");
 // The table and its indexes (schema version 5).
 QStringList createStatements(Engine e);
 // Schema version 8: the account number column (empty in the rows already
-// there) and its index. Every database, new or old, reaches version 8
-// through this, so the table is the same everywhere.
-QStringList accountStatements(Engine e);
+// there; left as it is where the table has it already) and its index. Every
+// database, new or old, reaches version 8 through this, so the table is the
+// same everywhere.
+QStringList accountStatements(Connection &c);
 
 // One entry's stored values (Seq and Hash aside, which the writer adds).
 struct Values {
