@@ -119,7 +119,6 @@ void THTessaro::FormCreate()
         ShuJuID = ini.value(kSection, QStringLiteral("ShuJuID"));
         RenWuID = ini.value(kSection, QStringLiteral("RenWuID"));
         CaoZuoYuan = ini.value(kSection, QStringLiteral("CaoZuoYuan"));
-        velmo::audit::setActor(CaoZuoYuan);
     }
 }
 
@@ -146,6 +145,8 @@ void THTessaro::showEvent(QShowEvent *e)
 void THTessaro::Timer1Timer()
 {
     Timer1->stop();
+    // The job's entries name its operator and the account its rows of table 008 were written for.
+    velmo::audit::setActor(velmo::TempRecordTable::accountOfJob(Tdata ? Tdata->Adata() : nullptr, RenWuID), CaoZuoYuan);
     m_log.begin(GongNeng, GongNeng == QLatin1String("002") || GongNeng == QLatin1String("008") ? QString() : ShuJuID);
     // The job code PeiZhi.ini names, and the item that runs it.
     const QList<QPair<QLatin1String, QAction *>> jobs{

@@ -110,7 +110,9 @@ void migrationTo6(Connection &c, const SchemaProgress &progress, bool indexesBui
 // is a counsellor. Each record gets an owner: the one account whose name its
 // counsellor field holds exactly; the rest belong to nobody until an
 // administrator assigns them. The rows of table 008 name the account they
-// were written for, and the practice's settings get a table.
+// were written for, the practice's settings get a table, and each entry of
+// the audit log names its account's number (the entries already there have
+// none: they keep their hashes).
 void migrationTo8(Connection &c)
 {
     namespace op = OperatorTable::col;
@@ -120,6 +122,8 @@ void migrationTo8(Connection &c)
     c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(tbl::TempRecord, TempRecordTable::col::I_YuanGongID));
     c.exec(QStringLiteral("CREATE INDEX Idx005SuoYouZhe ON %1 (%2)").arg(tbl::Record, RecordTable::col::I_SuoYouZhe));
     for (const QString &sql : SettingTable::createStatements(c.engine()))
+        c.exec(sql);
+    for (const QString &sql : AuditTable::accountStatements(c))
         c.exec(sql);
 
     const QString admin = access::roleText(access::Role::Admin);

@@ -18,6 +18,7 @@ std::optional<velmo::audit::Filter> filterFrom(const FilterInput &in, QString *p
         f.to = in.to;
     }
     f.operatorName = in.operatorName.trimmed();
+    f.accountNumber = in.accountNumber.trimmed();
     f.recordNumber = in.recordNumber.trimmed();
     velmo::audit::Event e;
     if (in.eventCode != 0 && velmo::audit::eventFromCode(in.eventCode, &e))
@@ -42,26 +43,39 @@ QString desk(const Entry &e)
 }
 } // namespace
 
+QString accountText(const Entry &e)
+{
+    if (e.accountNumber.isEmpty())
+        return e.operatorName;
+    return e.operatorName.isEmpty() ? e.accountNumber : QStringLiteral("%1 %2").arg(e.accountNumber, e.operatorName);
+}
+
+QString accountChoiceText(const QString &number, const QString &name, bool disabled)
+{
+    const QString text = QStringLiteral("%1 %2").arg(number, name).trimmed();
+    return disabled ? QStringLiteral("%1（已停用）").arg(text) : text;
+}
+
 QStringList columnTitles()
 {
-    return {QStringLiteral("时间"), QStringLiteral("操作员"),   QStringLiteral("计算机"),
+    return {QStringLiteral("时间"), QStringLiteral("账户"),     QStringLiteral("计算机"),
             QStringLiteral("事件"), QStringLiteral("档案编号"), QStringLiteral("详细")};
 }
 
 QStringList columnsOf(const Entry &e)
 {
-    return {e.time, e.operatorName, desk(e), eventName(e), e.recordNumber, e.detail};
+    return {e.time, accountText(e), desk(e), eventName(e), e.recordNumber, e.detail};
 }
 
 QStringList accessColumnTitles()
 {
-    return {QStringLiteral("时间"), QStringLiteral("操作员"), QStringLiteral("计算机"), QStringLiteral("事件"),
+    return {QStringLiteral("时间"), QStringLiteral("账户"), QStringLiteral("计算机"), QStringLiteral("事件"),
             QStringLiteral("详细")};
 }
 
 QStringList accessColumnsOf(const Entry &e)
 {
-    return {e.time, e.operatorName, desk(e), eventName(e), e.detail};
+    return {e.time, accountText(e), desk(e), eventName(e), e.detail};
 }
 
 QString verificationText(const velmo::audit::Verification &v)

@@ -16,6 +16,7 @@ struct FilterInput {
     bool byDate = false;
     QDate from, to;
     QString operatorName;
+    QString accountNumber; // the account drop-down's choice; empty for "全部"
     QString recordNumber;
     int eventCode = 0;
 };
@@ -24,7 +25,13 @@ struct FilterInput {
 // each other.
 std::optional<velmo::audit::Filter> filterFrom(const FilterInput &in, QString *problem);
 
-// The list's columns: 时间, 操作员, 计算机, 事件, 档案编号, 详细.
+// How an entry names its account: "CZ002 王老师"; an entry without a
+// number (written before entries named one, or before a login) by its name.
+QString accountText(const velmo::audit::Entry &e);
+// The account drop-down's text of one account of table 003.
+QString accountChoiceText(const QString &number, const QString &name, bool disabled);
+
+// The list's columns: 时间, 账户, 计算机, 事件, 档案编号, 详细.
 QStringList columnTitles();
 QStringList columnsOf(const velmo::audit::Entry &e);
 // The record's own view leaves out its number.

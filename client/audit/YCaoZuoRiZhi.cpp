@@ -8,6 +8,7 @@
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/tables/OperatorTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -116,6 +117,13 @@ void THCaoZuoRiZhi::buildFilterBar(QWidget *bar)
     h->addWidget(new QLabel(QStringLiteral("至"), bar));
     h->addWidget(m_to);
 
+    h->addWidget(new QLabel(QStringLiteral("账户"), bar));
+    m_account = new QComboBox(bar);
+    m_account->setObjectName(QStringLiteral("ZhangHu"));
+    m_account->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    h->addWidget(m_account);
+    // The name as entries have it: entries written before they named the
+    // account's number are found by the operator's name only.
     h->addWidget(new QLabel(QStringLiteral("操作员"), bar));
     m_operator = new QLineEdit(bar);
     m_operator->setObjectName(QStringLiteral("CaoZuoYuan"));
@@ -164,6 +172,7 @@ void THCaoZuoRiZhi::ChaXunClick()
     in.from = m_from->date();
     in.to = m_to->date();
     in.operatorName = m_operator->text();
+    in.accountNumber = m_account->currentData().toString();
     in.recordNumber = m_number->text();
     in.eventCode = m_event->currentData().toInt();
     QString problem;
@@ -187,10 +196,29 @@ void THCaoZuoRiZhi::ChongZhiClick()
     m_to->setEnabled(false);
     m_from->setDate(today.addDays(-30));
     m_to->setDate(today);
+    fillAccounts();
+    m_account->setCurrentIndex(0);
     m_operator->clear();
     m_number->clear();
     m_event->setCurrentIndex(0);
     ChaXunClick();
+}
+
+void THCaoZuoRiZhi::fillAccounts()
+{
+    namespace OT = velmo::OperatorTable;
+    const QString chosen = m_account->currentData().toString();
+    velmo::Rows rows;
+    guarded(this, [&] { rows = OT::all(velmo::db()); });
+    m_account->clear();
+    m_account->addItem(QStringLiteral("全部"), QString());
+    // Disabled accounts stay: their entries are still in the log.
+    for (const velmo::Row &r : rows) {
+        const QString number = r.text(OT::col::I_YuanGongID).trimmed();
+        if (!number.isEmpty())
+            m_account->addItem(logview::accountChoiceText(number, r.text(OT::col::C_XingMing), OT::isDisabled(r)), number);
+    }
+    m_account->setCurrentIndex(qMax(0, m_account->findData(chosen)));
 }
 
 void THCaoZuoRiZhi::loadPage(qint64 page)

@@ -1,6 +1,7 @@
 #pragma once
 // The log window "操作日志": the audit trail newest first, paged like the
-// record list, filtered by date range, operator, record number and event,
+// record list, filtered by date range, account (by its number), operator
+// name, record number and event,
 // and the chain checked ("验证日志") on a thread of its own while the window
 // stays in use. Hosted as a tab of the main window.
 #include "shared/audit/AuditLog.h"
@@ -42,6 +43,9 @@ class THCaoZuoRiZhi : public QWidget
   private:
     struct VerifyRun;
     void buildFilterBar(QWidget *bar);
+    // The account drop-down: "全部" and every account of table 003, the
+    // choice kept where that account is still there.
+    void fillAccounts();
     void loadPage(qint64 page);
     void verificationProgress(qint64 done, qint64 total);
     void verificationDone(const velmo::audit::Verification &v, const QString &error);
@@ -50,6 +54,7 @@ class THCaoZuoRiZhi : public QWidget
     QCheckBox *m_byDate = nullptr;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
+    QComboBox *m_account = nullptr;
     QLineEdit *m_operator = nullptr;
     QLineEdit *m_number = nullptr;
     QComboBox *m_event = nullptr;

@@ -221,7 +221,7 @@ void THZhangHuGuanLi::ChongZhiMiMaClick()
         if (refused == OT::Refusal::None)
             tx.commit();
     } catch (const std::exception &e) {
-        Msg::info(this, QStringLiteral("密码重置失败"));
+        Msg::info(this, velmo::failedBecause(QStringLiteral("密码重置失败"), e));
         return;
     }
     if (refused != OT::Refusal::None) {

@@ -357,8 +357,8 @@ void THDengLu::CL_DengLu()
     who.C_MingCheng = hasCompany ? company.text(velmo::CompanyTable::col::C_MingCheng) : QString();
     who.I_DianHua = hasCompany ? company.text(velmo::CompanyTable::col::I_DianHua) : QString();
     who.C_DiZhi = hasCompany ? company.text(velmo::CompanyTable::col::C_DiZhi) : QString();
-    // From here on every entry of this desk names the operator who logged in.
-    audit::setActor(op.text(velmo::OperatorTable::col::C_XingMing));
+    // From here on every entry of this desk names the account that logged in.
+    audit::setActor(who.I_YuanGongID, op.text(velmo::OperatorTable::col::C_XingMing));
     clientaudit::note(this, audit::Event::LoginSucceeded, {}, QStringLiteral("版本 %1").arg(velmo::programVersion()));
     // The name as typed, blanks and all; a file that cannot be written does
     // not stop the login.

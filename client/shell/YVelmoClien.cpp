@@ -491,7 +491,7 @@ void THVelmoClient::returnToLogin()
     for (int i = PageControl1->count() - 1; i > 0; --i)
         delete PageControl1->widget(i);
     velmo::loginIdentity().clear();
-    velmo::audit::setActor(QString());
+    velmo::audit::setActor(QString(), QString());
     runLogin();
 }
 
@@ -523,7 +523,7 @@ void THVelmoClient::reloginAfterRestore(bool told)
             delete PageControl1->widget(i);
     }
     velmo::loginIdentity().clear();
-    velmo::audit::setActor(QString());
+    velmo::audit::setActor(QString(), QString());
     const bool loggedIn = runLogin();
     m_relogging = false;
     if (!loggedIn)

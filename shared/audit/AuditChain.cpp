@@ -39,6 +39,17 @@ void field(QByteArray &out, const QByteArray &bytes)
 
 // The text both the hash and the MAC cover. Keyed entries carry a tag of
 // their own, so an unkeyed entry can never pass for a keyed one or back.
+//
+// The account number came to the log after entries had been written
+// without it, and backups keep the hashes of those entries as witnesses. It
+// is covered only where it is set: an entry without one (every older entry,
+// and one written before a login) encodes exactly as before, so old chains
+// and old witnesses still verify; an entry with one encodes one field more,
+// and as every field is length-prefixed, no entry with a number encodes
+// like one without. Changing, adding or removing the number of any entry
+// therefore changes its hash. Versioning the tag instead would have needed
+// the verifier to guess each entry's version, and an empty number in a new
+// entry would have had two valid encodings.
 QByteArray canonical(const QByteArray &tag, const QByteArray &previous, qint64 seq, const AuditTable::Values &v)
 {
     QByteArray out;
@@ -48,6 +59,8 @@ QByteArray canonical(const QByteArray &tag, const QByteArray &previous, qint64 s
     field(out, QByteArray::number(seq));
     field(out, storableUtf8(v.time));
     field(out, storableUtf8(v.operatorName));
+    if (!v.accountNumber.isEmpty())
+        field(out, storableUtf8(v.accountNumber));
     field(out, storableUtf8(v.host));
     field(out, storableUtf8(v.osUser));
     field(out, QByteArray::number(v.event));
@@ -117,6 +130,7 @@ AuditTable::Values valuesOf(const Row &r)
     AuditTable::Values v;
     v.time = r.text(col::T_ShiJian);
     v.operatorName = r.text(col::C_CaoZuoYuan);
+    v.accountNumber = r.text(col::I_YuanGongID);
     v.host = r.text(col::C_JiQi);
     v.osUser = r.text(col::C_XiTongYongHu);
     v.event = int(r.integer(col::I_ShiJian));

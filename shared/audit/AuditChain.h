@@ -17,7 +17,9 @@ namespace velmo::audit
 
 // SHA-256 over the previous entry's hash and this entry's content: its Seq
 // and every stored value, each field length-prefixed in UTF-8 as the engines
-// store it, so no two different entries encode alike.
+// store it, so no two different entries encode alike. The account number
+// counts only where it is set, so entries written before it existed keep
+// their hashes (AuditChain.cpp says why).
 QByteArray chainHash(const QByteArray &previous, qint64 seq, const AuditTable::Values &v);
 
 // The same content keyed: what V_Hash holds for an entry written where the

@@ -73,6 +73,7 @@ const EventName kEvents[] = {
 
 QMutex g_actorLock;
 QString g_actor;
+QString g_actorNumber;
 std::atomic<bool> g_enabled{true};
 
 QString loginOfProcess()
@@ -101,6 +102,7 @@ Entry entryOf(const Row &r)
     e.seq = r.integer(col::Seq);
     e.time = v.time;
     e.operatorName = v.operatorName;
+    e.accountNumber = v.accountNumber;
     e.host = v.host;
     e.osUser = v.osUser;
     e.eventCode = v.event;
@@ -130,6 +132,7 @@ AuditTable::Conditions conditionsOf(const Filter &f)
     if (f.to.isValid())
         w.beforeTime = formatDate(f.to.addDays(1));
     w.operatorName = f.operatorName.trimmed();
+    w.accountNumber = f.accountNumber.trimmed();
     w.recordNumber = f.recordNumber.trimmed();
     w.event = f.event ? int(*f.event) : 0;
     return w;
@@ -168,9 +171,10 @@ bool eventFromCode(int code, Event *e)
     return false;
 }
 
-void setActor(const QString &loginName)
+void setActor(const QString &accountNumber, const QString &loginName)
 {
     QMutexLocker lock(&g_actorLock);
+    g_actorNumber = accountNumber.trimmed();
     g_actor = loginName;
 }
 
@@ -178,6 +182,12 @@ QString actor()
 {
     QMutexLocker lock(&g_actorLock);
     return g_actor;
+}
+
+QString actorNumber()
+{
+    QMutexLocker lock(&g_actorLock);
+    return g_actorNumber;
 }
 
 QString hostName()
@@ -216,7 +226,11 @@ void append(Connection &c, Event e, const QString &recordNumber, const QString &
     const AuditTable::Tail tail = AuditTable::last(c);
     AuditTable::Values v;
     v.time = localTimeWithOffset(Clock::now());
-    v.operatorName = actor();
+    {
+        QMutexLocker lock(&g_actorLock);
+        v.operatorName = g_actor;
+        v.accountNumber = g_actorNumber;
+    }
     v.host = hostName();
     v.osUser = osUser();
     v.event = int(e);

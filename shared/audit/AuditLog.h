@@ -28,12 +28,15 @@ namespace velmo::audit
 // Written by shared/tables in the transaction of the change (callers add
 // nothing): RecordCreated, RecordModified and RecordRenumbered
 // (RecordTable::insertNumbered / updateNumbered), RecordDeleted
-// (RecordTable::remove), Category* (DirTable), OperatorAdded and
-// OperatorChanged (OperatorTable), PasswordResetByPhrase (OperatorTable::update
-// with Change::PasswordReset), CompanyChanged (CompanyTable), RecordSigned
-// and SignatureReopened (SignatureTable), AddendumAdded (AddendumTable),
-// SignedWriteRefused (RecordTable, after the refused write). Every other
-// event is recorded by the window or program where it happens.
+// (RecordTable::remove), RecordOwnerChanged (RecordTable), Category*
+// (DirTable), OperatorAdded, OperatorChanged, AccountDisabled,
+// AccountEnabled, RoleChanged and PasswordResetByAdmin (OperatorTable),
+// PasswordResetByPhrase (OperatorTable::update with Change::PasswordReset),
+// CompanyChanged (CompanyTable), PracticeSettingChanged (SettingTable),
+// AccessRefused (access::check), RecordSigned and SignatureReopened
+// (SignatureTable), AddendumAdded (AddendumTable), SignedWriteRefused
+// (RecordTable, after the refused write). Every other event is recorded by
+// the window or program where it happens.
 //
 // The codes are stored in the log: never renumber one, only add.
 enum class Event : int {
@@ -92,10 +95,14 @@ QString eventText(Event e);
 // The event of a stored code; false for a code this build does not know.
 bool eventFromCode(int code, Event *e);
 
-// Who acts in this process: the client sets it at login, the generator from
-// its job's settings. Empty until then.
-void setActor(const QString &loginName);
-QString actor();
+// Who acts in this process: the account's number (table 003's
+// I_YuanGongID) and its login name. The client sets both at login, the
+// generator from its job (the name from its settings, the number from the
+// account its rows of table 008 were written for). Empty until then; every
+// entry names both.
+void setActor(const QString &accountNumber, const QString &loginName);
+QString actor(); // the login name
+QString actorNumber();
 // The desk: worked out once per process.
 QString hostName();
 QString osUser();
@@ -134,6 +141,7 @@ struct Entry {
     qint64 seq = 0;
     QString time; // local time with its offset: "2026-12-14 21:05:09 +08:00"
     QString operatorName;
+    QString accountNumber; // "" in entries written before entries named it, or before a login
     QString host;
     QString osUser;
     Event event = Event::LoginSucceeded;
@@ -148,8 +156,9 @@ struct Entry {
 // days, both ends included.
 struct Filter {
     QDate from, to;
-    QString operatorName; // equal, without regard to letter case
-    QString recordNumber; // equal
+    QString operatorName;  // equal, without regard to letter case
+    QString accountNumber; // equal
+    QString recordNumber;  // equal
     std::optional<Event> event;
 };
 

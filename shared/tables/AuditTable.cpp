@@ -61,11 +61,42 @@ QStringList createStatements(Engine e)
 namespace
 {
 
+bool hasAccountColumn(Connection &c)
+{
+    if (c.engine() == Engine::PostgreSQL)
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+                                       " AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)"),
+                        {tbl::AuditLog, col::I_YuanGongID}) > 0;
+    for (const Row &r : c.query(QStringLiteral("PRAGMA table_info(%1)").arg(tbl::AuditLog)))
+        if (r.text(QStringLiteral("name")).compare(col::I_YuanGongID, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList accountStatements(Connection &c)
+{
+    QStringList out;
+    const QString textC = c.engine() == Engine::PostgreSQL ? QStringLiteral("TEXT COLLATE \"C\"") : QStringLiteral("TEXT");
+    if (!hasAccountColumn(c))
+        out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT ''").arg(tbl::AuditLog, col::I_YuanGongID, textC);
+    // The account filter, like the operator's, reads its newest entries
+    // straight from its index, the other filters riding along.
+    out << QStringLiteral("CREATE INDEX IF NOT EXISTS IdxAuditAccount ON %1 (%2, %3, %4, %5)")
+               .arg(tbl::AuditLog, col::I_YuanGongID, col::Seq, col::I_ShiJian, col::T_ShiJian);
+    return out;
+}
+
+namespace
+{
+
 QString selectAll()
 {
-    return QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9, %10 FROM %11")
-        .arg(col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu, col::I_ShiJian, col::I_BianBho,
-             col::I_DangAnID, col::C_XiangQing, col::V_Hash, tbl::AuditLog);
+    return QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11 FROM %12")
+        .arg(col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::I_YuanGongID, col::C_JiQi, col::C_XiTongYongHu, col::I_ShiJian,
+             col::I_BianBho, col::I_DangAnID, col::C_XiangQing, col::V_Hash)
+        .arg(tbl::AuditLog);
 }
 
 QString whereOf(Engine e, const Conditions &w, Params *p)
@@ -82,6 +113,10 @@ QString whereOf(Engine e, const Conditions &w, Params *p)
     if (!w.operatorName.isEmpty()) {
         parts << operatorEquals(e);
         *p << w.operatorName;
+    }
+    if (!w.accountNumber.isEmpty()) {
+        parts << col::I_YuanGongID + QStringLiteral(" = ?");
+        *p << w.accountNumber;
     }
     if (!w.recordNumber.isEmpty()) {
         parts << col::I_BianBho + QStringLiteral(" = ?");
@@ -108,10 +143,12 @@ Tail last(Connection &c)
 
 void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash)
 {
-    c.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-               .arg(tbl::AuditLog, col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu, col::I_ShiJian,
-                    col::I_BianBho, col::I_DangAnID, col::C_XiangQing, col::V_Hash),
-           {seq, v.time, v.operatorName, v.host, v.osUser, v.event, v.recordNumber, v.recordId, v.detail, hash});
+    c.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+               .arg(tbl::AuditLog, col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::I_YuanGongID, col::C_JiQi,
+                    col::C_XiTongYongHu, col::I_ShiJian, col::I_BianBho, col::I_DangAnID, col::C_XiangQing)
+               .arg(col::V_Hash),
+           {seq, v.time, v.operatorName, v.accountNumber, v.host, v.osUser, v.event, v.recordNumber, v.recordId, v.detail, hash});
 }
 
 qint64 count(Connection &c, const Conditions &w)

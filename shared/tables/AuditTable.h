@@ -13,8 +13,11 @@ namespace velmo::AuditTable
 namespace col
 {
 inline const QString Seq = QStringLiteral("Seq");
-inline const QString T_ShiJian = QStringLiteral("T_ShiJian");           // local time with its offset
-inline const QString C_CaoZuoYuan = QStringLiteral("C_CaoZuoYuan");     // login name
+inline const QString T_ShiJian = QStringLiteral("T_ShiJian");       // local time with its offset
+inline const QString C_CaoZuoYuan = QStringLiteral("C_CaoZuoYuan"); // login name
+// The account's number (table 003's I_YuanGongID), "" where no account acted
+// (before a login) and in entries written before accounts had numbers here.
+inline const QString I_YuanGongID = QStringLiteral("I_YuanGongID");
 inline const QString C_JiQi = QStringLiteral("C_JiQi");                 // the desk's host name
 inline const QString C_XiTongYongHu = QStringLiteral("C_XiTongYongHu"); // the desk's OS login
 inline const QString I_ShiJian = QStringLiteral("I_ShiJian");           // the event code
@@ -28,11 +31,17 @@ inline const QString V_Hash = QStringLiteral("V_Hash");
 
 // The table and its indexes (schema version 5).
 QStringList createStatements(Engine e);
+// Schema version 8: the account number column (empty in the rows already
+// there; left as it is where the table has it already) and its index. Every
+// database, new or old, reaches version 8 through this, so the table is the
+// same everywhere.
+QStringList accountStatements(Connection &c);
 
 // One entry's stored values (Seq and Hash aside, which the writer adds).
 struct Values {
     QString time;
     QString operatorName;
+    QString accountNumber; // "" in entries written before accounts had numbers here
     QString host;
     QString osUser;
     int event = 0;
@@ -54,7 +63,8 @@ void insert(Connection &c, qint64 seq, const Values &v, const QByteArray &hash);
 struct Conditions {
     QString fromTime;
     QString beforeTime;
-    QString operatorName; // equal without regard to letter case
+    QString operatorName;  // equal without regard to letter case
+    QString accountNumber; // equal
     QString recordNumber;
     int event = 0;
 };

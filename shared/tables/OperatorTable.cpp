@@ -178,7 +178,10 @@ Refusal create(Connection &c, const Fields &given, qint64 *rowKey, QString *numb
         if (!f.contains(col::I_GengGaiMiMa))
             f.insert(col::I_GengGaiMiMa, kNo);
         const qint64 key = insertFields(c, tbl::Operator, f, columns(), col::RowKey);
-        audit::append(c, audit::Event::OperatorAdded, {}, f.value(col::C_XingMing).toString());
+        // The number names the account for good; the login name may change.
+        audit::append(
+            c, audit::Event::OperatorAdded, {},
+            QStringLiteral("%1 %2（%3）").arg(n, f.value(col::C_XingMing).toString(), f.value(col::C_JueSe).toString()));
         if (rowKey)
             *rowKey = key;
         if (number)
@@ -228,9 +231,9 @@ Refusal modify(Connection &c, qint64 rowKey, const Fields &f, Change why)
             const QStringList changed = audit::changedLabels(stored, f, columnLabels(), secrets);
             if (why == Change::NewPassword || !changed.isEmpty() || (oldRole == newRole && oldOff == newOff))
                 audit::append(c, audit::Event::OperatorChanged, {},
-                              QStringLiteral("%1：%2").arg(stored.text(col::C_XingMing), audit::changeText(changed)));
+                              QStringLiteral("%1：%2").arg(who, audit::changeText(changed)));
         } else if (why == Change::PasswordReset) {
-            audit::append(c, audit::Event::PasswordResetByPhrase, {}, stored.text(col::C_XingMing));
+            audit::append(c, audit::Event::PasswordResetByPhrase, {}, who);
         } else if (why == Change::AdminReset) {
             audit::append(c, audit::Event::PasswordResetByAdmin, {}, who);
         }

@@ -108,6 +108,21 @@ Row first(Connection &c, const QString &jobKey, bool *found)
     return c.first(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RowKey LIMIT 1").arg(tbl::TempRecord, where), p, found);
 }
 
+QString accountOfJob(Connection *c, const QString &jobKey) noexcept
+{
+    if (!c)
+        return {};
+    try {
+        bool found = false;
+        const Row r = first(*c, jobKey, &found);
+        return found ? r.text(col::I_YuanGongID).trimmed() : QString();
+    } catch (const std::exception &e) {
+        qWarning("The account of job %s cannot be read: %s", qPrintable(jobKey), e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
 Row byNumber(Connection &c, const QString &jobKey, const QString &number, bool *found)
 {
     Params p;

@@ -42,6 +42,10 @@ struct Entry {
 };
 QList<Entry> entries(Connection &c, const QString &jobKey);   // the job's rows, in order
 Row first(Connection &c, const QString &jobKey, bool *found); // the job's first row, whatever its number
+// The account the job's rows were written for (its first row's); empty when
+// the job has no rows or they name none, when `c` is null or when the table
+// cannot be read (the job then fails on its own, saying why).
+QString accountOfJob(Connection *c, const QString &jobKey) noexcept;
 // The job's first row with that number (compared as given; callers trim).
 Row byNumber(Connection &c, const QString &jobKey, const QString &number, bool *found);
 // Removes the rows of one job (a key is needed: rows without one are left).

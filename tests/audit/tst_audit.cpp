@@ -198,14 +198,14 @@ Q_DECLARE_METATYPE(QList<Expected>)
 
 void TstAudit::init()
 {
-    audit::setActor(QStringLiteral("李老师"));
+    audit::setActor(QString(), QStringLiteral("李老师"));
     audit::setEnabled(true);
 }
 
 void TstAudit::cleanup()
 {
     Clock::setFixed(QDateTime());
-    audit::setActor(QString());
+    audit::setActor(QString(), QString());
 }
 
 void TstAudit::tableWritesLeaveTheirEntries_data()
@@ -238,12 +238,12 @@ void TstAudit::tableWritesLeaveTheirEntries_data()
     QTest::newRow("category deleted") << Action::DeleteCategory
                                       << QList<Expected>{{Event::CategoryDeleted, QString(), QStringLiteral("学业压力")}};
     QTest::newRow("operator added") << Action::AddOperator
-                                    << QList<Expected>{{Event::OperatorAdded, QString(), QStringLiteral("王老师")}};
+                                    << QList<Expected>{{Event::OperatorAdded, QString(), QStringLiteral("CZ002 王老师（前台）")}};
     QTest::newRow("operator changed: password named, never shown")
         << Action::ChangeOperator
-        << QList<Expected>{{Event::OperatorChanged, QString(), QStringLiteral("李老师：密码已更改、联系方式")}};
+        << QList<Expected>{{Event::OperatorChanged, QString(), QStringLiteral("CZ001 李老师：密码已更改、联系方式")}};
     QTest::newRow("password reset with the recovery phrase")
-        << Action::ResetPassword << QList<Expected>{{Event::PasswordResetByPhrase, QString(), QStringLiteral("李老师")}};
+        << Action::ResetPassword << QList<Expected>{{Event::PasswordResetByPhrase, QString(), QStringLiteral("CZ001 李老师")}};
     QTest::newRow("old secret rehashed at login") << Action::RehashSecrets << QList<Expected>{};
     QTest::newRow("company changed") << Action::ChangeCompany
                                      << QList<Expected>{{Event::CompanyChanged, QString(), QStringLiteral("公司电话")}};
@@ -360,23 +360,35 @@ void TstAudit::windowQueriesFilterNewestFirst()
     TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    // Three days, two operators, two records, several events.
+    // Three days, two accounts, two records, several events.
     struct Made {
         QDate day;
+        const char *account;
         const char *who;
         Event event;
         const char *number;
     };
     const Made made[] = {
-        {QDate(2026, 12, 1), "李老师", Event::LoginSucceeded, ""}, {QDate(2026, 12, 1), "李老师", Event::RecordViewed, "A1"},
-        {QDate(2026, 12, 2), "王老师", Event::LoginSucceeded, ""}, {QDate(2026, 12, 2), "王老师", Event::RecordPrinted, "A1"},
-        {QDate(2026, 12, 2), "王老师", Event::RecordViewed, "B2"}, {QDate(2026, 12, 3), "李老师", Event::RecordViewed, "B2"},
-        {QDate(2026, 12, 3), "李老师", Event::ProgramLeft, ""},
+        {QDate(2026, 12, 1), "CZ002", "李老师", Event::LoginSucceeded, ""},
+        {QDate(2026, 12, 1), "CZ002", "李老师", Event::RecordViewed, "A1"},
+        {QDate(2026, 12, 2), "CZ003", "王老师", Event::LoginSucceeded, ""},
+        {QDate(2026, 12, 2), "CZ003", "王老师", Event::RecordPrinted, "A1"},
+        {QDate(2026, 12, 2), "CZ003", "王老师", Event::RecordViewed, "B2"},
+        {QDate(2026, 12, 3), "CZ002", "李老师", Event::RecordViewed, "B2"},
+        {QDate(2026, 12, 3), "CZ002", "李老师", Event::ProgramLeft, ""},
     };
     for (const Made &m : made) {
         Clock::setFixed(QDateTime(m.day, QTime(23, 59, 59)));
-        audit::setActor(QString::fromUtf8(m.who));
+        audit::setActor(QString::fromUtf8(m.account), QString::fromUtf8(m.who));
         audit::record(*c, m.event, QString::fromUtf8(m.number));
+    }
+    // Each entry names the account by number and name.
+    const QList<audit::Entry> all = audit::page(*c, {}, 0, 100);
+    QCOMPARE(all.size(), 7);
+    for (const audit::Entry &e : all) {
+        const Made &m = made[e.seq - 1];
+        QCOMPARE(e.accountNumber, QString::fromUtf8(m.account));
+        QCOMPARE(e.operatorName, QString::fromUtf8(m.who));
     }
     // The entries a page shows; the count agrees with a page holding all.
     const auto seqs = [&](const audit::Filter &f, qint64 offset = 0, int limit = 100) {
@@ -394,6 +406,15 @@ void TstAudit::windowQueriesFilterNewestFirst()
     f.operatorName = QStringLiteral("王老师");
     QCOMPARE(seqs(f), (QList<qint64>{5, 4, 3}));
     QCOMPARE(audit::count(*c, f), 3);
+    f = {};
+    f.accountNumber = QStringLiteral("CZ003");
+    QCOMPARE(seqs(f), (QList<qint64>{5, 4, 3}));
+    QCOMPARE(audit::count(*c, f), 3);
+    f.event = Event::RecordViewed;
+    QCOMPARE(seqs(f), (QList<qint64>{5}));
+    f.accountNumber = QStringLiteral("CZ009");
+    QCOMPARE(seqs(f), QList<qint64>{});
+    QCOMPARE(audit::count(*c, f), 0);
     f = {};
     f.recordNumber = QStringLiteral("B2");
     QCOMPARE(seqs(f), (QList<qint64>{6, 5}));
@@ -420,7 +441,9 @@ void TstAudit::windowQueriesFilterNewestFirst()
             out << e.seq;
         return out;
     };
-    for (const audit::Filter &g : {audit::Filter{}, f}) {
+    audit::Filter byAccount;
+    byAccount.accountNumber = QStringLiteral("CZ002");
+    for (const audit::Filter &g : {audit::Filter{}, f, byAccount}) {
         const qint64 total = audit::count(*c, g);
         for (qint64 offset = 0; offset <= total; ++offset) {
             const QList<qint64> expected = seqs(g, offset, 3);
@@ -433,13 +456,21 @@ void TstAudit::windowQueriesFilterNewestFirst()
         }
     }
     // Login names compare without regard to letter case, as at the login.
-    audit::setActor(QStringLiteral("Anna"));
+    audit::setActor(QString(), QStringLiteral("Anna"));
     audit::record(*c, Event::LoginSucceeded);
     f = {};
     f.operatorName = QStringLiteral("ANNA");
     QCOMPARE(seqs(f), (QList<qint64>{8}));
     f.event = Event::LoginSucceeded;
     QCOMPARE(seqs(f), (QList<qint64>{8}));
+    // An entry without an account (before any login) is no account's.
+    audit::setActor(QString(), QString());
+    audit::record(*c, Event::LoginRefused);
+    // The number finds an account's entries under any login name it had.
+    audit::setActor(QStringLiteral("CZ002"), QStringLiteral("李医生"));
+    audit::record(*c, Event::LoginSucceeded);
+    QCOMPARE(seqs(byAccount), (QList<qint64>{10, 7, 6, 2, 1}));
+    QCOMPARE(audit::count(*c, byAccount), 5);
 }
 
 void TstAudit::verificationFindsHandMadeChanges_data()

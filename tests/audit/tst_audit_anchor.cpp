@@ -12,7 +12,9 @@
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/RecordTable.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -39,6 +41,8 @@ class TstAuditAnchor : public QObject
     void restoredLogIsNotTakenForTampering();
     void keyedChainFindsRecomputation_data();
     void keyedChainFindsRecomputation();
+    void entriesFromBeforeAccountNumbersStillVerify_data();
+    void entriesFromBeforeAccountNumbersStillVerify();
     void backupEntryWaitsForACompetingWriter();
     void backupEntryGivesUpWhenTheLockIsKept();
 };
@@ -118,6 +122,32 @@ void forgeEntry(Connection &c)
     v.event = int(Event::RecordViewed);
     v.recordNumber = QStringLiteral("2017121501");
     AuditTable::insert(c, t.seq + 1, v, audit::chainHash(audit::linkOf(t.hash), t.seq + 1, v));
+}
+
+// How the programs of schema version 7 hashed an entry, written out here
+// on its own: the fields length-prefixed, no account number among them;
+// with a key, the MAC under its own tag and the link over the content and
+// the MAC. Chains and backups' notes written then must verify as they are.
+QByteArray olderField(const QByteArray &bytes)
+{
+    return QByteArray::number(bytes.size()) + ':' + bytes + ',';
+}
+
+QByteArray olderContent(const QByteArray &tag, const QByteArray &previous, qint64 seq, const AuditTable::Values &v)
+{
+    return olderField(tag) + olderField(previous) + olderField(QByteArray::number(seq)) + olderField(v.time.toUtf8()) +
+           olderField(v.operatorName.toUtf8()) + olderField(v.host.toUtf8()) + olderField(v.osUser.toUtf8()) +
+           olderField(QByteArray::number(v.event)) + olderField(v.recordNumber.toUtf8()) +
+           olderField(QByteArray::number(v.recordId)) + olderField(v.detail.toUtf8());
+}
+
+QByteArray olderHash(const QByteArray &key, const QByteArray &previous, qint64 seq, const AuditTable::Values &v)
+{
+    if (key.isEmpty())
+        return QCryptographicHash::hash(olderContent("VelmoAudit1", previous, seq, v), QCryptographicHash::Sha256);
+    const QByteArray content = olderContent("VelmoAudit2", previous, seq, v);
+    const QByteArray mac = QMessageAuthenticationCode::hash(content, key, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(content + olderField(mac), QCryptographicHash::Sha256) + mac;
 }
 
 QString minuteOf(const backup::Entry &e)
@@ -351,6 +381,99 @@ class CompetingWriter
 };
 
 } // namespace
+
+void TstAuditAnchor::entriesFromBeforeAccountNumbersStillVerify_data()
+{
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("without a key") << false;
+    QTest::newRow("with the installation's key") << true;
+}
+
+void TstAuditAnchor::entriesFromBeforeAccountNumbersStillVerify()
+{
+    QFETCH(bool, keyed);
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    QTemporaryDir dir;
+    auto c = db.connect();
+    ensureSchema(*c, 7); // the last version whose entries named no account number
+    const QByteArray key = keyed ? kKey : QByteArray();
+    useKey(dir, key);
+    // Entries 1 to 4 as the programs of that version wrote them.
+    QByteArray previous;
+    for (qint64 seq = 1; seq <= 4; ++seq) {
+        AuditTable::Values v;
+        v.time = QStringLiteral("2026-12-15 10:0%1:00 +08:00").arg(seq);
+        v.operatorName = QStringLiteral("王老师");
+        v.host = QStringLiteral("desk");
+        v.osUser = QStringLiteral("user");
+        v.event = int(seq == 1 ? Event::LoginSucceeded : Event::RecordViewed);
+        v.recordNumber = seq == 1 ? QString() : QStringLiteral("2017121501");
+        v.detail = QStringLiteral("条目 %1").arg(seq);
+        const QByteArray hash = olderHash(key, previous, seq, v);
+        c->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(tbl::AuditLog, col::Seq, col::T_ShiJian, col::C_CaoZuoYuan, col::C_JiQi, col::C_XiTongYongHu,
+                         col::I_ShiJian, col::I_BianBho, col::I_DangAnID, col::C_XiangQing, col::V_Hash),
+                {seq, v.time, v.operatorName, v.host, v.osUser, v.event, v.recordNumber, v.recordId, v.detail, hash});
+        previous = hash.left(32);
+    }
+    // A backup made then: its note holds entry 4's hash as it was written.
+    setMinute(5);
+    backup::Settings s;
+    s.folder = dir.filePath(QStringLiteral("Backup"));
+    const backup::Entry made = backup::makeBackup(db.dbSettings(), s, backup::Kind::Manual);
+    QCOMPARE(made.anchor.head.seq, 4);
+
+    // The upgrade gives the log its account column, empty in the old entries.
+    ensureSchema(*c);
+    audit::Verification v = audit::verify(*c);
+    QVERIFY2(v.intact, qPrintable(v.message));
+    QCOMPARE(v.checked, 4);
+    // New entries name the account; one written before a login names none.
+    setMinute(10);
+    audit::setActor(QStringLiteral("CZ002"), QStringLiteral("王老师"));
+    audit::record(*c, Event::LoginSucceeded);
+    audit::record(*c, Event::RecordViewed, QStringLiteral("2017121501"));
+    audit::setActor(QString(), QString());
+    audit::record(*c, Event::LoginRefused, {}, QStringLiteral("李老师"));
+    audit::setActor(QStringLiteral("CZ003"), QStringLiteral("李老师"));
+    audit::record(*c, Event::LoginSucceeded);
+    audit::setActor(QString(), QString());
+    QStringList accounts;
+    for (const audit::Entry &e : audit::page(*c, {}, 0, 10))
+        accounts.prepend(e.accountNumber.isEmpty() ? e.operatorName : e.accountNumber + QLatin1Char(' ') + e.operatorName);
+    QCOMPARE(accounts, (QStringList{QStringLiteral("王老师"), QStringLiteral("王老师"), QStringLiteral("王老师"),
+                                    QStringLiteral("王老师"), QStringLiteral("CZ002 王老师"), QStringLiteral("CZ002 王老师"),
+                                    QString(), QStringLiteral("CZ003 李老师")}));
+    const QList<audit::Witness> witnesses = audit::witnessesOf(db.dbSettings(), s.folder);
+    QCOMPARE(witnesses.size(), 1);
+    v = audit::verify(*c, witnesses);
+    QVERIFY2(v.intact, qPrintable(v.message));
+    QCOMPARE(v.checked, 8);
+    QCOMPARE(v.witnessesCompared, 1);
+    QCOMPARE(v.keyed, keyed ? 8 : 0);
+
+    // Whichever entry's number is changed, added or removed by hand, the
+    // chain breaks there; put back, it holds again.
+    const struct {
+        qint64 seq;
+        const char *number;
+    } tampered[] = {{5, "CZ003"}, {6, ""}, {8, "CZ002"}, {2, "CZ002"}, {7, "CZ001"}};
+    for (const auto &t : tampered) {
+        const QString stored =
+            c->first(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(col::I_YuanGongID, tbl::AuditLog, col::Seq), {t.seq})
+                .text(col::I_YuanGongID);
+        const QString update =
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(tbl::AuditLog, col::I_YuanGongID, col::Seq);
+        c->exec(update, {QString::fromUtf8(t.number), t.seq});
+        v = audit::verify(*c, witnesses);
+        QVERIFY2(!v.intact, qPrintable(QStringLiteral("entry %1").arg(t.seq)));
+        QCOMPARE(v.firstBrokenSeq, t.seq);
+        QVERIFY2(v.message.startsWith(QStringLiteral("日志不完整：第%1条").arg(t.seq)), qPrintable(v.message));
+        c->exec(update, {stored, t.seq});
+        QVERIFY(audit::verify(*c, witnesses).intact);
+    }
+}
 
 void TstAuditAnchor::backupEntryWaitsForACompetingWriter()
 {

@@ -2,6 +2,7 @@
 // through the real windows: the login window, the main window's way out, the
 // records window with its detail editor and its print hand-over, and the
 // backup window. A table of actions and the entries they must leave.
+#include "audit/LogViewRules.h"
 #include "audit/YCaoZuoRiZhi.h"
 #include "common/TestSupport.h"
 #include "operators/Passwords.h"
@@ -58,7 +59,8 @@ class TstAuditClient : public QObject
     int m_programEnds = 0;
 
     // The entries written since `afterSeq`, oldest first, one line each:
-    // event|operator|number|detail|id ("id" when it is the stored record's).
+    // event|account|number|detail|id ("id" when it is the stored record's), the
+    // account as the log window shows it ("CZ001 admin", or a name alone).
     QStringList entriesAfter(qint64 afterSeq)
     {
         QStringList out;
@@ -68,7 +70,7 @@ class TstAuditClient : public QObject
             if (it->seq <= afterSeq)
                 continue;
             const QString id = it->recordId == m_recordId && m_recordId ? QStringLiteral("id") : QString::number(it->recordId);
-            out << QStringList{audit::eventText(it->event), it->operatorName, it->recordNumber, it->detail, id}.join(
+            out << QStringList{audit::eventText(it->event), logview::accountText(*it), it->recordNumber, it->detail, id}.join(
                 QLatin1Char('|'));
         }
         return out;
@@ -126,7 +128,7 @@ class TstAuditClient : public QObject
         VELMO_REQUIRE_DB(*m_db);
         m_db->installDataModule();
         Clock::setFixed(QDateTime(QDate(2017, 8, 18), QTime(14, 5, 9)));
-        audit::setActor(QString());
+        audit::setActor(QString(), QString());
         OperatorTable::insert(db(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
                                      {QStringLiteral("C_XingMing"), QStringLiteral("admin")},
                                      {QStringLiteral("C_MiMa"), Passwords::hash(kPassword)},
@@ -163,7 +165,7 @@ class TstAuditClient : public QObject
         velmo::test::resetShellHooks();
         handoff::resetGeneratorTracking();
         Clock::setFixed(QDateTime());
-        audit::setActor(QString());
+        audit::setActor(QString(), QString());
         m_db.reset();
         QDir::setCurrent(m_home.path());
         m_cwd.reset();
@@ -174,15 +176,16 @@ class TstAuditClient : public QObject
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("entries");
         const QString n = kNumber;
-        QTest::newRow("login") << "login" << QStringList{QStringLiteral("登录|admin||版本 %1|0").arg(velmo::programVersion())};
+        QTest::newRow("login") << "login"
+                               << QStringList{QStringLiteral("登录|CZ001 admin||版本 %1|0").arg(velmo::programVersion())};
         QTest::newRow("login refused, the name typed and never the password")
             << "refused" << QStringList{QStringLiteral("登录被拒|||用户名：admin|0")};
         QTest::newRow("forced exit after three failures")
             << "lockout" << QStringList{QStringLiteral("三次登录失败退出|||用户名：admin|0")};
         QTest::newRow("password reset by recovery phrase, then the login")
             << "reset"
-            << QStringList{QStringLiteral("找回密码|||admin|0"),
-                           QStringLiteral("登录|admin||版本 %1|0").arg(velmo::programVersion())};
+            << QStringList{QStringLiteral("找回密码|||CZ001 admin|0"),
+                           QStringLiteral("登录|CZ001 admin||版本 %1|0").arg(velmo::programVersion())};
         QTest::newRow("leaving the program") << "exit" << QStringList{QStringLiteral("退出程序|王老师|||0")};
         QTest::newRow("查看档案") << "view" << QStringList{QStringLiteral("查看档案|王老师|%1|第 1 页|id").arg(n)};
         QTest::newRow("修改档案") << "modify" << QStringList{QStringLiteral("修改档案|王老师|%1|第 1 页|id").arg(n)};
@@ -214,7 +217,7 @@ class TstAuditClient : public QObject
         QFETCH(QStringList, entries);
         if (action != QLatin1String("login") && action != QLatin1String("refused") && action != QLatin1String("lockout") &&
             action != QLatin1String("reset"))
-            audit::setActor(kCounsellor);
+            audit::setActor(QString(), kCounsellor);
         const qint64 before = lastSeq();
 
         if (action == QLatin1String("login")) {
@@ -222,6 +225,7 @@ class TstAuditClient : public QObject
             clickLogin(w.get());
             QCOMPARE(w->result(), int(QDialog::Accepted));
             QCOMPARE(audit::actor(), QStringLiteral("admin"));
+            QCOMPARE(audit::actorNumber(), QStringLiteral("CZ001"));
         } else if (action == QLatin1String("refused")) {
             auto w = loginWith(QStringLiteral(" admin "), QStringLiteral("wrong-秘密"));
             clickLogin(w.get());

@@ -1,6 +1,6 @@
 // The log window and the record's access view, through the real windows:
 // newest first, paged with the record list's pager, filtered by date range,
-// operator, record number and event; the verification with its progress
+// account, operator, record number and event; the verification with its progress
 // bar, intact and broken; and the 访问记录 view of one record.
 #include "audit/LogPager.h"
 #include "audit/LogViewRules.h"
@@ -41,13 +41,17 @@ namespace
 const QString kNumber = QStringLiteral("2017081801");
 const QString kOther = QStringLiteral("2017081802");
 
-// 45 entries over 9 days from 2017-08-01, five a day; operators take turns,
-// every third entry is about record kNumber and is a view, the rest logins.
+// 45 entries over 9 days from 2017-08-01, five a day; the accounts CZ001
+// (admin) and CZ002 (王老师) take turns, every third entry is about record
+// kNumber and is a view, the rest logins.
 void fillLog(Connection &c)
 {
     for (int i = 0; i < 45; ++i) {
         Clock::setFixed(QDateTime(QDate(2017, 8, 1).addDays(i / 5), QTime(9, i % 5, 0)));
-        audit::setActor(i % 2 ? QStringLiteral("王老师") : QStringLiteral("admin"));
+        if (i % 2)
+            audit::setActor(QStringLiteral("CZ002"), QStringLiteral("王老师"));
+        else
+            audit::setActor(QStringLiteral("CZ001"), QStringLiteral("admin"));
         if (i % 3 == 0)
             audit::record(c, audit::Event::RecordViewed, kNumber, QStringLiteral("第 1 页"));
         else
@@ -106,7 +110,7 @@ class TstAuditWindow : public QObject
         velmo::test::cancelModalActions();
         m_msgs.reset();
         Clock::setFixed(QDateTime());
-        audit::setActor(QString());
+        audit::setActor(QString(), QString());
         InstallSettings::setCurrent(InstallSettings());
         m_db.reset();
     }
@@ -223,6 +227,79 @@ class TstAuditWindow : public QObject
         QCOMPARE(w.Pager->total(), 45);
     }
 
+    void accountFilter_data()
+    {
+        QTest::addColumn<QString>("account"); // the drop-down's text
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("newest"); // detail of the top row
+        QTest::addColumn<QString>("shown");  // its account column
+        QTest::newRow("all accounts") << "全部"
+                                      << "全部" << 45 << "条目 45"
+                                      << "CZ001 admin";
+        QTest::newRow("one account") << "CZ002 王老师"
+                                     << "全部" << 22 << "条目 44"
+                                     << "CZ002 王老师";
+        QTest::newRow("the other, whatever its name now") << "CZ001 测试管理员"
+                                                          << "全部" << 23 << "条目 45"
+                                                          << "CZ001 admin";
+        QTest::newRow("an account and an event") << "CZ002 王老师"
+                                                 << "查看档案" << 7 << "第 1 页"
+                                                 << "CZ002 王老师";
+        QTest::newRow("a disabled account without entries") << "CZ003 赵老师（已停用）"
+                                                            << "全部" << 0 << ""
+                                                            << "";
+    }
+    void accountFilter()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, event);
+        QFETCH(int, count);
+        QFETCH(QString, newest);
+        QFETCH(QString, shown);
+        // Two more accounts of table 003 beside the administrator, one disabled.
+        const QString add = QStringLiteral("INSERT INTO %1 (I_YuanGongID, C_XingMing, C_JueSe, I_TingYong, I_GengGaiMiMa)"
+                                           " VALUES (?, ?, '咨询师', ?, '0')")
+                                .arg(tbl::Operator);
+        db().exec(add, {QStringLiteral("CZ002"), QStringLiteral("王老师"), QStringLiteral("0")});
+        db().exec(add, {QStringLiteral("CZ003"), QStringLiteral("赵老师"), QStringLiteral("1")});
+        fillLog(db());
+        THCaoZuoRiZhi w;
+        w.show();
+        auto *accounts = get<QComboBox>(&w, "ZhangHu");
+        QStringList offered;
+        for (int i = 0; i < accounts->count(); ++i)
+            offered << accounts->itemText(i);
+        QCOMPARE(offered, (QStringList{QStringLiteral("全部"), QStringLiteral("CZ001 测试管理员"), QStringLiteral("CZ002 王老师"),
+                                       QStringLiteral("CZ003 赵老师（已停用）")}));
+        accounts->setCurrentIndex(accounts->findText(account));
+        QVERIFY(accounts->currentIndex() >= 0);
+        auto *events = get<QComboBox>(&w, "ShiJian");
+        events->setCurrentIndex(events->findText(event));
+        get<QPushButton>(&w, "ChaXun")->click();
+        QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('/'))));
+        QCOMPARE(w.Pager->total(), count);
+        QCOMPARE(w.ListView1->topLevelItemCount(), qMin(count, 30));
+        if (count) {
+            QCOMPARE(w.ListView1->headerItem()->text(1), QStringLiteral("账户"));
+            QCOMPARE(w.ListView1->topLevelItem(0)->text(5), newest);
+            QCOMPARE(w.ListView1->topLevelItem(0)->text(1), shown);
+        }
+        // Every row shown is the chosen account's.
+        for (int i = 0; account != QStringLiteral("全部") && i < w.ListView1->topLevelItemCount(); ++i)
+            QVERIFY(w.ListView1->topLevelItem(i)->text(1).startsWith(account.left(5)));
+        // The pages after the first keep the filter.
+        if (count > 30) {
+            get<QPushButton>(&w, "BtnXiaYiYe")->click();
+            QCOMPARE(w.ListView1->topLevelItemCount(), count - 30);
+        }
+
+        // "重置" shows every account's entries again.
+        get<QPushButton>(&w, "ChongZhi")->click();
+        QCOMPARE(accounts->currentText(), QStringLiteral("全部"));
+        QCOMPARE(w.Pager->total(), 45);
+    }
+
     void aDateRangeBackwardsIsRefused()
     {
         fillLog(db());
@@ -298,7 +375,7 @@ class TstAuditWindow : public QObject
         const qint64 id = RecordTable::byNumber(db(), kNumber, nullptr).integer(QStringLiteral("ID"));
         const qint64 otherId = RecordTable::byNumber(db(), kOther, nullptr).integer(QStringLiteral("ID"));
         Clock::setFixed(QDateTime(QDate(2017, 8, 20), QTime(10, 0, 0)));
-        audit::setActor(QStringLiteral("王老师"));
+        audit::setActor(QStringLiteral("CZ002"), QStringLiteral("王老师"));
         audit::record(db(), audit::Event::RecordPrinted, kNumber, QStringLiteral("任务 003"), id);
         audit::record(db(), audit::Event::RecordViewed, kOther, QStringLiteral("第 1 页"), otherId);
 
@@ -308,7 +385,7 @@ class TstAuditWindow : public QObject
         for (int i = 0; i < rec.ListView1->topLevelItemCount(); ++i)
             if (rec.ListView1->topLevelItem(i)->text(2).trimmed() == kNumber)
                 rec.ListView1->setCurrentItem(rec.ListView1->topLevelItem(i));
-        audit::setActor(QStringLiteral("admin"));
+        audit::setActor(QStringLiteral("CZ001"), QStringLiteral("admin"));
         rec.ToolButton5->click();
         rec.PageControl1->SpeedButton34Click();
 
@@ -330,7 +407,9 @@ class TstAuditWindow : public QObject
         get<QToolButton>(rec.PageControl1, "FangWenJiLu")->click();
         // This record's entries only, newest first; the other record's view is not among them.
         QCOMPARE(events, (QStringList{QStringLiteral("显示页面"), QStringLiteral("查看档案"), QStringLiteral("打印")}));
-        QCOMPARE(operators, (QStringList{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("王老师")}));
+        // Each names its account by number and name.
+        QCOMPARE(operators,
+                 (QStringList{QStringLiteral("CZ001 admin"), QStringLiteral("CZ001 admin"), QStringLiteral("CZ002 王老师")}));
         QCOMPARE(details, (QStringList{QStringLiteral("第 2 页"), QStringLiteral("第 1 页"), QStringLiteral("任务 003")}));
         QVERIFY(caption.contains(kNumber));
     }

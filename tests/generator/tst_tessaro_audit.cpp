@@ -70,7 +70,7 @@ class TstTessaroAudit : public QObject
         settings.officeProgram = QStringLiteral("none"); // printing through the page renderer
         settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
         velmo::InstallSettings::setCurrent(settings);
-        velmo::audit::setActor(QString());
+        velmo::audit::setActor(QString(), QString());
     }
     void cleanup()
     {
@@ -80,7 +80,7 @@ class TstTessaroAudit : public QObject
         velmo::test::resetShellHooks();
         m_msgs.reset();
         velmo::InstallSettings::setCurrent(velmo::InstallSettings());
-        velmo::audit::setActor(QString());
+        velmo::audit::setActor(QString(), QString());
         m_ws.reset();
         m_db.reset();
     }
@@ -155,6 +155,31 @@ class TstTessaroAudit : public QObject
         HTessaro = m_win;
         m_win->Timer1Timer();
         QCOMPARE(entries(), expected);
+    }
+
+    // The job's rows of table 008 name the account they were written for:
+    // every entry of the job names it beside the operator.
+    void theJobsEntriesNameItsAccount()
+    {
+        velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
+        const QString job = velmo::TempRecordTable::newJobKey();
+        velmo::TempRecordTable::append(velmo::db(), fieldsOf(sampleFields()), job, QStringLiteral("CZ002"));
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("GongNeng"), QStringLiteral("004"));
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("ShuJuID"), QStringLiteral("2024031502"));
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("RenWuID"), job);
+        velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("admin"));
+        m_before = velmo::audit::count(velmo::db(), {});
+        m_win = new THTessaro;
+        HTessaro = m_win;
+        m_win->Timer1Timer();
+        QStringList accounts;
+        for (const velmo::audit::Entry &e : velmo::audit::page(velmo::db(), {}, 0, 100))
+            if (e.seq > m_before)
+                accounts << e.accountNumber + QLatin1Char(' ') + e.operatorName;
+        QCOMPARE(accounts, (QStringList{QStringLiteral("CZ002 admin"), QStringLiteral("CZ002 admin")}));
+        velmo::audit::Filter f;
+        f.accountNumber = QStringLiteral("CZ002");
+        QCOMPARE(velmo::audit::count(velmo::db(), f), 2);
     }
 
     void aJobThatFailsSaysWhy()
