@@ -138,6 +138,17 @@ void migrationTo8(Connection &c)
                .arg(tbl::Record, tbl::Operator));
 }
 
+// Version 10, PostgreSQL: the keyword index keeps every bigram at its places,
+// so that a keyword of Chinese characters or digits is found as a phrase, with
+// no text read again; built again for the records already there (unless this
+// same migration built it a moment ago). SQLite's indexes stay as they are.
+// (Version 9 belongs to another change.)
+void migrationTo10(Connection &c, const SchemaProgress &progress, bool indexesBuilt)
+{
+    if (c.engine() == Engine::PostgreSQL)
+        migrationTo4(c, progress, indexesBuilt);
+}
+
 void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexesBuilt)
 {
     // Version 3: the search indexes, built for the records already there.
@@ -164,6 +175,8 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
     // Version 8: many accounts with roles, and the owner of each record.
     if (to == 8)
         migrationTo8(c);
+    if (to == 10)
+        migrationTo10(c, progress, *indexesBuilt);
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

@@ -10,8 +10,8 @@
 //   per transaction, so a save adds little beside the record itself.
 // - PostgreSQL: RecordGram, one row per (searchable short field, n-gram,
 //   record) with the places where the gram stands in the field (a bit set,
-//   SearchGrams::fieldGrams()), and RecordText, the texts' bigrams as a
-//   tsvector under a GIN index.
+//   SearchGrams::fieldGrams()), and RecordText, the texts' bigrams at their
+//   places as a tsvector under a GIN index (SearchGrams::textVector()).
 #include "shared/tables/RowWriter.h"
 
 #include <functional>

@@ -75,7 +75,8 @@ Filter &Filter::contains(const QString &column, const QString &text)
               q.offsets,
               q.servable && q.provable,
               {},
-              false};
+              false,
+              {}};
     // The pattern serves as the confirmation, and as the whole condition
     // where the list order is walked.
     cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
@@ -90,11 +91,14 @@ Filter &Filter::contains(const QString &column, const QString &text)
 
 Filter &Filter::keyword(const QString &keyword)
 {
-    const QString query = SearchGrams::keywordQuery(keyword);
+    const QString query = SearchGrams::keywordTsQuery(keyword);
     m_keyword = keyword;
-    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false};
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false, {}};
     if (!query.isEmpty())
         cl.grams << query;
+    // A single bigram of two Chinese characters needs no places.
+    if (cl.confirm)
+        cl.phrase = SearchGrams::keywordTsPhrase(keyword);
     const SearchGrams::Phrase ph = SearchGrams::keywordPhrase(keyword);
     cl.match = ph.match;
     cl.matchExact = ph.exact;
@@ -111,7 +115,7 @@ Filter &Filter::keyword(const QString &keyword)
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false});
+    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false, {}});
     return *this;
 }
 
@@ -130,7 +134,7 @@ bool Filter::answeredByIndex(Engine e) const
     const Clause &cl = m_clauses.first();
     if (e == Engine::SQLite)
         return (cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.match.isEmpty() && cl.matchExact;
-    return (cl.kind == Kind::Grams && cl.provable) ||
+    return (cl.kind == Kind::Grams && cl.provable) || (cl.kind == Kind::Keyword && !cl.phrase.isEmpty()) ||
            ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1);
 }
 
@@ -149,7 +153,9 @@ QString Filter::indexCountSql(const Connection &c) const
     }
     if (cl.kind == Kind::Grams)
         return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
-    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText);
+    if (!cl.phrase.isEmpty())
+        return QStringLiteral("SELECT COUNT(*) FROM (%1) AS m").arg(phraseRows(c.engine()));
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ CAST(? AS TSQUERY)").arg(tbl::RecordText);
 }
 
 namespace
@@ -224,6 +230,21 @@ QString Filter::unplacedRows()
     return QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ? AND Pos IS NULL").arg(tbl::RecordGram);
 }
 
+QString Filter::phraseRows(Engine e)
+{
+    // The records with places whose bigrams stand in the keyword's order, and
+    // those without places that hold all of its bigrams and whose texts, read
+    // again, contain it. Parameters: the phrase, the bigrams, the patterns.
+    QStringList texts;
+    for (const QString &col : RecordIndex::textColumns())
+        texts << QStringLiteral("r.%1 %2 ? ESCAPE '\\'")
+                     .arg(col, e == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+    return QStringLiteral("SELECT ID FROM %1 WHERE Placed AND Words @@ CAST(? AS TSQUERY) UNION ALL"
+                          " SELECT t.ID FROM %1 AS t JOIN %2 AS r ON r.ID = t.ID"
+                          " WHERE NOT t.Placed AND t.Words @@ CAST(? AS TSQUERY) AND (%3)")
+        .arg(tbl::RecordText, tbl::Record, texts.join(QLatin1String(" OR ")));
+}
+
 void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
 {
     const bool pg = e == Engine::PostgreSQL;
@@ -278,12 +299,18 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             QStringList texts;
             for (const QString &col : RecordIndex::textColumns())
                 texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, likeOp);
-            const QString match = pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?))")
-                                           .arg(idIn, tbl::RecordText)
-                                     : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
+            const QString match =
+                pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ CAST(? AS TSQUERY))").arg(idIn, tbl::RecordText)
+                   : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
             const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
             if (indexed && !pg) {
                 buildMatch(cl, idIn, confirm, &parts, p);
+                break;
+            }
+            if (indexed && !cl.phrase.isEmpty()) {
+                parts << QStringLiteral("%1 (%2)").arg(idIn, phraseRows(e));
+                *p << cl.phrase << cl.grams.first();
+                *p += cl.values;
                 break;
             }
             if (indexed)

@@ -41,11 +41,24 @@ struct Query {
 };
 Query containsQuery(const QString &text);
 
-// The record texts as the keyword index stores them: bigrams joined by blanks.
-QString textBigrams(const QStringList &texts);
-// The bigrams a keyword must find, each in double quotes, joined by blanks;
+// PostgreSQL's keyword index: the record texts' bigrams as a tsvector, in its
+// text form, each bigram at its places (a one-character word whole), one
+// place left empty after every run, so that neighbouring places are
+// neighbouring characters of one text. `placed`: every place is kept. The
+// server keeps places up to 16383, and 256 of one word: a record beyond that
+// gets its bigrams without places, and a phrase must be read again from its texts.
+struct TextVector {
+    QString text;
+    bool placed = true;
+};
+TextVector textVector(const QStringList &texts);
+// The bigrams a keyword must find, as a tsquery's text form joined by "&";
 // empty when the keyword has no run of two or more characters.
-QString keywordQuery(const QString &keyword);
+QString keywordTsQuery(const QString &keyword);
+// When the keyword is a run of Chinese characters or of ASCII digits, two or
+// more, as typed: its bigrams in order joined by "<->", a tsquery's text form
+// that finds exactly the placed records whose texts contain it. Else empty.
+QString keywordTsPhrase(const QString &keyword);
 
 // Whether the keyword is two Chinese characters and nothing else: then the
 // records holding its one bigram are exactly the records containing it.
