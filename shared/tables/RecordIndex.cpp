@@ -70,6 +70,14 @@ QStringList createStatements(Engine e)
     };
 }
 
+QStringList trigramStatements()
+{
+    QStringList out;
+    for (const QString &col : gramColumns())
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS IdxTrgm%1 ON %2 USING GIN (%1 gin_trgm_ops)").arg(col, tbl::Record);
+    return out;
+}
+
 Fields indexedValues(Connection &c, qint64 id)
 {
     const QStringList cols = gramColumns() + textColumns();

@@ -76,7 +76,8 @@ Filter &Filter::contains(const QString &column, const QString &text)
               q.servable && q.provable,
               {},
               false,
-              {}};
+              {},
+              RecordIndex::hasGrams(column) && text.toUcs4().size() >= 3};
     // The pattern serves as the confirmation, and as the whole condition
     // where the list order is walked.
     cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
@@ -93,7 +94,7 @@ Filter &Filter::keyword(const QString &keyword)
 {
     const QString query = SearchGrams::keywordTsQuery(keyword);
     m_keyword = keyword;
-    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false, {}};
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false, {}, false};
     if (!query.isEmpty())
         cl.grams << query;
     // A single bigram of two Chinese characters needs no places.
@@ -115,7 +116,7 @@ Filter &Filter::keyword(const QString &keyword)
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false, {}});
+    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false, {}, false});
     return *this;
 }
 
@@ -134,6 +135,8 @@ bool Filter::answeredByIndex(Engine e) const
     const Clause &cl = m_clauses.first();
     if (e == Engine::SQLite)
         return (cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.match.isEmpty() && cl.matchExact;
+    if (cl.trigrams)
+        return false;
     return (cl.kind == Kind::Grams && cl.provable) || (cl.kind == Kind::Keyword && !cl.phrase.isEmpty()) ||
            ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1);
 }
@@ -175,7 +178,7 @@ Filter Filter::rarestFirst(Connection &c) const
     if (c.engine() == Engine::SQLite)
         return out;
     for (Clause &cl : out.m_clauses) {
-        if (cl.kind != Kind::Grams || cl.grams.size() < 2)
+        if (cl.kind != Kind::Grams || cl.trigrams || cl.grams.size() < 2)
             continue;
         const int code = RecordIndex::columnCode(cl.column);
         QList<QPair<qint64, qsizetype>> counted;
@@ -265,7 +268,11 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             *p += cl.values;
             break;
         case Kind::Grams: {
-            if (indexed && !pg) {
+            if (pg && cl.trigrams) {
+                // The trigram index serves the pattern.
+                parts << likeOf(e, cl.column);
+                *p += cl.values;
+            } else if (indexed && !pg) {
                 buildMatch(cl, idIn, likeOf(e, cl.column), &parts, p);
             } else if (!indexed) {
                 parts << likeOf(e, cl.column);

@@ -109,6 +109,9 @@ class Filter
         // keyword (SearchGrams::keywordTsPhrase()); the records whose bigrams
         // lack their places are read again.
         QString phrase;
+        // Grams: three characters or more, which PostgreSQL's trigram index
+        // serves through the pattern itself.
+        bool trigrams = false;
     };
     void build(Engine e, Sift sift, QString *where, Params *params) const;
     // The condition of an indexed clause on SQLite.

@@ -100,8 +100,10 @@ QHash<QString, qint64> fieldGrams(const QString &value)
             far = true;
     };
     for (const Run &r : runs(value, false)) {
-        const size_t from = r.kind == Kind::Han ? 1 : 3, to = 3;
-        for (size_t n = from; n <= to; ++n)
+        // Three characters and more are the trigram index's (PostgreSQL's pg_trgm).
+        if (r.kind != Kind::Han)
+            continue;
+        for (size_t n = 1; n <= 2; ++n)
             for (size_t i = 0; i + n <= r.chars.size(); ++i)
                 add(r.chars, i, n, r.start);
     }

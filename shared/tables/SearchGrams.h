@@ -1,10 +1,13 @@
 #pragma once
-// The pieces of text the search indexes hold. Short fields (number, name,
-// counsellor, category, phone) are cut into n-grams: every Chinese character
-// alone, every pair and every triple of neighbours, and runs of Latin letters and digits
-// into trigrams, case-folded. Record texts are cut into character bigrams
-// (a one-character word is kept whole). Everything else (blanks,
-// punctuation, emoji, other scripts) only separates runs.
+// The pieces of text the search indexes hold. On PostgreSQL the short fields
+// (number, name, counsellor, category, phone) are cut into n-grams for
+// searches of one or two characters: every Chinese character alone and every
+// pair of neighbours (longer searches go through the server's trigram
+// index). SQLite's word lists hold the short fields' Chinese characters one
+// by one and their runs of Latin letters and digits as trigrams, case-folded.
+// Record texts are cut into character bigrams (a one-character word is kept
+// whole). Everything else (blanks, punctuation, emoji, other scripts) only
+// separates runs.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -21,11 +24,12 @@ namespace velmo::SearchGrams
 // starts at code point i. Fields longer than the mask has bits get no masks.
 constexpr int kMaskBits = 62;
 constexpr qint64 kNoMask = -1;
-// The distinct grams of a stored short field and their masks (kNoMask: not known).
+// The distinct grams of a stored short field and their masks (kNoMask: not
+// known): its Chinese characters and their pairs.
 QHash<QString, qint64> fieldGrams(const QString &value);
 
 // What a "contains" search for `text` (the text between the two "%") may ask
-// the index. `grams` are all present in every value that contains `text` as
+// the index (PostgreSQL asks it for one or two characters only). `grams` are all present in every value that contains `text` as
 // the LIKE/ILIKE comparison reads it; `exact` says that holding them is the
 // same as containing `text`, so no value needs reading again. Not
 // `servable` when the index cannot narrow the search down: typed wildcards,

@@ -28,6 +28,8 @@ class TstRecordsSearch : public QObject
     void indexedContainsEqualsScan();
     void keywordFindsTheTexts();
     void keywordPhraseEqualsScan();
+    void trigramsServeLongerSearches();
+    void serverWithoutTrigramsIsNamed();
     void migrationIndexesAnOlderDatabase_data();
     void migrationIndexesAnOlderDatabase();
     void openingCatchesUpOnRowsOfAnotherProgram();
@@ -168,9 +170,12 @@ void TstRecordsSearch::gramsOfQueries()
     QCOMPARE(q.exact, exact);
     QCOMPARE(q.provable, provable);
     QCOMPARE(q.grams, grams);
-    // Whatever holds the text holds its grams.
-    for (const QString &g : grams)
-        QVERIFY(SearchGrams::fieldGrams(QStringLiteral("前") + text.toUpper() + QStringLiteral("后")).contains(g));
+    // Whatever holds the text holds its grams, where PostgreSQL asks its table
+    // of grams: searches of one or two characters (longer ones go to the
+    // trigram index).
+    if (text.toUcs4().size() <= 2)
+        for (const QString &g : grams)
+            QVERIFY(SearchGrams::fieldGrams(QStringLiteral("前") + text.toUpper() + QStringLiteral("后")).contains(g));
 }
 
 void TstRecordsSearch::phrasesOfQueries_data()
@@ -413,6 +418,71 @@ void TstRecordsSearch::keywordPhraseEqualsScan()
             QVERIFY2(sifted == want, where.constData());
         }
     }
+}
+
+void TstRecordsSearch::trigramsServeLongerSearches()
+{
+    // PostgreSQL: three characters and more go to the trigram indexes, which
+    // the server uses for the pattern; the table of grams keeps Chinese
+    // characters and their pairs only. (compareAll() proves the rows.)
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    if (c->engine() != Engine::PostgreSQL)
+        QSKIP("SQLite's word index serves every search");
+    for (const Person &p : kPeople)
+        RT::insert(*c, fieldsOf(p));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'")), 1);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema()"
+                                      " AND indexdef LIKE '%gin_trgm_ops%'")),
+             RecordIndex::gramColumns().size());
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE char_length(Gram) > 2").arg(tbl::RecordGram)), 0);
+    QVERIFY(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE char_length(Gram) = 2").arg(tbl::RecordGram)) > 0);
+    // The plan of a name search of three characters, with no other way left open.
+    c->exec(QStringLiteral("SET enable_seqscan = off"));
+    RT::Filter f;
+    f.contains(QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明"));
+    QString plan;
+    for (const Row &r : c->query(QStringLiteral("EXPLAIN SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(*c)), f.params(*c)))
+        plan += r.at(0).toString() + QLatin1Char('\n');
+    QVERIFY2(plan.contains(QStringLiteral("idxtrgmc_xingming"), Qt::CaseInsensitive), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("recordgram"), Qt::CaseInsensitive), qPrintable(plan));
+    c->exec(QStringLiteral("RESET enable_seqscan"));
+    compareAll(*c, "trigrams");
+}
+
+void TstRecordsSearch::serverWithoutTrigramsIsNamed()
+{
+    // An account that may not create the extension: the start stops with what
+    // to install or whom to ask, and the database stays at its version.
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    if (c->engine() != Engine::PostgreSQL)
+        QSKIP("only a PostgreSQL server has extensions");
+    ensureSchema(*c, 8);
+    const QString role = QStringLiteral("velmo_notrgm_%1").arg(QCoreApplication::applicationPid());
+    c->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    c->exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+    c->exec(QStringLiteral("GRANT ALL ON VelmoSchema TO %1").arg(role));
+    c->exec(QStringLiteral("SET ROLE %1").arg(role));
+    QString message;
+    try {
+        ensureSchema(*c);
+    } catch (const DbError &e) {
+        message = e.message();
+    }
+    c->exec(QStringLiteral("RESET ROLE"));
+    c->exec(QStringLiteral("REVOKE ALL ON VelmoSchema FROM %1").arg(role));
+    c->exec(QStringLiteral("DROP ROLE %1").arg(role));
+    QVERIFY2(message.contains(QStringLiteral("pg_trgm")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("postgresql-contrib")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("管理员")), qPrintable(message));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 8);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'")), 0);
+    // The account that may: the same start goes through.
+    ensureSchema(*c);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
 }
 
 void TstRecordsSearch::migrationIndexesAnOlderDatabase_data()
