@@ -235,16 +235,20 @@ QString Filter::unplacedRows()
 
 QString Filter::phraseRows(Engine e)
 {
-    // The records with places whose bigrams stand in the keyword's order, and
-    // those without places that hold all of its bigrams and whose texts, read
-    // again, contain it. Parameters: the phrase, the bigrams, the patterns.
+    // The records holding every bigram of the keyword (the index's part)
+    // whose bigrams stand in its order, or, for a record without places, whose
+    // texts contain it when read again. One plain condition on RecordText, so
+    // that the server may check a walked record alone by its ID. "OFFSET 0"
+    // keeps the reading again to the record at hand: without it the server
+    // may read every record's texts at once, as soon as one lacks places.
+    // Parameters: the bigrams, the phrase, the patterns.
     QStringList texts;
     for (const QString &col : RecordIndex::textColumns())
         texts << QStringLiteral("r.%1 %2 ? ESCAPE '\\'")
                      .arg(col, e == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
-    return QStringLiteral("SELECT ID FROM %1 WHERE Placed AND Words @@ CAST(? AS TSQUERY) UNION ALL"
-                          " SELECT t.ID FROM %1 AS t JOIN %2 AS r ON r.ID = t.ID"
-                          " WHERE NOT t.Placed AND t.Words @@ CAST(? AS TSQUERY) AND (%3)")
+    return QStringLiteral(
+               "SELECT t.ID FROM %1 AS t WHERE t.Words @@ CAST(? AS TSQUERY) AND CASE WHEN t.Placed"
+               " THEN t.Words @@ CAST(? AS TSQUERY) ELSE EXISTS (SELECT 1 FROM %2 AS r WHERE r.ID = t.ID AND (%3) OFFSET 0) END")
         .arg(tbl::RecordText, tbl::Record, texts.join(QLatin1String(" OR ")));
 }
 
@@ -316,7 +320,7 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             }
             if (indexed && !cl.phrase.isEmpty()) {
                 parts << QStringLiteral("%1 (%2)").arg(idIn, phraseRows(e));
-                *p << cl.phrase << cl.grams.first();
+                *p << cl.grams.first() << cl.phrase;
                 *p += cl.values;
                 break;
             }
