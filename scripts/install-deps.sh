@@ -10,7 +10,7 @@ PKGS=(build-essential cmake pkg-config
       libsqlcipher-dev sqlcipher libpq-dev libsodium-dev zlib1g-dev
       fonts-noto-cjk xvfb xauth
       libreoffice-writer-nogui cups-client
-      postgresql postgresql-client python3 python3-docx poppler-utils sqlite3
+      postgresql postgresql-contrib postgresql-client python3 python3-docx poppler-utils sqlite3
       dpkg-dev file clang-format git
       debhelper lintian desktop-file-utils appstream ucf ccache)
 if [ "${1:-}" = "vnc" ]; then PKGS+=(tigervnc-standalone-server tigervnc-tools openbox); fi

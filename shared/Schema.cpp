@@ -85,20 +85,21 @@ QStringList migrationTo2()
 // characters among the short fields' grams; no sizes kept beside SQLite's
 // word lists), built again for the records already there, unless this same
 // migration built them a moment ago.
-void migrationTo4(Connection &c, const SchemaProgress &progress, bool indexesBuilt)
+void migrationTo4(Connection &c, const SchemaProgress &progress, bool *indexesBuilt)
 {
-    if (indexesBuilt)
+    if (*indexesBuilt)
         return;
     for (const QString &sql : RecordIndex::createStatements(c.engine()))
         c.exec(sql);
     RecordIndex::build(c, 0, progress);
+    *indexesBuilt = true;
 }
 
 // Version 6: SQLite keeps the short fields' grams in its word index, each
 // word at its place, in place of the table of grams; the records already
 // there are indexed again (unless this same migration did so a moment ago).
 // PostgreSQL's indexes stay as they are.
-void migrationTo6(Connection &c, const SchemaProgress &progress, bool indexesBuilt)
+void migrationTo6(Connection &c, const SchemaProgress &progress, bool *indexesBuilt)
 {
     if (c.engine() == Engine::SQLite)
         migrationTo4(c, progress, indexesBuilt);
@@ -144,6 +145,40 @@ void migrationTo8(Connection &c)
                .arg(tbl::Record, tbl::Operator));
 }
 
+// The server's trigram extension, which the search of the short fields
+// needs. A server without it, or an account not allowed to create it, stops
+// the start with what to do: the transaction takes back everything else.
+void createTrigramExtension(Connection &c)
+{
+    try {
+        c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("数据库服务器缺少检索所需的 pg_trgm 扩展，或数据库用户无权创建它，数据库未作改动。\r"
+                                     "请在数据库服务器上安装 PostgreSQL 的附加组件（contrib，如 postgresql-contrib 软件包），"
+                                     "或请数据库管理员在本数据库中执行 CREATE EXTENSION pg_trgm; 后再启动本程序。\r"
+                                     "服务器的答复：%1")
+                          .arg(e.engineText()));
+    }
+}
+
+// Version 10, PostgreSQL: "contains" of three characters and more on the
+// short fields goes through the server's trigram indexes, so the table of
+// grams keeps Chinese characters and their pairs only; the keyword index keeps
+// every bigram at its places, so that a keyword of Chinese characters or
+// digits is found as a phrase, with no text read again. Both are built again
+// for the records already there (unless this same migration built them a
+// moment ago). SQLite's indexes stay as they are. (Version 9 belongs to
+// another change.)
+void migrationTo10(Connection &c, const SchemaProgress &progress, bool *indexesBuilt)
+{
+    if (c.engine() != Engine::PostgreSQL)
+        return;
+    createTrigramExtension(c);
+    for (const QString &sql : RecordIndex::trigramStatements())
+        c.exec(sql);
+    migrationTo4(c, progress, indexesBuilt);
+}
+
 void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexesBuilt)
 {
     // Version 3: the search indexes, built for the records already there.
@@ -154,14 +189,14 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
         *indexesBuilt = true;
     }
     if (to == 4)
-        migrationTo4(c, progress, *indexesBuilt);
+        migrationTo4(c, progress, indexesBuilt);
     // Version 5: the audit trail, empty; it starts with what happens next.
     if (to == 5) {
         for (const QString &sql : AuditTable::createStatements(c.engine()))
             c.exec(sql);
     }
     if (to == 6)
-        migrationTo6(c, progress, *indexesBuilt);
+        migrationTo6(c, progress, indexesBuilt);
     // Version 7: the generation that every restore renews.
     if (to == 7) {
         for (const QString &sql : GenerationTable::createStatements(c.engine()))
@@ -175,6 +210,8 @@ void migrate(Connection &c, int to, const SchemaProgress &progress, bool *indexe
         for (const QString &sql : SignatureTable::createStatements(c.engine()) + AddendumTable::createStatements(c.engine()))
             c.exec(sql);
     }
+    if (to == 10)
+        migrationTo10(c, progress, indexesBuilt);
     if (to == 2) {
         for (const QString &sql : migrationTo2())
             c.exec(sql);

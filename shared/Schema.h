@@ -8,7 +8,7 @@ namespace velmo
 {
 
 // The schema version this build writes; older databases are migrated up to it.
-constexpr int kSchemaVersion = 9;
+constexpr int kSchemaVersion = 10;
 // The first key of the PostgreSQL advisory locks these programs take, one
 // class of lock each (the second key tells the locked things apart).
 constexpr int kSchemaLockClass = 0x56454c;     // the schema: creation and migrations

@@ -16,6 +16,11 @@
 // older version stored it: a copy of it measures the migration again.
 // LIST_BENCH_PLANS=1 prints the query plans of the searches;
 // LIST_BENCH_SAVES=1 leaves the searches out and prints every save's time.
+// Where VELMO_BENCH_PG_HOST/PORT/USER/PASSWORD (or the tests' VELMO_TEST_PG_*
+// variables) name a PostgreSQL server, the searches of the search panel run
+// there too, in a scratch database filled with --records records as an older
+// version stored them and then migrated: count and first page of each, the
+// migration's time and the indexes' sizes. --pg-only 1 leaves SQLite out.
 // "page1 uncounted" is the first page as the records window reads it now,
 // before (and beside) the count; the count's own time no longer delays it.
 #include "common/FillRecords.h"
@@ -25,6 +30,9 @@
 #include "shared/audit/AuditLog.h"
 #include "shared/tables/RecordIndex.h"
 #include "shared/tables/RecordTable.h"
+#ifdef VELMO_LIST_BENCH_PG
+#include "common/TestSupport.h"
+#endif
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -232,6 +240,74 @@ void saves(Connection &c, int runs)
     velmo::audit::setEnabled(true);
 }
 
+// The search panel's searches on a PostgreSQL server (see the top).
+void pgSearches(qint64 records, int runs)
+{
+#ifndef VELMO_LIST_BENCH_PG
+    (void)records;
+    (void)runs;
+#else
+    for (const char *name : {"HOST", "PORT", "USER", "PASSWORD"}) {
+        const QByteArray bench = QByteArray("VELMO_BENCH_PG_") + name;
+        if (!qEnvironmentVariableIsEmpty(bench.constData()))
+            qputenv(QByteArray("VELMO_TEST_PG_") + name, qgetenv(bench.constData()));
+    }
+    if (qEnvironmentVariableIsEmpty("VELMO_TEST_PG_PORT"))
+        return;
+    qputenv("VELMO_TEST_ENGINE", "postgresql");
+    test::TestDb pg(QStringLiteral("list_bench"), false);
+    if (!pg.ok())
+        throw DbError(pg.error());
+    auto c = pg.connect();
+    std::printf("\nPostgreSQL, %s:%d, %lld records\n", qPrintable(pg.dbSettings().host), pg.dbSettings().port, records);
+    ensureSchema(*c, 2);
+    QElapsedTimer e;
+    e.start();
+    bench::fillRecords(*c, records);
+    std::printf("filled in %.1f s\n", e.elapsed() / 1000.0);
+    e.start();
+    ensureSchema(*c, kSchemaVersion);
+    c->exec(QStringLiteral("ANALYZE"));
+    const auto mb = [&](const QString &sql) { return c->scalar(sql) / 1048576.0; };
+    std::printf("migration to version %d: %.1f s; RecordGram %.0f MB, RecordText %.0f MB, trigram indexes %.0f MB\n",
+                kSchemaVersion, e.elapsed() / 1000.0, mb(QStringLiteral("SELECT pg_total_relation_size('recordgram')")),
+                mb(QStringLiteral("SELECT pg_total_relation_size('recordtext')")),
+                mb(QStringLiteral("SELECT COALESCE(SUM(pg_relation_size(CAST(quote_ident(indexname) AS REGCLASS))), 0)"
+                                  " FROM pg_indexes WHERE schemaname = current_schema() AND indexdef LIKE '%gin_trgm_ops%'")));
+    struct Search {
+        const char *label;
+        QString column; // empty: the content keyword
+        QString text;
+    };
+    const QList<Search> list{
+        {"name contains 建国", velmo::RecordTable::col::C_XingMing, QStringLiteral("建国")},
+        {"counsellor contains 王文静", velmo::RecordTable::col::C_ZiXunShi, QStringLiteral("王文静")},
+        {"number contains 19950612", velmo::RecordTable::col::I_BianBho, QStringLiteral("19950612")},
+        {"keyword 轻生", QString(), QStringLiteral("轻生")},
+        {"keyword 抑郁自评", QString(), QStringLiteral("抑郁自评")},
+    };
+    std::printf("%-44s %10s %10s\n", "search: matches", "count", "page1");
+    for (const Search &s : list) {
+        RT::Filter f;
+        if (s.column.isEmpty())
+            f.keyword(s.text);
+        else
+            f.contains(s.column, s.text);
+        const qint64 n = RT::count(*c, f);
+        if (qEnvironmentVariableIsSet("LIST_BENCH_PLANS")) {
+            for (const RT::Statement &st : {RT::countStatement(*c, f), RT::pageStatement(*c, f, n, n, 30)})
+                for (const Row &r : c->query(QStringLiteral("EXPLAIN ") + st.sql, st.params))
+                    std::printf("    %s\n", qPrintable(r.at(0).toString()));
+        }
+        const auto [count, first] = timedPair(
+            runs, [&] { RT::count(*c, f); }, [&] { RT::firstPage(*c, f, 30); });
+        const QByteArray label = QStringLiteral("%1: %2").arg(QString::fromUtf8(s.label)).arg(n).toUtf8();
+        std::printf("%-44s %10.3f %10.3f\n", label.constData(), count, first);
+        std::fflush(stdout);
+    }
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -242,6 +318,10 @@ int main(int argc, char **argv)
     const QString dbPath = practice.dbSettings.sqlitePath;
     const ConnectionSettings &dbSettings = practice.dbSettings;
     try {
+        if (app.arguments().contains(QStringLiteral("--pg-only"))) {
+            pgSearches(practice.records, runs);
+            return 0;
+        }
         // Filled as an older version of the programs would have; the
         // migration below then builds the search indexes.
         auto c = practice.open(2);
@@ -341,6 +421,7 @@ int main(int argc, char **argv)
         if (!qEnvironmentVariableIsSet("LIST_BENCH_SAVES"))
             searches(*c, runs);
         saves(*c, runs);
+        pgSearches(practice.records, runs);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

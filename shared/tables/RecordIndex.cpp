@@ -48,10 +48,11 @@ QStringList createStatements(Engine e)
             QStringLiteral("CREATE TABLE %1 (Col SMALLINT NOT NULL, Gram TEXT COLLATE \"C\" NOT NULL, ID INTEGER NOT NULL,"
                            " Pos BIGINT, PRIMARY KEY (Col, Gram, ID))")
                 .arg(tbl::RecordGram),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, Words TSVECTOR NOT NULL)")
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(tbl::RecordText),
+            // Placed: Words holds every bigram at its places (SearchGrams::textVector()).
+            QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, Words TSVECTOR NOT NULL, Placed BOOLEAN NOT NULL)")
                 .arg(tbl::RecordText),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS IdxRecordTextWords ON %1 USING GIN (Words)").arg(tbl::RecordText),
-            QStringLiteral("DELETE FROM %1").arg(tbl::RecordText),
+            QStringLiteral("CREATE INDEX IdxRecordTextWords ON %1 USING GIN (Words)").arg(tbl::RecordText),
         };
     const QStringList cols = gramColumns() + textColumns();
     return {
@@ -67,6 +68,14 @@ QStringList createStatements(Engine e)
         // matchinfo=fts3: no table of document sizes, which only ranking would read.
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts4(content=\"%1Source\", matchinfo=fts3, Words)").arg(tbl::RecordText),
     };
+}
+
+QStringList trigramStatements()
+{
+    QStringList out;
+    for (const QString &col : gramColumns())
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS IdxTrgm%1 ON %2 USING GIN (%1 gin_trgm_ops)").arg(col, tbl::Record);
+    return out;
 }
 
 Fields indexedValues(Connection &c, qint64 id)
@@ -142,29 +151,29 @@ void deleteGrams(Connection &c, const QList<GramRow> &rows)
                {r.col, r.gram, r.id});
 }
 
-QString bigramsOf(const Fields &f)
+SearchGrams::TextVector bigramsOf(const Fields &f)
 {
     QStringList texts;
     for (const QString &col : textColumns())
         texts << valueOf(f, col).toString();
-    return SearchGrams::textBigrams(texts);
+    return SearchGrams::textVector(texts);
 }
 
-// Record ID -> its texts as bigrams.
-using TextRows = QList<QPair<qint64, QString>>;
+// Record ID -> its texts as bigrams (PostgreSQL only).
+using TextRows = QList<QPair<qint64, SearchGrams::TextVector>>;
 
 void insertTexts(Connection &c, const TextRows &rows)
 {
-    const bool pg = c.engine() == Engine::PostgreSQL;
-    const QString head = pg ? QStringLiteral("INSERT INTO %1 (ID, Words) VALUES ").arg(tbl::RecordText)
-                            : QStringLiteral("INSERT INTO %1 (docid, Words) VALUES ").arg(tbl::RecordText);
-    const QString one = pg ? QStringLiteral("(?, to_tsvector('simple', ?))") : QStringLiteral("(?, ?)");
+    // The vector in its text form, read as it is: no parser of the server
+    // splits a bigram or moves a place.
+    const QString head = QStringLiteral("INSERT INTO %1 (ID, Words, Placed) VALUES ").arg(tbl::RecordText);
+    const QString one = QStringLiteral("(?, CAST(? AS TSVECTOR), ?)");
     constexpr qsizetype perStatement = 100;
     for (qsizetype from = 0; from < rows.size(); from += perStatement) {
         const qsizetype n = qMin(perStatement, rows.size() - from);
         Params p;
         for (qsizetype i = 0; i < n; ++i)
-            p << rows.at(from + i).first << rows.at(from + i).second;
+            p << rows.at(from + i).first << rows.at(from + i).second.text << rows.at(from + i).second.placed;
         c.exec(head + QStringList(n, one).join(QLatin1String(", ")), p);
     }
 }

@@ -8,10 +8,12 @@
 //   (SearchGrams::recordWords()), read through the view RecordTextSource
 //   (velmo_words() of the connection). Word lists are written as one run
 //   per transaction, so a save adds little beside the record itself.
-// - PostgreSQL: RecordGram, one row per (searchable short field, n-gram,
-//   record) with the places where the gram stands in the field (a bit set,
-//   SearchGrams::fieldGrams()), and RecordText, the texts' bigrams as a
-//   tsvector under a GIN index.
+// - PostgreSQL: the short fields under trigram indexes (pg_trgm) for
+//   searches of three characters and more; RecordGram, one row per
+//   (searchable short field, Chinese character or pair, record) with the
+//   places where the gram stands in the field (a bit set,
+//   SearchGrams::fieldGrams()), for searches of one or two; and RecordText, the texts' bigrams at their
+//   places as a tsvector under a GIN index (SearchGrams::textVector()).
 #include "shared/tables/RowWriter.h"
 
 #include <functional>
@@ -28,6 +30,10 @@ bool hasGrams(const QString &column);
 int columnCode(const QString &column);
 
 QStringList createStatements(Engine e);
+// PostgreSQL: the trigram indexes (pg_trgm) of the short fields, which serve
+// their "contains" searches of three characters and more. The extension must
+// be there first (Schema).
+QStringList trigramStatements();
 
 // The stored values of the indexed columns of one record; empty when absent.
 Fields indexedValues(Connection &c, qint64 id);

@@ -76,7 +76,9 @@ Filter &Filter::contains(const QString &column, const QString &text)
               q.offsets,
               q.servable && q.provable,
               {},
-              false};
+              false,
+              {},
+              RecordIndex::hasGrams(column) && text.toUcs4().size() >= 3};
     // The pattern serves as the confirmation, and as the whole condition
     // where the list order is walked.
     cl.values << QString(QLatin1Char('%') + text + QLatin1Char('%'));
@@ -91,11 +93,14 @@ Filter &Filter::contains(const QString &column, const QString &text)
 
 Filter &Filter::keyword(const QString &keyword)
 {
-    const QString query = SearchGrams::keywordQuery(keyword);
+    const QString query = SearchGrams::keywordTsQuery(keyword);
     m_keyword = keyword;
-    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false};
+    Clause cl{QString(), Kind::Keyword, {}, !SearchGrams::keywordIsGram(keyword), {}, {}, false, {}, false, {}, false};
     if (!query.isEmpty())
         cl.grams << query;
+    // A single bigram of two Chinese characters needs no places.
+    if (cl.confirm)
+        cl.phrase = SearchGrams::keywordTsPhrase(keyword);
     const SearchGrams::Phrase ph = SearchGrams::keywordPhrase(keyword);
     cl.match = ph.match;
     cl.matchExact = ph.exact;
@@ -112,7 +117,7 @@ Filter &Filter::keyword(const QString &keyword)
 Filter &Filter::equals(const QString &column, const QString &text)
 {
     checkColumns({{column, QVariant()}}, columns());
-    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false});
+    m_clauses.append({column, Kind::Equals, {}, true, {text}, {}, false, {}, false, {}, false});
     return *this;
 }
 
@@ -131,7 +136,9 @@ bool Filter::answeredByIndex(Engine e) const
     const Clause &cl = m_clauses.first();
     if (e == Engine::SQLite)
         return (cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.match.isEmpty() && cl.matchExact;
-    return (cl.kind == Kind::Grams && cl.provable) ||
+    if (cl.trigrams)
+        return false;
+    return (cl.kind == Kind::Grams && cl.provable) || (cl.kind == Kind::Keyword && !cl.phrase.isEmpty()) ||
            ((cl.kind == Kind::Grams || cl.kind == Kind::Keyword) && !cl.confirm && cl.grams.size() == 1);
 }
 
@@ -150,7 +157,9 @@ QString Filter::indexCountSql(const Connection &c) const
     }
     if (cl.kind == Kind::Grams)
         return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Col = ? AND Gram = ?").arg(tbl::RecordGram);
-    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ plainto_tsquery('simple', ?)").arg(tbl::RecordText);
+    if (!cl.phrase.isEmpty())
+        return QStringLiteral("SELECT COUNT(*) FROM (%1) AS m").arg(phraseRows(c.engine()));
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Words @@ CAST(? AS TSQUERY)").arg(tbl::RecordText);
 }
 
 namespace
@@ -170,7 +179,7 @@ Filter Filter::rarestFirst(Connection &c) const
     if (c.engine() == Engine::SQLite)
         return out;
     for (Clause &cl : out.m_clauses) {
-        if (cl.kind != Kind::Grams || cl.grams.size() < 2)
+        if (cl.kind != Kind::Grams || cl.trigrams || cl.grams.size() < 2)
             continue;
         const int code = RecordIndex::columnCode(cl.column);
         QList<QPair<qint64, qsizetype>> counted;
@@ -225,6 +234,25 @@ QString Filter::unplacedRows()
     return QStringLiteral("SELECT ID FROM %1 WHERE Col = ? AND Gram = ? AND Pos IS NULL").arg(tbl::RecordGram);
 }
 
+QString Filter::phraseRows(Engine e)
+{
+    // The records holding every bigram of the keyword (the index's part)
+    // whose bigrams stand in its order, or, for a record without places, whose
+    // texts contain it when read again. One plain condition on RecordText, so
+    // that the server may check a walked record alone by its ID. "OFFSET 0"
+    // keeps the reading again to the record at hand: without it the server
+    // may read every record's texts at once, as soon as one lacks places.
+    // Parameters: the bigrams, the phrase, the patterns.
+    QStringList texts;
+    for (const QString &col : RecordIndex::textColumns())
+        texts << QStringLiteral("r.%1 %2 ? ESCAPE '\\'")
+                     .arg(col, e == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+    return QStringLiteral(
+               "SELECT t.ID FROM %1 AS t WHERE t.Words @@ CAST(? AS TSQUERY) AND CASE WHEN t.Placed"
+               " THEN t.Words @@ CAST(? AS TSQUERY) ELSE EXISTS (SELECT 1 FROM %2 AS r WHERE r.ID = t.ID AND (%3) OFFSET 0) END")
+        .arg(tbl::RecordText, tbl::Record, texts.join(QLatin1String(" OR ")));
+}
+
 void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
 {
     const bool pg = e == Engine::PostgreSQL;
@@ -245,7 +273,11 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             *p += cl.values;
             break;
         case Kind::Grams: {
-            if (indexed && !pg) {
+            if (pg && cl.trigrams) {
+                // The trigram index serves the pattern.
+                parts << likeOf(e, cl.column);
+                *p += cl.values;
+            } else if (indexed && !pg) {
                 buildMatch(cl, idIn, likeOf(e, cl.column), &parts, p);
             } else if (!indexed) {
                 parts << likeOf(e, cl.column);
@@ -279,12 +311,18 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             QStringList texts;
             for (const QString &col : RecordIndex::textColumns())
                 texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, likeOp);
-            const QString match = pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ plainto_tsquery('simple', ?))")
-                                           .arg(idIn, tbl::RecordText)
-                                     : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
+            const QString match =
+                pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ CAST(? AS TSQUERY))").arg(idIn, tbl::RecordText)
+                   : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
             const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
             if (indexed && !pg) {
                 buildMatch(cl, idIn, confirm, &parts, p);
+                break;
+            }
+            if (indexed && !cl.phrase.isEmpty()) {
+                parts << QStringLiteral("%1 (%2)").arg(idIn, phraseRows(e));
+                *p << cl.grams.first() << cl.phrase;
+                *p += cl.values;
                 break;
             }
             if (indexed)

@@ -94,7 +94,7 @@ class Filter
     struct Clause {
         QString column;
         Kind kind;
-        QStringList grams;   // Grams: asked of the index; Keyword: the bigram query, when there is one
+        QStringList grams;   // Grams: asked of the index; Keyword: the bigram query (PostgreSQL's tsquery), when there is one
         bool confirm = true; // Grams, Keyword: the pattern is checked as well
         Params values;       // the pattern(s) or the value compared
         // Grams: the offsets of each gram in the text, and whether their
@@ -105,6 +105,13 @@ class Filter
         // what it finds needs no pattern to confirm it.
         QString match;
         bool matchExact = false;
+        // Keyword on PostgreSQL: the phrase of its bigrams where it proves the
+        // keyword (SearchGrams::keywordTsPhrase()); the records whose bigrams
+        // lack their places are read again.
+        QString phrase;
+        // Grams: three characters or more, which PostgreSQL's trigram index
+        // serves through the pattern itself.
+        bool trigrams = false;
     };
     void build(Engine e, Sift sift, QString *where, Params *params) const;
     // The condition of an indexed clause on SQLite.
@@ -112,6 +119,7 @@ class Filter
     static QString likeOf(Engine e, const QString &column);
     static QString provenRows(const Clause &cl);
     static QString unplacedRows();
+    static QString phraseRows(Engine e);
     QList<Clause> m_clauses;
     QString m_keyword;
 };

@@ -100,8 +100,10 @@ QHash<QString, qint64> fieldGrams(const QString &value)
             far = true;
     };
     for (const Run &r : runs(value, false)) {
-        const size_t from = r.kind == Kind::Han ? 1 : 3, to = 3;
-        for (size_t n = from; n <= to; ++n)
+        // Three characters and more are the trigram index's (PostgreSQL's pg_trgm).
+        if (r.kind != Kind::Han)
+            continue;
+        for (size_t n = 1; n <= 2; ++n)
             for (size_t i = 0; i + n <= r.chars.size(); ++i)
                 add(r.chars, i, n, r.start);
     }
@@ -142,45 +144,82 @@ Query containsQuery(const QString &text)
     return q;
 }
 
-QString textBigrams(const QStringList &texts)
+namespace
 {
-    // A pair of code points fits one 64-bit key: duplicates are dropped
-    // without building their text.
-    QSet<quint64> seen;
-    QString out;
-    const auto add = [&](const std::u32string &chars, size_t at, size_t n) {
-        const quint64 key = (quint64(chars[at]) << 32) | (n == 2 ? quint64(chars[at + 1]) : 0xffffffffu);
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        if (!out.isEmpty())
-            out += QLatin1Char(' ');
-        out += gramAt(chars, at, n);
+
+// A word of a tsvector or tsquery in its text form: quoted, quotes doubled,
+// backslashes escaped. (A bigram holds letters and digits only.)
+QString quotedLexeme(const QString &word)
+{
+    QString w = word;
+    w.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + w + QLatin1Char('\'');
+}
+
+// The server's limits on places: the highest place, and how many one word keeps.
+constexpr int kMaxPlace = 16383;
+constexpr qsizetype kMaxPlaces = 256;
+
+} // namespace
+
+TextVector textVector(const QStringList &texts)
+{
+    QStringList order;
+    QHash<QString, QList<int>> places;
+    int place = 1;
+    const auto add = [&](const QString &word, int at) {
+        auto it = places.find(word);
+        if (it == places.end()) {
+            order << word;
+            it = places.insert(word, {});
+        }
+        it->append(at);
     };
     for (const QString &t : texts) {
         for (const Run &r : runs(t, true)) {
-            if (r.chars.size() == 1)
-                add(r.chars, 0, 1);
+            if (r.chars.size() == 1) {
+                add(gramAt(r.chars, 0, 1), place);
+                place += 2;
+                continue;
+            }
             for (size_t i = 0; i + 2 <= r.chars.size(); ++i)
-                add(r.chars, i, 2);
+                add(gramAt(r.chars, i, 2), place++);
+            ++place; // the empty place after the run
         }
     }
-    return out;
+    TextVector v;
+    v.placed = place - 2 <= kMaxPlace;
+    for (const QString &w : std::as_const(order))
+        v.placed = v.placed && places.value(w).size() <= kMaxPlaces;
+    QStringList words;
+    words.reserve(order.size());
+    for (const QString &w : std::as_const(order)) {
+        QString word = quotedLexeme(w);
+        if (v.placed) {
+            QStringList at;
+            for (int p : places.value(w))
+                at << QString::number(p);
+            word += QLatin1Char(':') + at.join(QLatin1Char(','));
+        }
+        words << word;
+    }
+    v.text = words.join(QLatin1Char(' '));
+    return v;
 }
 
-QString keywordQuery(const QString &keyword)
+QString keywordTsQuery(const QString &keyword)
 {
     QStringList out;
     for (const Run &r : runs(keyword, true)) {
         if (r.chars.size() < 2)
-            continue; // a lone character may sit inside a longer word of the text
+            continue;
         for (const QString &g : nGrams(r.chars, 2)) {
-            const QString quoted = QLatin1Char('"') + g + QLatin1Char('"');
+            const QString quoted = quotedLexeme(g);
             if (!out.contains(quoted))
                 out << quoted;
         }
     }
-    return out.join(QLatin1Char(' '));
+    return out.join(QLatin1String(" & "));
 }
 
 bool keywordIsGram(const QString &keyword)
@@ -396,6 +435,19 @@ Phrase containsPhrase(int field, const QString &text)
     p.exact = p.servable && unfoldedRun(text);
     p.match = phrases.join(QLatin1Char(' '));
     return p;
+}
+
+QString keywordTsPhrase(const QString &keyword)
+{
+    if (!unfoldedRun(keyword))
+        return QString();
+    const QList<Run> rs = runs(keyword, true);
+    if (rs.size() != 1 || rs.first().chars.size() < 2)
+        return QString();
+    QStringList out;
+    for (const QString &g : nGrams(rs.first().chars, 2))
+        out << quotedLexeme(g);
+    return out.join(QLatin1String(" <-> "));
 }
 
 Phrase keywordPhrase(const QString &keyword)

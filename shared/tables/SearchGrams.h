@@ -1,10 +1,13 @@
 #pragma once
-// The pieces of text the search indexes hold. Short fields (number, name,
-// counsellor, category, phone) are cut into n-grams: every Chinese character
-// alone, every pair and every triple of neighbours, and runs of Latin letters and digits
-// into trigrams, case-folded. Record texts are cut into character bigrams
-// (a one-character word is kept whole). Everything else (blanks,
-// punctuation, emoji, other scripts) only separates runs.
+// The pieces of text the search indexes hold. On PostgreSQL the short fields
+// (number, name, counsellor, category, phone) are cut into n-grams for
+// searches of one or two characters: every Chinese character alone and every
+// pair of neighbours (longer searches go through the server's trigram
+// index). SQLite's word lists hold the short fields' Chinese characters one
+// by one and their runs of Latin letters and digits as trigrams, case-folded.
+// Record texts are cut into character bigrams (a one-character word is kept
+// whole). Everything else (blanks, punctuation, emoji, other scripts) only
+// separates runs.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -21,11 +24,12 @@ namespace velmo::SearchGrams
 // starts at code point i. Fields longer than the mask has bits get no masks.
 constexpr int kMaskBits = 62;
 constexpr qint64 kNoMask = -1;
-// The distinct grams of a stored short field and their masks (kNoMask: not known).
+// The distinct grams of a stored short field and their masks (kNoMask: not
+// known): its Chinese characters and their pairs.
 QHash<QString, qint64> fieldGrams(const QString &value);
 
 // What a "contains" search for `text` (the text between the two "%") may ask
-// the index. `grams` are all present in every value that contains `text` as
+// the index (PostgreSQL asks it for one or two characters only). `grams` are all present in every value that contains `text` as
 // the LIKE/ILIKE comparison reads it; `exact` says that holding them is the
 // same as containing `text`, so no value needs reading again. Not
 // `servable` when the index cannot narrow the search down: typed wildcards,
@@ -41,11 +45,24 @@ struct Query {
 };
 Query containsQuery(const QString &text);
 
-// The record texts as the keyword index stores them: bigrams joined by blanks.
-QString textBigrams(const QStringList &texts);
-// The bigrams a keyword must find, each in double quotes, joined by blanks;
+// PostgreSQL's keyword index: the record texts' bigrams as a tsvector, in its
+// text form, each bigram at its places (a one-character word whole), one
+// place left empty after every run, so that neighbouring places are
+// neighbouring characters of one text. `placed`: every place is kept. The
+// server keeps places up to 16383, and 256 of one word: a record beyond that
+// gets its bigrams without places, and a phrase must be read again from its texts.
+struct TextVector {
+    QString text;
+    bool placed = true;
+};
+TextVector textVector(const QStringList &texts);
+// The bigrams a keyword must find, as a tsquery's text form joined by "&";
 // empty when the keyword has no run of two or more characters.
-QString keywordQuery(const QString &keyword);
+QString keywordTsQuery(const QString &keyword);
+// When the keyword is a run of Chinese characters or of ASCII digits, two or
+// more, as typed: its bigrams in order joined by "<->", a tsquery's text form
+// that finds exactly the placed records whose texts contain it. Else empty.
+QString keywordTsPhrase(const QString &keyword);
 
 // Whether the keyword is two Chinese characters and nothing else: then the
 // records holding its one bigram are exactly the records containing it.

@@ -27,6 +27,9 @@ class TstRecordsSearch : public QObject
     void phrasesOfQueries();
     void indexedContainsEqualsScan();
     void keywordFindsTheTexts();
+    void keywordPhraseEqualsScan();
+    void trigramsServeLongerSearches();
+    void serverWithoutTrigramsIsNamed();
     void migrationIndexesAnOlderDatabase_data();
     void migrationIndexesAnOlderDatabase();
     void openingCatchesUpOnRowsOfAnotherProgram();
@@ -167,9 +170,12 @@ void TstRecordsSearch::gramsOfQueries()
     QCOMPARE(q.exact, exact);
     QCOMPARE(q.provable, provable);
     QCOMPARE(q.grams, grams);
-    // Whatever holds the text holds its grams.
-    for (const QString &g : grams)
-        QVERIFY(SearchGrams::fieldGrams(QStringLiteral("前") + text.toUpper() + QStringLiteral("后")).contains(g));
+    // Whatever holds the text holds its grams, where PostgreSQL asks its table
+    // of grams: searches of one or two characters (longer ones go to the
+    // trigram index).
+    if (text.toUcs4().size() <= 2)
+        for (const QString &g : grams)
+            QVERIFY(SearchGrams::fieldGrams(QStringLiteral("前") + text.toUpper() + QStringLiteral("后")).contains(g));
 }
 
 void TstRecordsSearch::phrasesOfQueries_data()
@@ -330,6 +336,153 @@ void TstRecordsSearch::keywordFindsTheTexts()
     const QHash<qint64, QString> pieces = RT::keywordExcerpts(*c, {a, d}, QStringLiteral("自评"));
     QCOMPARE(pieces.size(), 1);
     QCOMPARE(pieces.value(a), QStringLiteral("改为抑郁自评量表"));
+}
+
+void TstRecordsSearch::keywordPhraseEqualsScan()
+{
+    // PostgreSQL answers a keyword of Chinese characters or digits by the
+    // places of its bigrams, reading no text again (but those of records too
+    // long for the places). Whatever the way, the records found are those
+    // whose texts contain the keyword, as the plain scan finds them.
+    QCOMPARE(SearchGrams::keywordTsPhrase(QStringLiteral("抑郁自评")), QStringLiteral("'抑郁' <-> '郁自' <-> '自评'"));
+    QCOMPARE(SearchGrams::keywordTsPhrase(QStringLiteral("1111")), QStringLiteral("'11' <-> '11' <-> '11'"));
+    for (const char *none : {"郁", "SCL-90", "抑郁2", "抑郁 自评", "12%"})
+        QVERIFY2(SearchGrams::keywordTsPhrase(QString::fromUtf8(none)).isEmpty(), none);
+
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    const QString longRun = QString(17000, QChar(u'的'));
+    const QStringList textCols = RecordIndex::textColumns();
+    // Texts in the order of the index: summary, four pages, appendix.
+    const QList<QStringList> records{
+        {QStringLiteral("抑郁自评量表得分偏高")},
+        // Every bigram, from one text into the next, and across a comma.
+        {QStringLiteral("近来抑郁"), QStringLiteral("自评量表"), QString(), QString(), QString(), QStringLiteral("抑郁，自评")},
+        {QString(), QString(), QString(), QString(), QStringLiteral("哈哈哈哈")},
+        {QStringLiteral("哈哈，哈哈"), QString(), QString(), QString(), QString(), QStringLiteral("哈")},
+        {QStringLiteral("电话1111222，生日19950612")},
+        {QStringLiteral("1111"), QStringLiteral("2222")},
+        {QString(), QStringLiteral("第299次会谈"), QStringLiteral("第29次"), QStringLiteral("99")},
+        {QStringLiteral("SCL90分；郁闷")},
+        // Too long to keep places: found by their bigrams and read again.
+        {longRun + QStringLiteral("抑郁自评") + longRun},
+        {longRun + QStringLiteral("抑郁，郁自，自评")},
+        {QString(300, QChar(u'哈')) + QStringLiteral("1995 0612")},
+        {QString(), QString(), QString(), QString(), QString(), QStringLiteral("附：自评抑郁")},
+    };
+    int n = 0;
+    for (const QStringList &texts : records) {
+        Fields f{{QStringLiteral("I_BianBho"), QStringLiteral("2020%1").arg(++n, 4, 10, QLatin1Char('0'))}};
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            if (!texts.at(i).isEmpty())
+                f.insert(textCols.at(i), texts.at(i));
+        RT::insert(*c, f);
+    }
+    if (c->engine() == Engine::PostgreSQL)
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NOT Placed").arg(tbl::RecordText)), 3);
+
+    QStringList likes;
+    for (const QString &col : textCols)
+        likes << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, c->likeOp());
+    const QString scanSql = QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY I_BianBho DESC, ID DESC")
+                                .arg(tbl::Record, likes.join(QLatin1String(" OR ")));
+    // One, two and five characters; overlapping and repeated bigrams; digits;
+    // bigrams present but apart; a keyword only across two texts.
+    const QStringList keywords{QStringLiteral("郁"),         QStringLiteral("自评"),         QStringLiteral("12"),
+                               QStringLiteral("哈哈哈"),     QStringLiteral("哈哈哈哈哈"),   QStringLiteral("抑郁自评"),
+                               QStringLiteral("抑郁自评量"), QStringLiteral("11112"),        QStringLiteral("1112"),
+                               QStringLiteral("1111"),       QStringLiteral("19950612"),     QStringLiteral("299"),
+                               QStringLiteral("2999"),       QStringLiteral("近来抑郁自评"), QStringLiteral("评抑"),
+                               QStringLiteral("的的的"),     QStringLiteral("90"),           QStringLiteral("无此词")};
+    for (const QString &kw : keywords) {
+        const QByteArray where = kw.toUtf8();
+        const QList<qint64> want =
+            idsOf(c->query(scanSql, Params(textCols.size(), QStringLiteral("%") + kw + QStringLiteral("%"))));
+        RT::Filter f;
+        f.keyword(kw);
+        // The phrase answers the count by itself.
+        if (c->engine() == Engine::PostgreSQL && kw.size() > 2)
+            QVERIFY2(!f.indexCountSql(*c).isEmpty(), where.constData());
+        const qint64 count = RT::count(*c, f);
+        QVERIFY2(count == want.size(), where.constData());
+        QList<qint64> got;
+        for (qint64 high = count; high >= 1; high -= 2)
+            got += idsOf(RT::page(*c, f, count, high, 2));
+        QVERIFY2(got == want, where.constData());
+        for (const RT::Filter::Sift sift :
+             {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+            const QList<qint64> sifted = idsOf(c->query(
+                QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC").arg(tbl::Record, f.where(*c, sift)),
+                f.params(*c, sift)));
+            QVERIFY2(sifted == want, where.constData());
+        }
+    }
+}
+
+void TstRecordsSearch::trigramsServeLongerSearches()
+{
+    // PostgreSQL: three characters and more go to the trigram indexes, which
+    // the server uses for the pattern; the table of grams keeps Chinese
+    // characters and their pairs only. (compareAll() proves the rows.)
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    if (c->engine() != Engine::PostgreSQL)
+        QSKIP("SQLite's word index serves every search");
+    for (const Person &p : kPeople)
+        RT::insert(*c, fieldsOf(p));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'")), 1);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema()"
+                                      " AND indexdef LIKE '%gin_trgm_ops%'")),
+             RecordIndex::gramColumns().size());
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE char_length(Gram) > 2").arg(tbl::RecordGram)), 0);
+    QVERIFY(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE char_length(Gram) = 2").arg(tbl::RecordGram)) > 0);
+    // The plan of a name search of three characters, with no other way left open.
+    c->exec(QStringLiteral("SET enable_seqscan = off"));
+    RT::Filter f;
+    f.contains(QStringLiteral("C_XingMing"), QStringLiteral("欧阳晓明"));
+    QString plan;
+    for (const Row &r : c->query(QStringLiteral("EXPLAIN SELECT COUNT(*) FROM %1%2").arg(tbl::Record, f.where(*c)), f.params(*c)))
+        plan += r.at(0).toString() + QLatin1Char('\n');
+    QVERIFY2(plan.contains(QStringLiteral("idxtrgmc_xingming"), Qt::CaseInsensitive), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("recordgram"), Qt::CaseInsensitive), qPrintable(plan));
+    c->exec(QStringLiteral("RESET enable_seqscan"));
+    compareAll(*c, "trigrams");
+}
+
+void TstRecordsSearch::serverWithoutTrigramsIsNamed()
+{
+    // An account that may not create the extension: the start stops with what
+    // to install or whom to ask, and the database stays at its version.
+    TestDb db(QString(), false);
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    if (c->engine() != Engine::PostgreSQL)
+        QSKIP("only a PostgreSQL server has extensions");
+    ensureSchema(*c, 8);
+    const QString role = QStringLiteral("velmo_notrgm_%1").arg(QCoreApplication::applicationPid());
+    c->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    c->exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+    c->exec(QStringLiteral("GRANT ALL ON VelmoSchema TO %1").arg(role));
+    c->exec(QStringLiteral("SET ROLE %1").arg(role));
+    QString message;
+    try {
+        ensureSchema(*c);
+    } catch (const DbError &e) {
+        message = e.message();
+    }
+    c->exec(QStringLiteral("RESET ROLE"));
+    c->exec(QStringLiteral("REVOKE ALL ON VelmoSchema FROM %1").arg(role));
+    c->exec(QStringLiteral("DROP ROLE %1").arg(role));
+    QVERIFY2(message.contains(QStringLiteral("pg_trgm")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("postgresql-contrib")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("管理员")), qPrintable(message));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 8);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'")), 0);
+    // The account that may: the same start goes through.
+    ensureSchema(*c);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
 }
 
 void TstRecordsSearch::migrationIndexesAnOlderDatabase_data()

@@ -337,7 +337,7 @@ void TstSigning::version8DatabaseGetsTheTables()
     bool found = false;
     const qint64 id = RT::byNumber(*c, QStringLiteral("2026121507"), &found).integer(RT::col::ID);
     QVERIFY(found);
-    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 9);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), kSchemaVersion);
     QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Signature)), 0);
     QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tbl::Addendum)), 0);
     QCOMPARE(ST::sign(*c, id, kOwner), ST::Outcome::Done);
