@@ -165,7 +165,7 @@ class TstTessaroAccess : public QObject
         settings.officeProgram = QStringLiteral("none"); // the page renderer: prints and PDF files at once
         settings.printPdfFile = printed();
         velmo::InstallSettings::setCurrent(settings);
-        velmo::audit::setActor(QString());
+        velmo::audit::setActor(QString(), QString());
         for (const Person &p : kPeople) {
             qint64 rowKey = 0;
             QCOMPARE(velmo::OperatorTable::create(velmo::db(),
@@ -192,7 +192,7 @@ class TstTessaroAccess : public QObject
         velmo::test::resetShellHooks();
         m_msgs.reset();
         velmo::InstallSettings::setCurrent(velmo::InstallSettings());
-        velmo::audit::setActor(QString());
+        velmo::audit::setActor(QString(), QString());
         m_ws.reset();
         m_db.reset();
     }
