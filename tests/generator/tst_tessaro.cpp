@@ -13,7 +13,9 @@
 #include "shared/ProfileIni.h"
 #include "shared/SafeFile.h"
 #include "shared/Seams.h"
+#include "shared/tables/AddendumTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/OfficeConverter.h"
 
@@ -1165,6 +1167,120 @@ class TstTessaro : public QObject
         m_win->close(); // the user closes it: the keys are emptied
         QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QString());
         QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QString());
+    }
+
+    // A stored record's document ends, under its table, with its signature
+    // line (or 未签名 when it has no valid signature) and its addenda, oldest
+    // first; the editor's unsaved snapshot (job 001) is never signed.
+    // Returns the lines expected after the table.
+    QStringList signRecord(qint64 id, bool reopen)
+    {
+        velmo::Connection &c = velmo::db();
+        if (velmo::SignatureTable::sign(c, id, kAdmin) != velmo::SignatureTable::Outcome::Done)
+            return {QStringLiteral("signing failed")};
+        const auto sig = velmo::SignatureTable::validSignature(c, id);
+        velmo::AddendumTable::add(c, id, kAdmin, QStringLiteral("第一条补充：复诊改期。"));
+        velmo::AddendumTable::add(c, id, kAdmin, QStringLiteral("第二条补充，第一段。\n第二段。"));
+        if (reopen)
+            velmo::SignatureTable::reopen(c, id, kAdmin, QStringLiteral("补录遗漏"));
+        QStringList lines{reopen ? QStringLiteral("未签名")
+                                 : QStringLiteral("签名：测试管理员") + QChar(0x3000) + sig->time.left(16)};
+        const QStringList texts{QStringLiteral("第一条补充：复诊改期。"), QStringLiteral("第二条补充，第一段。"),
+                                QStringLiteral("第二段。")};
+        const auto addenda = velmo::AddendumTable::forRecord(c, id);
+        if (addenda.size() != 2)
+            return {QStringLiteral("addenda missing")};
+        lines << QStringLiteral("补充说明（测试管理员") + QChar(0x3000) + addenda[0].time.left(16) + QStringLiteral("）")
+              << texts[0]
+              << QStringLiteral("补充说明（测试管理员") + QChar(0x3000) + addenda[1].time.left(16) + QStringLiteral("）")
+              << texts[1] << texts[2];
+        return lines;
+    }
+
+    void documentEndsWithSignOff_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("state"); // 0 unsigned, 1 signed, 2 reopened
+        QTest::addColumn<bool>("addenda");
+        QTest::newRow("005 unsigned record") << QStringLiteral("005") << 0 << false;
+        QTest::newRow("005 signed record with addenda") << QStringLiteral("005") << 1 << true;
+        QTest::newRow("005 reopened record keeps its addenda") << QStringLiteral("005") << 2 << true;
+        QTest::newRow("001 editor snapshot of a signed record") << QStringLiteral("001") << 1 << false;
+    }
+    void documentEndsWithSignOff()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, state);
+        QFETCH(bool, addenda);
+        const qint64 id = velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
+        QStringList expected{QStringLiteral("未签名")};
+        if (state > 0) {
+            const QStringList lines = signRecord(id, state == 2);
+            QVERIFY2(lines.size() > 1, qPrintable(lines.join(QLatin1Char('|'))));
+            if (addenda)
+                expected = lines;
+        }
+        if (code == QLatin1String("001"))
+            addTemp(sampleFields());
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("签名.doc"));
+        start(code, QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        const QJsonObject d = read(m_saveAnswer);
+        QVERIFY(!d.isEmpty());
+        // Title, number line and category line, the table, then the sign-off.
+        QStringList order;
+        for (const QJsonValue &v : d.value(QStringLiteral("order")).toArray())
+            order << v.toString();
+        QCOMPARE(order.mid(0, 4),
+                 QStringList({QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("tbl")}));
+        QStringList after;
+        const QJsonArray paras = d.value(QStringLiteral("paragraphs")).toArray();
+        for (int i = 3; i < paras.size(); ++i)
+            after << paras[i].toObject().value(QStringLiteral("text")).toString();
+        QCOMPARE(after, expected);
+        QCOMPARE(order.size(), 4 + int(expected.size()));
+        QCOMPARE(paras[2].toObject().value(QStringLiteral("text")).toString().left(5), QStringLiteral("种类：焦虑"));
+        QCOMPARE(rowTexts(d, 4)[1].left(7), QStringLiteral("PAGEONE"));
+    }
+
+    // The printout shows the same on both engines.
+    void printoutEndsWithSignOff_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::addColumn<bool>("sign");
+        QTest::newRow("page renderer, signed") << QStringLiteral("none") << true;
+        QTest::newRow("page renderer, unsigned") << QStringLiteral("none") << false;
+        QTest::newRow("LibreOffice, signed") << QString() << true;
+        QTest::newRow("LibreOffice, unsigned") << QString() << false;
+    }
+    void printoutEndsWithSignOff()
+    {
+        QFETCH(QString, office);
+        QFETCH(bool, sign);
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
+        const qint64 id = velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
+        QStringList expected{QStringLiteral("未签名")};
+        if (sign)
+            expected = signRecord(id, false);
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]"));
+        const QString flat = pdfText(settings.printPdfFile).remove(blanks);
+        qsizetype at = flat.indexOf(QStringLiteral("附录：量表结果。"));
+        QVERIFY2(at >= 0, qPrintable(flat));
+        for (const QString &line : expected) {
+            const qsizetype next = flat.indexOf(QString(line).remove(blanks), at);
+            QVERIFY2(next > at, qPrintable(line + QLatin1Char('\n') + flat));
+            at = next;
+        }
+        QCOMPARE(flat.contains(QStringLiteral("签名：")), sign);
     }
 
     void failedSaveShowsTheErrorAndLeavesNoFile()
