@@ -1275,10 +1275,16 @@ class TstTessaro : public QObject
         const QString flat = pdfText(settings.printPdfFile).remove(blanks);
         qsizetype at = flat.indexOf(QStringLiteral("附录：量表结果。"));
         QVERIFY2(at >= 0, qPrintable(flat));
+        // pdftotext may read a line's time after the lines beside it (it
+        // guesses columns): the lines are checked in order up to the
+        // full-width space, and each time where the text holds it.
         for (const QString &line : expected) {
-            const qsizetype next = flat.indexOf(QString(line).remove(blanks), at);
+            const QString lead = line.section(QChar(0x3000), 0, 0).remove(blanks);
+            const qsizetype next = flat.indexOf(lead, at);
             QVERIFY2(next > at, qPrintable(line + QLatin1Char('\n') + flat));
             at = next;
+            const QString time = line.section(QChar(0x3000), 1).remove(blanks);
+            QVERIFY2(time.isEmpty() || flat.indexOf(time, at) > at, qPrintable(line + QLatin1Char('\n') + flat));
         }
         QCOMPARE(flat.contains(QStringLiteral("签名：")), sign);
     }
