@@ -504,7 +504,10 @@ class TstTessaro : public QObject
                                 {QStringLiteral("C_JianYaoXuShu"), summary},
                                 {QStringLiteral("C_ZiXunJiLu1"), pages},
                                 {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页的话。")}}));
-        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p2")}}));
+        // p2 is signed: its file ends with the signature line, p1's with 未签名.
+        const qint64 p2 = velmo::RecordTable::insert(
+            velmo::db(), fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p2")}})));
+        QCOMPARE(velmo::SignatureTable::sign(velmo::db(), p2, kAdmin), velmo::SignatureTable::Outcome::Done);
         for (const char *n : {"p1", "nosuch", "p2"})
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("李操作"));
@@ -547,6 +550,11 @@ class TstTessaro : public QObject
         QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Author:\\s+李操作"))), qPrintable(meta));
         QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))),
                  qPrintable(meta));
+        QVERIFY(flat.contains(QStringLiteral("未签名")));
+        const QString signedFlat =
+            pdfText(folder + QStringLiteral("/档案p2.pdf")).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(signedFlat.contains(QStringLiteral("签名：测试管理员")), qPrintable(signedFlat));
+        QVERIFY(!signedFlat.contains(QStringLiteral("未签名")));
     }
 
     // A word processor that fails: the page renderer writes the printout
