@@ -246,7 +246,8 @@ bool withBatchDocument(velmo::Connection &db, const QString &number,
     const velmo::Row record = velmo::RecordTable::byNumber(db, number, &found);
     if (!found)
         return false;
-    WithRecordDocument(record, JoinedPages(record), Layout::Selection, [&](word::TDocument &WordDoc) { use(record, WordDoc); });
+    WithRecordDocument(record, JoinedPages(record), Layout::Selection, StoredSignOff(db, record),
+                       [&](word::TDocument &WordDoc) { use(record, WordDoc); });
     return true;
 }
 

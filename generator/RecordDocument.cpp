@@ -1,6 +1,9 @@
 #include "RecordDocument.h"
 
 #include "shared/RecordNumber.h"
+#include "shared/tables/AddendumTable.h"
+#include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 #include "shared/tables/TempRecordTable.h"
 
 namespace tessaro
@@ -91,8 +94,46 @@ QString JoinedPages(const velmo::Row &record)
            record.text(velmo::TempRecordTable::col::C_ZiXunJiLu3) + record.text(velmo::TempRecordTable::col::C_ZiXunJiLu4);
 }
 
+SignOff StoredSignOff(velmo::Connection &c, const velmo::Row &record)
+{
+    SignOff s;
+    const qint64 id = record.text(velmo::RecordTable::col::ID).toLongLong();
+    if (id <= 0)
+        return s;
+    if (const auto sig = velmo::SignatureTable::validSignature(c, id)) {
+        s.signedOff = true;
+        s.signerName = sig->signerName;
+        s.time = sig->time;
+    }
+    for (const velmo::AddendumTable::Addendum &a : velmo::AddendumTable::forRecord(c, id))
+        s.addenda.append({a.authorName, a.time, a.text});
+    return s;
+}
+
+namespace
+{
+// "yyyy-mm-dd hh:nn" of a stored "yyyy-mm-dd hh:nn:ss".
+QString Minutes(const QString &time)
+{
+    return time.left(16);
+}
+} // namespace
+
+QString SignatureLine(const SignOff &signOff)
+{
+    if (!signOff.signedOff)
+        return QStringLiteral("未签名");
+    return QStringLiteral("签名：") + OneLine(signOff.signerName) + QChar(0x3000) + Minutes(signOff.time);
+}
+
+QString AddendumHeading(const SignOff::Addendum &addendum)
+{
+    return QStringLiteral("补充说明（") + OneLine(addendum.authorName) + QChar(0x3000) + Minutes(addendum.time) +
+           QStringLiteral("）");
+}
+
 void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, const QString &pagesText,
-                         Layout layout)
+                         Layout layout, const SignOff &signOff)
 {
     const bool print = layout == Layout::Print;
     const bool selection = layout == Layout::Selection;
@@ -305,6 +346,26 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
         content.VerticalAlignment = 0;
         content.Range.Text = b.content;
     }
+
+    // Under the table, in the paragraph that ends the document: the
+    // signature line, then the addenda, oldest first, each a heading with
+    // its author and time and its text.
+    Selection.EndKey(6);
+    Selection.Font.Name = QStringLiteral("宋体");
+    Selection.Font.Size = 12;
+    Selection.Font.Bold = false;
+    Selection.Font.Color = 0;
+    Selection.ParagraphFormat.Alignment = 0;
+    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+    Selection.TypeText(SignatureLine(signOff));
+    for (const SignOff::Addendum &a : signOff.addenda) {
+        Selection.TypeParagraph();
+        Selection.Font.Bold = true;
+        Selection.TypeText(AddendumHeading(a));
+        Selection.TypeParagraph();
+        Selection.Font.Bold = false;
+        Selection.TypeText(a.text);
+    }
 }
 
 void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record)
@@ -339,11 +400,11 @@ void WithWordDocument(const std::function<void(word::TWordApplication &, word::T
     use(WordDoc);
 }
 
-void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
+void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout, const SignOff &signOff,
                         const std::function<void(word::TDocument &)> &use)
 {
     WithWordDocument([&](word::TWordApplication &WordApp,
-                         TDocument &WordDoc) { BuildRecordDocument(WordApp, WordDoc, record, pagesText, layout); },
+                         TDocument &WordDoc) { BuildRecordDocument(WordApp, WordDoc, record, pagesText, layout, signOff); },
                      use);
 }
 

@@ -7,6 +7,7 @@
 #include "shared/Db.h"
 #include "word/WordAutomation.h"
 
+#include <QList>
 #include <functional>
 
 namespace tessaro
@@ -31,10 +32,28 @@ QString JoinedPages(const velmo::Row &record);
 // A one-line value as the document shows it: every line break a blank.
 QString OneLine(const QString &text);
 
+// What stands under a stored record's table: its valid signature and its
+// addenda, oldest first. An unsaved editor snapshot has neither.
+struct SignOff {
+    bool signedOff = false;
+    QString signerName, time; // time "yyyy-mm-dd hh:nn:ss", as stored
+    struct Addendum {
+        QString authorName, time, text;
+    };
+    QList<Addendum> addenda;
+};
+// The sign-off of the stored record with this row of table 005 (its ID).
+SignOff StoredSignOff(velmo::Connection &c, const velmo::Row &record);
+// The lines the document shows for it: the signature line ("签名：…" or
+// "未签名"), then per addendum its heading and its text.
+QString SignatureLine(const SignOff &signOff);
+QString AddendumHeading(const SignOff::Addendum &addendum);
+
 // Builds the record document in WordDoc. pagesText is the text of the pages
 // cell; whether that cell counts as empty is decided on C_ZiXunJiLu1.
+// The sign-off follows the table.
 void BuildRecordDocument(word::TWordApplication &WordApp, word::TDocument &WordDoc, const velmo::Row &record,
-                         const QString &pagesText, Layout layout);
+                         const QString &pagesText, Layout layout, const SignOff &signOff = {});
 // Job 007's document: the page, then C_ZiXunJiLu1 as plain text.
 void BuildPlainTextDocument(word::TWordApplication &WordApp, word::TDocument &WordDoc, const velmo::Row &record);
 
@@ -44,7 +63,7 @@ void BuildPlainTextDocument(word::TWordApplication &WordApp, word::TDocument &Wo
 void WithWordDocument(const std::function<void(word::TWordApplication &, word::TDocument &)> &build,
                       const std::function<void(word::TDocument &)> &use);
 // The same for the record's document, built in the layout.
-void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout,
+void WithRecordDocument(const velmo::Row &record, const QString &pagesText, Layout layout, const SignOff &signOff,
                         const std::function<void(word::TDocument &)> &use);
 
 // Runs a clean-up when the scope is left, however it is left.

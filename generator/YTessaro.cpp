@@ -283,6 +283,12 @@ bool THTessaro::ReadRecord(bool fromTempTable)
     return found;
 }
 
+tessaro::SignOff THTessaro::SignOffOf(bool fromTempTable) const
+{
+    // A row of table 008 is the editor's unsaved snapshot: nobody has signed it.
+    return fromTempTable ? tessaro::SignOff() : tessaro::StoredSignOff(velmo::db(), ZiZiXindangZnXiangXi_005);
+}
+
 QString THTessaro::PagesText(bool fromTempTable) const
 {
     return fromTempTable ? ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1)
@@ -316,7 +322,7 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         Terminate();
         return;
     }
-    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell,
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell, SignOffOf(fromTempTable),
                                 [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
     m_log.done(velmo::audit::Event::RecordExported, ShuJuID, QDir::toNativeSeparators(SaveDialog1.FileName));
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
@@ -347,7 +353,8 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
     }
     std::optional<word::Document> shown;
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
-                                selectionLayout ? Layout::Selection : Layout::CellPreview, [&](word::TDocument &WordDoc) {
+                                selectionLayout ? Layout::Selection : Layout::CellPreview, SignOffOf(fromTempTable),
+                                [&](word::TDocument &WordDoc) {
                                     WordDoc.SaveAs(tessaro::PreparePreviewFile());
                                     shown = WordDoc.model();
                                     Status(QStringLiteral("生成预览文件完成，正在打开预览中......"));
@@ -467,7 +474,7 @@ void THTessaro::N3Click()
         return;
     }
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1),
-                                Layout::Print, [&](word::TDocument &WordDoc) {
+                                Layout::Print, SignOffOf(false), [&](word::TDocument &WordDoc) {
                                     Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
                                     WordDoc.PrintOut();
                                     m_log.done(velmo::audit::Event::RecordPrinted, ShuJuID, QStringLiteral("任务 003"));

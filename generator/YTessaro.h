@@ -5,6 +5,7 @@
 // Every job ends the program itself; closing the window empties the job keys.
 #include "BatchExport.h"
 #include "JobLog.h"
+#include "RecordDocument.h"
 #include "shared/Db.h"
 
 #include <QStringList>
@@ -106,6 +107,7 @@ class THTessaro : public QWidget
     // The pages text of the record read: table 008 already holds the four
     // pages in C_ZiXunJiLu1; a row of 005 has them joined here.
     QString PagesText(bool fromTempTable) const;
+    tessaro::SignOff SignOffOf(bool fromTempTable) const;
     // Jobs 001 and 005: the cell layout saved to the file chosen in the dialog.
     void ExportToChosenFile(bool fromTempTable);
     // Jobs 004 and 006: the preview saved as "Word.doc" in the private preview folder.

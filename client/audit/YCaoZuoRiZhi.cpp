@@ -8,6 +8,7 @@
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
+#include "shared/signing/SignatureCheck.h"
 #include "shared/tables/OperatorTable.h"
 
 #include <QCheckBox>
@@ -36,6 +37,7 @@ struct THCaoZuoRiZhi::VerifyRun {
     // Where the witnesses are: the kept backups' notes, this desk's last look.
     velmo::ConnectionSettings db;
     QString backupFolder;
+    QList<velmo::signing::Mismatch> mismatches; // signed records that no longer match
 };
 
 namespace
@@ -270,6 +272,8 @@ void THCaoZuoRiZhi::YanZhengClick()
                     this, [this, done, total] { verificationProgress(done, total); }, Qt::QueuedConnection);
                 return !run->stop.load();
             });
+            if (!run->stop.load())
+                run->mismatches = velmo::signing::verifyAll(*run->connection);
         } catch (const velmo::DbError &e) {
             error = e.message();
         }
@@ -298,6 +302,7 @@ void THCaoZuoRiZhi::verificationDone(const audit::Verification &v, const QString
         delete m_verifier;
         m_verifier = nullptr;
     }
+    const QList<velmo::signing::Mismatch> mismatches = m_run ? m_run->mismatches : QList<velmo::signing::Mismatch>();
     m_run.reset();
     m_progress->hide();
     m_verify->setEnabled(true);
@@ -305,14 +310,16 @@ void THCaoZuoRiZhi::verificationDone(const audit::Verification &v, const QString
         Msg::error(this, error);
         return;
     }
-    const QString text = logview::verificationText(v);
+    QString text = logview::verificationText(v);
+    if (!mismatches.isEmpty())
+        text += QLatin1Char('\n') + velmo::signing::mismatchText(mismatches);
     // The check itself is an event worth keeping: who looked, and what was found.
     clientaudit::note(this, audit::Event::LogVerified, {}, text);
     guarded(this, [&] {
         Pager->setTotal(audit::count(velmo::db(), m_filter));
         loadPage(1);
     });
-    if (v.intact)
+    if (v.intact && mismatches.isEmpty())
         Msg::info(this, text);
     else
         Msg::warn(this, text);

@@ -80,6 +80,11 @@ void TSelection::MoveRight(const OleNumber &Unit, const OleNumber &Count)
     m_e->moveRight(Unit.toLong(), Count.toLong());
 }
 
+void TSelection::EndKey(const OleNumber &Unit)
+{
+    m_e->endKey(Unit.toLong());
+}
+
 void TSelection::InsertAfter(const QString &Text)
 {
     m_e->insertAfter(Text);

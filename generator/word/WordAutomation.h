@@ -17,7 +17,9 @@
 //   and stops in the table's last cell;
 // - Merge, as merging cells in Word's own window does, leaves the merged cell
 //   selected;
-// - typing into a selected cell replaces what the cell holds.
+// - typing into a selected cell replaces what the cell holds;
+// - EndKey by story (unit 6) puts the cursor at the end of the story's last
+//   paragraph (a document always ends with one, also after a table).
 #include "word/WordModel.h"
 
 #include <QVariant>
@@ -153,6 +155,9 @@ class TSelection
     void Move(const OleNumber &Unit, const OleNumber &Count);
     // Unit 12 by table cell, 1 by character.
     void MoveRight(const OleNumber &Unit, const OleNumber &Count);
+    // Unit 6 (the story): to the end of the story the selection is in, out of
+    // any table, as the Ctrl+End key does.
+    void EndKey(const OleNumber &Unit);
     // Adds the text after the selection and extends the selection over it.
     void InsertAfter(const QString &Text);
     // Types at the selection; line breaks in the text start new paragraphs.

@@ -326,6 +326,19 @@ class Engine
         }
     }
 
+    void endKey(int unit)
+    {
+        activeDoc();
+        if (unit != 6)
+            throw AutomationError(unsupported(QStringLiteral("Selection.EndKey 的单位"), QString::number(unit)));
+        Story &s = storyOf(activeDoc(), caret.story);
+        const int story = caret.story;
+        caret = Caret();
+        caret.story = story;
+        caret.block = int(s.blocks.size()) - 1;
+        pending = formatAtEnd(caretParagraph());
+    }
+
     // The table's cells in reading order, merged cells once.
     static int cellOrdinal(const Table &t, int row, int cell)
     {

@@ -15,8 +15,10 @@
 #include "shared/Seams.h"
 #include "shared/TextFormat.h"
 #include "shared/audit/AuditLog.h"
+#include "shared/tables/AddendumTable.h"
 #include "shared/tables/AuditTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 #include "shell/ShellFixture.h"
 
 #include <QCheckBox>
@@ -350,6 +352,53 @@ class TstAuditWindow : public QObject
         // The check is kept in the log too, newest on the first page.
         QCOMPARE(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("验证日志"));
         QCOMPARE(w.ListView1->topLevelItem(0)->text(5), m_msgs->last());
+    }
+
+    // The check also hashes every signed record and addendum again: an
+    // intact database keeps the intact log's message as it was; a row changed
+    // directly in the database is named by its number.
+    void verificationListsSignedRecordsThatDoNotMatch_data()
+    {
+        QTest::addColumn<QString>("tamper"); // SQL run by hand; empty for none
+        QTest::addColumn<QString>("listed"); // the number the message names
+        QTest::newRow("intact") << QString() << QString();
+        QTest::newRow("signed row changed") << QStringLiteral(
+                                                   "UPDATE DangAn005 SET C_XingMing = '改名' WHERE I_BianBho = '2017081801'")
+                                            << kNumber;
+        QTest::newRow("addendum changed") << QStringLiteral("UPDATE RecordAddendum SET C_NeiRong = '改过'") << kOther;
+    }
+    void verificationListsSignedRecordsThatDoNotMatch()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(QString, listed);
+        fillLog(db());
+        Clock::setFixed(QDateTime());
+        for (const QString &number : {kNumber, kOther}) {
+            const qint64 id = RecordTable::insert(
+                db(), {{RecordTable::col::I_BianBho, number}, {RecordTable::col::C_XingMing, QStringLiteral("来访者")}});
+            QCOMPARE(SignatureTable::sign(db(), id, QStringLiteral("CZ001")), SignatureTable::Outcome::Done);
+            if (number == kOther)
+                QCOMPARE(AddendumTable::add(db(), id, QStringLiteral("CZ001"), QStringLiteral("补记。")),
+                         SignatureTable::Outcome::Done);
+        }
+        if (!tamper.isEmpty())
+            db().exec(QString(tamper).replace(QStringLiteral("DangAn005"), tbl::Record));
+        THCaoZuoRiZhi w;
+        w.show();
+        get<QPushButton>(&w, "YanZheng")->click();
+        QTRY_VERIFY(!w.isVerifying());
+        QCOMPARE(m_msgs->calls().size(), 1);
+        const QString text = m_msgs->last();
+        QVERIFY2(text.startsWith(QStringLiteral("日志完整")), qPrintable(text));
+        if (listed.isEmpty()) {
+            QVERIFY2(!text.contains(QStringLiteral("不符")), qPrintable(text));
+            QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Information);
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("编号 %1").arg(listed)), qPrintable(text));
+            const QString other = listed == kNumber ? kOther : kNumber;
+            QVERIFY2(!text.contains(QStringLiteral("编号 %1").arg(other)), qPrintable(text));
+            QCOMPARE(m_msgs->calls().first().icon, MsgIcon::Warning);
+        }
     }
 
     void closingDuringVerificationStopsIt()

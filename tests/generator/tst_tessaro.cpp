@@ -13,7 +13,9 @@
 #include "shared/ProfileIni.h"
 #include "shared/SafeFile.h"
 #include "shared/Seams.h"
+#include "shared/tables/AddendumTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shared/tables/SignatureTable.h"
 #include "shared/tables/TempRecordTable.h"
 #include "word/OfficeConverter.h"
 
@@ -502,7 +504,10 @@ class TstTessaro : public QObject
                                 {QStringLiteral("C_JianYaoXuShu"), summary},
                                 {QStringLiteral("C_ZiXunJiLu1"), pages},
                                 {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页的话。")}}));
-        addRecord(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p2")}}));
+        // p2 is signed: its file ends with the signature line, p1's with 未签名.
+        const qint64 p2 = velmo::RecordTable::insert(
+            velmo::db(), fieldsOf(sampleFields({{QStringLiteral("I_BianBho"), QStringLiteral("p2")}})));
+        QCOMPARE(velmo::SignatureTable::sign(velmo::db(), p2, kAdmin), velmo::SignatureTable::Outcome::Done);
         for (const char *n : {"p1", "nosuch", "p2"})
             addTemp({{QStringLiteral("I_BianBho"), QString::fromLatin1(n)}});
         velmo::ProfileIni::write(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan"), QStringLiteral("李操作"));
@@ -545,6 +550,11 @@ class TstTessaro : public QObject
         QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Author:\\s+李操作"))), qPrintable(meta));
         QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))),
                  qPrintable(meta));
+        QVERIFY(flat.contains(QStringLiteral("未签名")));
+        const QString signedFlat =
+            pdfText(folder + QStringLiteral("/档案p2.pdf")).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(signedFlat.contains(QStringLiteral("签名：测试管理员")), qPrintable(signedFlat));
+        QVERIFY(!signedFlat.contains(QStringLiteral("未签名")));
     }
 
     // A word processor that fails: the page renderer writes the printout
@@ -1165,6 +1175,126 @@ class TstTessaro : public QObject
         m_win->close(); // the user closes it: the keys are emptied
         QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QString());
         QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QString());
+    }
+
+    // A stored record's document ends, under its table, with its signature
+    // line (or 未签名 when it has no valid signature) and its addenda, oldest
+    // first; the editor's unsaved snapshot (job 001) is never signed.
+    // Returns the lines expected after the table.
+    QStringList signRecord(qint64 id, bool reopen)
+    {
+        velmo::Connection &c = velmo::db();
+        if (velmo::SignatureTable::sign(c, id, kAdmin) != velmo::SignatureTable::Outcome::Done)
+            return {QStringLiteral("signing failed")};
+        const auto sig = velmo::SignatureTable::validSignature(c, id);
+        velmo::AddendumTable::add(c, id, kAdmin, QStringLiteral("第一条补充：复诊改期。"));
+        velmo::AddendumTable::add(c, id, kAdmin, QStringLiteral("第二条补充，第一段。\n第二段。"));
+        if (reopen)
+            velmo::SignatureTable::reopen(c, id, kAdmin, QStringLiteral("补录遗漏"));
+        QStringList lines{reopen ? QStringLiteral("未签名")
+                                 : QStringLiteral("签名：测试管理员") + QChar(0x3000) + sig->time.left(16)};
+        const QStringList texts{QStringLiteral("第一条补充：复诊改期。"), QStringLiteral("第二条补充，第一段。"),
+                                QStringLiteral("第二段。")};
+        const auto addenda = velmo::AddendumTable::forRecord(c, id);
+        if (addenda.size() != 2)
+            return {QStringLiteral("addenda missing")};
+        lines << QStringLiteral("补充说明（测试管理员") + QChar(0x3000) + addenda[0].time.left(16) + QStringLiteral("）")
+              << texts[0]
+              << QStringLiteral("补充说明（测试管理员") + QChar(0x3000) + addenda[1].time.left(16) + QStringLiteral("）")
+              << texts[1] << texts[2];
+        return lines;
+    }
+
+    void documentEndsWithSignOff_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("state"); // 0 unsigned, 1 signed, 2 reopened
+        QTest::addColumn<bool>("addenda");
+        QTest::newRow("005 unsigned record") << QStringLiteral("005") << 0 << false;
+        QTest::newRow("005 signed record with addenda") << QStringLiteral("005") << 1 << true;
+        QTest::newRow("005 reopened record keeps its addenda") << QStringLiteral("005") << 2 << true;
+        QTest::newRow("001 editor snapshot of a signed record") << QStringLiteral("001") << 1 << false;
+    }
+    void documentEndsWithSignOff()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, state);
+        QFETCH(bool, addenda);
+        const qint64 id = velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
+        QStringList expected{QStringLiteral("未签名")};
+        if (state > 0) {
+            const QStringList lines = signRecord(id, state == 2);
+            QVERIFY2(lines.size() > 1, qPrintable(lines.join(QLatin1Char('|'))));
+            if (addenda)
+                expected = lines;
+        }
+        if (code == QLatin1String("001"))
+            addTemp(sampleFields());
+        m_saveAnswer = m_ws->out.filePath(QStringLiteral("签名.doc"));
+        start(code, QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        const QJsonObject d = read(m_saveAnswer);
+        QVERIFY(!d.isEmpty());
+        // Title, number line and category line, the table, then the sign-off.
+        QStringList order;
+        for (const QJsonValue &v : d.value(QStringLiteral("order")).toArray())
+            order << v.toString();
+        QCOMPARE(order.mid(0, 4),
+                 QStringList({QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("tbl")}));
+        QStringList after;
+        const QJsonArray paras = d.value(QStringLiteral("paragraphs")).toArray();
+        for (int i = 3; i < paras.size(); ++i)
+            after << paras[i].toObject().value(QStringLiteral("text")).toString();
+        QCOMPARE(after, expected);
+        QCOMPARE(order.size(), 4 + int(expected.size()));
+        QCOMPARE(paras[2].toObject().value(QStringLiteral("text")).toString().left(5), QStringLiteral("种类：焦虑"));
+        QCOMPARE(rowTexts(d, 4)[1].left(7), QStringLiteral("PAGEONE"));
+    }
+
+    // The printout shows the same on both engines.
+    void printoutEndsWithSignOff_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::addColumn<bool>("sign");
+        QTest::newRow("page renderer, signed") << QStringLiteral("none") << true;
+        QTest::newRow("page renderer, unsigned") << QStringLiteral("none") << false;
+        QTest::newRow("LibreOffice, signed") << QString() << true;
+        QTest::newRow("LibreOffice, unsigned") << QString() << false;
+    }
+    void printoutEndsWithSignOff()
+    {
+        QFETCH(QString, office);
+        QFETCH(bool, sign);
+        velmo::InstallSettings settings;
+        settings.officeProgram = office;
+        settings.printPdfFile = m_ws->out.filePath(QStringLiteral("printed.pdf"));
+        velmo::InstallSettings::setCurrent(settings);
+        if (office.isEmpty() && word::officeProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed here: only the page renderer can be tested");
+        const qint64 id = velmo::RecordTable::insert(velmo::db(), fieldsOf(sampleFields()));
+        QStringList expected{QStringLiteral("未签名")};
+        if (sign)
+            expected = signRecord(id, false);
+        start(QStringLiteral("003"), QStringLiteral("2024031502"));
+        run();
+        QVERIFY(m_msgs->texts().isEmpty());
+        const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]"));
+        const QString flat = pdfText(settings.printPdfFile).remove(blanks);
+        qsizetype at = flat.indexOf(QStringLiteral("附录：量表结果。"));
+        QVERIFY2(at >= 0, qPrintable(flat));
+        // pdftotext may read a line's time after the lines beside it (it
+        // guesses columns): the lines are checked in order up to the
+        // full-width space, and each time where the text holds it.
+        for (const QString &line : expected) {
+            const QString lead = line.section(QChar(0x3000), 0, 0).remove(blanks);
+            const qsizetype next = flat.indexOf(lead, at);
+            QVERIFY2(next > at, qPrintable(line + QLatin1Char('\n') + flat));
+            at = next;
+            const QString time = line.section(QChar(0x3000), 1).remove(blanks);
+            QVERIFY2(time.isEmpty() || flat.indexOf(time, at) > at, qPrintable(line + QLatin1Char('\n') + flat));
+        }
+        QCOMPARE(flat.contains(QStringLiteral("签名：")), sign);
     }
 
     void failedSaveShowsTheErrorAndLeavesNoFile()

@@ -7,6 +7,7 @@
 #include "shared/Schema.h"
 #include "shared/access/Access.h"
 #include "shared/audit/AuditLog.h"
+#include "shared/signing/SignatureCheck.h"
 #include "shared/tables/AddendumTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
@@ -86,6 +87,7 @@ class TstSigning : public QObject
     void whoMaySignReopenAndAdd();
     void addendaGoUnderSignedRecordsOnly();
     void changedRowNoLongerMatches();
+    void databaseCheckListsEveryMismatch();
     void contentHashCoversEveryField();
     void version8DatabaseGetsTheTables();
 };
@@ -297,6 +299,51 @@ void TstSigning::changedRowNoLongerMatches()
     QVERIFY(ST::check(*c, id).matches);
     c->exec(QStringLiteral("UPDATE %1 SET C_ZiXunJiLu4 = '' WHERE ID = ?").arg(tbl::Record), {id});
     QVERIFY(!ST::check(*c, id).matches);
+}
+
+// The whole-database check: nothing for an intact database (a reopened
+// and changed record included); a signed row or an addendum changed
+// directly in the database is listed with its record's number.
+void TstSigning::databaseCheckListsEveryMismatch()
+{
+    using velmo::signing::Mismatch;
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto c = db.connect();
+    addAccounts(*c);
+    const qint64 a = addRecord(*c, QStringLiteral("2026121511"));
+    const qint64 b = addRecord(*c, QStringLiteral("2026121512"));
+    const qint64 r = addRecord(*c, QStringLiteral("2026121513"));
+    addRecord(*c, QStringLiteral("2026121514")); // never signed
+    for (qint64 id : {a, b, r})
+        QCOMPARE(ST::sign(*c, id, kOwner), ST::Outcome::Done);
+    QCOMPARE(AT::add(*c, b, kOwner, QStringLiteral("补记一条。")), ST::Outcome::Done);
+    QCOMPARE(AT::add(*c, b, kOwner, QStringLiteral("再补记一条。")), ST::Outcome::Done);
+    QCOMPARE(ST::reopen(*c, r, kAdmin, QStringLiteral("更正")), ST::Outcome::Done);
+    RT::update(*c, r, {{RT::col::C_ZiXunJiLu1, QStringLiteral("更正后的记录")}});
+    QVERIFY(velmo::signing::verifyAll(*c).isEmpty());
+    QVERIFY(velmo::signing::mismatchText({}).isEmpty());
+
+    c->exec(QStringLiteral("UPDATE %1 SET C_XingMing = ? WHERE ID = ?").arg(tbl::Record), {QStringLiteral("改过的名字"), a});
+    c->exec(QStringLiteral("UPDATE %1 SET C_NeiRong = ? WHERE I_DangAnID = ? AND C_NeiRong = ?").arg(tbl::Addendum),
+            {QStringLiteral("改过的补记。"), b, QStringLiteral("再补记一条。")});
+    const QList<Mismatch> found = velmo::signing::verifyAll(*c);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].recordId, a);
+    QCOMPARE(found[0].number, QStringLiteral("2026121511"));
+    QCOMPARE(found[0].kind, Mismatch::Content);
+    QCOMPARE(found[1].recordId, b);
+    QCOMPARE(found[1].number, QStringLiteral("2026121512"));
+    QCOMPARE(found[1].kind, Mismatch::Addendum);
+    const QString text = velmo::signing::mismatchText(found);
+    QVERIFY2(text.contains(QStringLiteral("2026121511")) && text.contains(QStringLiteral("2026121512")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("2026121513")));
+
+    // A signed row deleted directly is listed too.
+    c->exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tbl::Record), {a});
+    const QList<Mismatch> gone = velmo::signing::verifyAll(*c);
+    QCOMPARE(gone.size(), 2);
+    QCOMPARE(gone[0].kind, Mismatch::Missing);
 }
 
 void TstSigning::contentHashCoversEveryField()
