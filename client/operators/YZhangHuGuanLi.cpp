@@ -1,6 +1,7 @@
 #include "operators/YZhangHuGuanLi.h"
 
 #include "operators/ClientAccess.h"
+#include "operators/NewPassword.h"
 #include "operators/Passwords.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "shared/DataModule.h"
@@ -191,22 +192,10 @@ void THZhangHuGuanLi::ChongZhiMiMaClick()
     const QString number = chosenNumber();
     if (number.isEmpty() || !clientaccess::ask(this, access::Action::Administration))
         return;
-    const std::optional<QString> first = Shell::getText(
-        this, QStringLiteral("您好"), QStringLiteral("请输入临时密码（该账户下次登录时须设置新密码）"), QLineEdit::Password);
+    const std::optional<QString> first = newpassword::ask(this, QStringLiteral("请输入临时密码（该账户下次登录时须设置新密码）"),
+                                                          QStringLiteral("请再次输入临时密码"));
     if (!first)
         return;
-    if (first->isEmpty()) {
-        Msg::warn(this, QStringLiteral("请输入管理密码"));
-        return;
-    }
-    const std::optional<QString> second =
-        Shell::getText(this, QStringLiteral("您好"), QStringLiteral("请再次输入临时密码"), QLineEdit::Password);
-    if (!second)
-        return;
-    if (*second != *first) {
-        Msg::warn(this, QStringLiteral("两次输入的密码不一致，密码未修改"));
-        return;
-    }
     OT::Refusal refused = OT::Refusal::None;
     try {
         const QString hash = Passwords::hash(*first);

@@ -1,6 +1,7 @@
 #include "shell/YDengLu.h"
 
 #include "audit/ClientAudit.h"
+#include "operators/NewPassword.h"
 #include "operators/Passwords.h"
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "shared/DataModule.h"
@@ -441,21 +442,9 @@ void THDengLu::ZhaoHuiMiMaClick()
             return;
         }
         const std::optional<QString> first =
-            Shell::getText(this, QStringLiteral("您好"), QStringLiteral("请输入新的管理密码"), QLineEdit::Password);
+            newpassword::ask(this, QStringLiteral("请输入新的管理密码"), QStringLiteral("请再次输入新的管理密码"));
         if (!first)
             return;
-        if (first->isEmpty()) {
-            Msg::warn(this, QStringLiteral("请输入管理密码"));
-            return;
-        }
-        const std::optional<QString> second =
-            Shell::getText(this, QStringLiteral("您好"), QStringLiteral("请再次输入新的管理密码"), QLineEdit::Password);
-        if (!second)
-            return;
-        if (*second != *first) {
-            Msg::warn(this, QStringLiteral("两次输入的密码不一致，密码未修改"));
-            return;
-        }
         Fields f;
         f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(*first));
         if (how == Passwords::Match::Legacy)

@@ -1,4 +1,5 @@
 #include "shared/audit/AuditChain.h"
+#include "shared/HashInput.h"
 
 #include "shared/InstallSettings.h"
 #include "shared/SafeFile.h"
@@ -29,14 +30,6 @@ namespace
 // Records read per statement for their digest.
 constexpr int kRecordBatch = 2000;
 
-void field(QByteArray &out, const QByteArray &bytes)
-{
-    out += QByteArray::number(bytes.size());
-    out += ':';
-    out += bytes;
-    out += ',';
-}
-
 // The text both the hash and the MAC cover. Keyed entries carry a tag of
 // their own, so an unkeyed entry can never pass for a keyed one or back.
 //
@@ -54,19 +47,19 @@ QByteArray canonical(const QByteArray &tag, const QByteArray &previous, qint64 s
 {
     QByteArray out;
     out.reserve(256 + v.detail.size() * 3);
-    field(out, tag);
-    field(out, previous);
-    field(out, QByteArray::number(seq));
-    field(out, storableUtf8(v.time));
-    field(out, storableUtf8(v.operatorName));
+    appendHashField(out, tag);
+    appendHashField(out, previous);
+    appendHashField(out, QByteArray::number(seq));
+    appendHashField(out, storableUtf8(v.time));
+    appendHashField(out, storableUtf8(v.operatorName));
     if (!v.accountNumber.isEmpty())
-        field(out, storableUtf8(v.accountNumber));
-    field(out, storableUtf8(v.host));
-    field(out, storableUtf8(v.osUser));
-    field(out, QByteArray::number(v.event));
-    field(out, storableUtf8(v.recordNumber));
-    field(out, QByteArray::number(v.recordId));
-    field(out, storableUtf8(v.detail));
+        appendHashField(out, storableUtf8(v.accountNumber));
+    appendHashField(out, storableUtf8(v.host));
+    appendHashField(out, storableUtf8(v.osUser));
+    appendHashField(out, QByteArray::number(v.event));
+    appendHashField(out, storableUtf8(v.recordNumber));
+    appendHashField(out, QByteArray::number(v.recordId));
+    appendHashField(out, storableUtf8(v.detail));
     return out;
 }
 
@@ -114,7 +107,7 @@ QByteArray entryMac(const QByteArray &key, const QByteArray &previous, qint64 se
 QByteArray keyedLink(const QByteArray &mac, const QByteArray &previous, qint64 seq, const AuditTable::Values &v)
 {
     QByteArray text = canonical(QByteArrayLiteral("VelmoAudit2"), previous, seq, v);
-    field(text, mac);
+    appendHashField(text, mac);
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
 }
 
@@ -181,7 +174,7 @@ Anchor anchorOf(Connection &c)
                 after = r.integer(RecordTable::col::ID);
                 QByteArray text;
                 for (int i = 0; i < r.size(); ++i)
-                    field(text, bytesOf(r.at(i)));
+                    appendHashField(text, bytesOf(r.at(i)));
                 QCryptographicHash &b = *buckets[size_t(((after % kRecordBuckets) + kRecordBuckets) % kRecordBuckets)];
                 b.addData(QByteArray::number(after) + ':');
                 b.addData(QCryptographicHash::hash(text, QCryptographicHash::Sha256));

@@ -1,4 +1,5 @@
 #include "shared/tables/AddendumTable.h"
+#include "shared/HashInput.h"
 
 #include "shared/Schema.h"
 #include "shared/access/AccessCheck.h"
@@ -13,14 +14,6 @@ namespace velmo::AddendumTable
 
 namespace
 {
-
-void field(QByteArray &out, const QByteArray &bytes)
-{
-    out += QByteArray::number(bytes.size());
-    out += ':';
-    out += bytes;
-    out += ',';
-}
 
 Addendum addendumOf(const Row &r)
 {
@@ -60,10 +53,10 @@ QString hashOf(qint64 recordId, const QString &number, const QString &author, co
                const QString &text)
 {
     QByteArray out;
-    field(out, QByteArrayLiteral("VelmoAddendum1"));
-    field(out, QByteArray::number(recordId));
+    appendHashField(out, QByteArrayLiteral("VelmoAddendum1"));
+    appendHashField(out, QByteArray::number(recordId));
     for (const QString &v : {number, author, authorName, time, text})
-        field(out, storableUtf8(v));
+        appendHashField(out, storableUtf8(v));
     return QString::fromLatin1(QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex());
 }
 

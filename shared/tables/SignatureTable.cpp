@@ -1,4 +1,5 @@
 #include "shared/tables/SignatureTable.h"
+#include "shared/HashInput.h"
 
 #include "shared/Schema.h"
 #include "shared/access/AccessCheck.h"
@@ -13,14 +14,6 @@ namespace velmo::SignatureTable
 
 namespace
 {
-
-void field(QByteArray &out, const QByteArray &bytes)
-{
-    out += QByteArray::number(bytes.size());
-    out += ':';
-    out += bytes;
-    out += ',';
-}
 
 // The fields of a row of table 005 in the order the hash takes them. The
 // order is part of every stored signature: a column added to the table later
@@ -110,12 +103,12 @@ QStringList createStatements(Engine e)
 QString contentHash(const Row &r)
 {
     QByteArray out;
-    field(out, QByteArrayLiteral("VelmoRecord1"));
+    appendHashField(out, QByteArrayLiteral("VelmoRecord1"));
     for (const QString &column : hashedColumns()) {
         if (!r.has(column) || r.isNull(column))
-            field(out, QByteArrayLiteral("\0N"));
+            appendHashField(out, QByteArrayLiteral("\0N"));
         else
-            field(out, storableUtf8(r.text(column)));
+            appendHashField(out, storableUtf8(r.text(column)));
     }
     return QString::fromLatin1(QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex());
 }
