@@ -137,7 +137,15 @@ void restoreServer(const Store &store, const ConnectionSettings &db, const Setti
     reached("held");
     // The dump's snapshot is taken now, after every save under way ended.
     preRestoreBackup(store, db, s, {}, copyOut(db));
-    pg::restoreInto(db, chosen.path, progress);
+    try {
+        pg::restoreInto(db, chosen.path, progress);
+    } catch (const DbError &) {
+        // The check reads every block of the archive, but its definitions
+        // are only proven by restoring them: one that fails here (in a
+        // single transaction, the database untouched) is no good backup.
+        Store::recordFailed(chosen.path);
+        throw;
+    }
     reached("restored");
     hold.finish();
     reached("renewed");

@@ -248,7 +248,9 @@ class TstAccountWindow : public QObject
             get<QComboBox>(w, "JueSe")->setCurrentText(QStringLiteral("咨询师"));
             get<QLineEdit>(w, "YongHuMing")->setText(QStringLiteral("李老师"));
             get<QLineEdit>(w, "GuanLiMiMa")->setText(QStringLiteral("pw"));
+            get<QLineEdit>(w, "QueRenMiMa")->setText(QStringLiteral("pw"));
             get<QLineEdit>(w, "ZhaoHui")->setText(QStringLiteral("phrase"));
+            get<QLineEdit>(w, "QueRenZhaoHui")->setText(QStringLiteral("phrase"));
         });
         get<QPushButton>(m_win.get(), "TianJia")->click();
         choose(QStringLiteral("CZ002"));
@@ -317,13 +319,16 @@ class TstAccountWindow : public QObject
             inDetailWindow([&](THCaoZuoYuanGongXiangXi *w) {
                 get<QLineEdit>(w, "YongHuMing")->setText(QStringLiteral("王老师"));
                 get<QLineEdit>(w, "GuanLiMiMa")->setText(QStringLiteral("pw"));
+                get<QLineEdit>(w, "QueRenMiMa")->setText(QStringLiteral("pw"));
                 get<QLineEdit>(w, "ZhaoHui")->setText(QStringLiteral("phrase"));
+                get<QLineEdit>(w, "QueRenZhaoHui")->setText(QStringLiteral("phrase"));
             });
             get<QPushButton>(m_win.get(), "TianJia")->click();
         } else if (change == QLatin1String("role")) {
             inDetailWindow([&](THCaoZuoYuanGongXiangXi *w) {
                 get<QComboBox>(w, "JueSe")->setCurrentText(QStringLiteral("管理员"));
                 get<QLineEdit>(w, "ZhaoHui")->setText(QStringLiteral("phrase"));
+                get<QLineEdit>(w, "QueRenZhaoHui")->setText(QStringLiteral("phrase"));
             });
             get<QPushButton>(m_win.get(), "XiuGai")->click();
         } else if (change == QLatin1String("disable")) {

@@ -460,7 +460,8 @@ void TstRecordsSearch::serverWithoutTrigramsIsNamed()
     auto c = db.connect();
     if (c->engine() != Engine::PostgreSQL)
         QSKIP("only a PostgreSQL server has extensions");
-    ensureSchema(*c, 8);
+    constexpr int beforeTrigrams = 9; // the step that creates the extension is version 10
+    ensureSchema(*c, beforeTrigrams);
     const QString role = QStringLiteral("velmo_notrgm_%1").arg(QCoreApplication::applicationPid());
     c->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
     c->exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
@@ -478,7 +479,7 @@ void TstRecordsSearch::serverWithoutTrigramsIsNamed()
     QVERIFY2(message.contains(QStringLiteral("pg_trgm")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("postgresql-contrib")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("管理员")), qPrintable(message));
-    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), 8);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT MAX(Version) FROM VelmoSchema")), beforeTrigrams);
     QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'")), 0);
     // The account that may: the same start goes through.
     ensureSchema(*c);
