@@ -338,13 +338,20 @@ $(cat)" || {
     # sqlcipher answers the key with "ok".
     sed -i '/^ok$/d' "$work/sql.log"
 }
+# The job's row names the account it was written for, as the client writes
+# it: the generator prints only for an account that may print the record.
 sql "$u2" <<'SQL' || fail "a second member of the group cannot write the database"
 INSERT INTO "005_ZiZiXindangZnXiangXi_SJB" (I_BianBho, C_MingCheng, C_XingMing, C_XingBie, I_NianLing, C_ZiXunJiLu1, D_RiQi)
 VALUES ('2026121401', '咨询记录：000001', '包测试', '女', '30', 'PACKAGECHECK', '2026-12-14');
+INSERT INTO "003_CaoZuoYuanGong_SJB" (I_YuanGongID, C_XingMing, C_JueSe, I_TingYong, I_GengGaiMiMa)
+SELECT 'CZ001', '包测试管理员', '管理员', '0', '0'
+WHERE NOT EXISTS (SELECT 1 FROM "003_CaoZuoYuanGong_SJB" WHERE I_YuanGongID = 'CZ001');
+INSERT INTO "008_ZiXunDangAnLinShi_SJB" (I_BianBho, I_RenWuID, I_YuanGongID, T_ShiJian)
+VALUES ('2026121401', 'packagecheckjob', 'CZ001', strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'));
 SQL
 note_records
 mkdir -m 700 "$work/$u2/out" "$work/$u2/.config" "$work/$u2/.config/velmo"
-printf '[DengLuXinZi]\r\nZhangHao=\r\n[CanShu]\r\nGongNeng=003\r\nShuJuID=2026121401\r\n' >"$work/$u2/.config/velmo/PeiZhi.ini"
+printf '[DengLuXinZi]\r\nZhangHao=\r\n[CanShu]\r\nGongNeng=003\r\nShuJuID=2026121401\r\nRenWuID=packagecheckjob\r\n' >"$work/$u2/.config/velmo/PeiZhi.ini"
 chown -R "$u2" "$work/$u2"
 pdf="$work/$u2/out/printed.pdf"
 printf '[Print]\nPdfFile=%s\n' "$pdf" >>"$conf"
