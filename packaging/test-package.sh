@@ -367,14 +367,18 @@ for side in "$db-wal" "$db-shm"; do
     if [ -e "$side" ]; then expect "$side is shared like the database" test "$(stat -c '%a %G' "$side")" = "660 velmo"; fi
 done
 
-step "the records become those of an older program (schema 6)"
+step "the records become those of an older program (schema 8)"
 # What this proves: the upgraded programs find a database of the schema
 # before theirs and bring it up to date without losing a record. The older
 # package is this tree's code, so the older schema is made by hand: the
-# generation table of schema 7 goes, and the version says 6.
+# signature and addendum tables of schema 9 go (schema 10 adds nothing to
+# an embedded database), and the version says 8.
+schema_new=$(sed -n 's/^constexpr int kSchemaVersion = \([0-9]*\);.*/\1/p' "$src/shared/Schema.h")
+[ -n "$schema_new" ] || fail "the schema version of this tree cannot be read from shared/Schema.h"
 sql "$u2" <<'SQL' || fail "the schema could not be set back"
-DROP TABLE VelmoGeneration;
-UPDATE VelmoSchema SET Version = 6;
+DROP TABLE RecordAddendum;
+DROP TABLE RecordSignature;
+UPDATE VelmoSchema SET Version = 8;
 SQL
 note_records
 
@@ -399,9 +403,9 @@ schema_now() {
 }
 as_user "$u1" /usr/bin/velmo >"$work/client.log" 2>&1 &
 client=$!
-wait_for 180 schema_now 7 || {
+wait_for 180 schema_now "$schema_new" || {
     cat "$work/client.log"
-    fail "the upgraded client did not bring the records to schema 7"
+    fail "the upgraded client did not bring the records to schema $schema_new"
 }
 stop_client
 note_records
