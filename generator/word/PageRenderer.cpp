@@ -361,13 +361,20 @@ class Paginator
     std::vector<Page> m_pages;
 };
 
-void paintPage(QPainter &painter, const Page &page, QPointF origin, double scale)
+void drawLine(QPainter &painter, const QTextLayout &layout, int index, QPointF at, DrawnGlyphs *drawn)
+{
+    layout.lineAt(index).draw(&painter, at);
+    if (drawn)
+        drawn->addLine(layout, index);
+}
+
+void paintPage(QPainter &painter, const Page &page, QPointF origin, double scale, DrawnGlyphs *drawn)
 {
     painter.setPen(QPen(Qt::black, kLine * scale, Qt::SolidLine, Qt::FlatCap));
     for (const QLineF &l : page.borders)
         painter.drawLine(l.translated(origin));
     for (const Page::Text &t : page.texts)
-        t.line.layout->lineAt(t.line.index).draw(&painter, t.at + origin);
+        drawLine(painter, *t.line.layout, t.line.index, t.at + origin, drawn);
 }
 
 } // namespace
@@ -375,9 +382,10 @@ void paintPage(QPainter &painter, const Page &page, QPointF origin, double scale
 namespace
 {
 // Lays the document out for device (its fonts' metrics at resolution) and
-// paints each page with the painter painterFor gives for it.
+// paints each page with the painter painterFor gives for it; drawn, where
+// given, learns every line in the order it is painted.
 int paintDocument(const Document &d, QPaintDevice &device, int resolution,
-                  const std::function<QPainter &(int page, int count)> &painterFor)
+                  const std::function<QPainter &(int page, int count)> &painterFor, DrawnGlyphs *drawn = nullptr)
 {
     double pw = 0, ph = 0;
     paperSizePoints(d.page.paperSize, &pw, &ph);
@@ -394,7 +402,7 @@ int paintDocument(const Document &d, QPaintDevice &device, int resolution,
     const QPointF origin(d.page.leftMargin * scale, d.page.topMargin * scale);
     for (int i = 0; i < count; ++i) {
         QPainter &painter = painterFor(i, count);
-        paintPage(painter, pages[size_t(i)], origin, scale);
+        paintPage(painter, pages[size_t(i)], origin, scale, drawn);
         if (d.footer) {
             // Laid out per page: its fields show this page's number and the
             // count; its last line ends the footer distance above the edge.
@@ -408,7 +416,7 @@ int paintDocument(const Document &d, QPaintDevice &device, int resolution,
                 y -= l.height;
             for (const Line &l : lines) {
                 if (l.layout)
-                    l.layout->lineAt(l.index).draw(&painter, QPointF(d.page.leftMargin * scale, y - l.top));
+                    drawLine(painter, *l.layout, l.index, QPointF(d.page.leftMargin * scale, y - l.top), drawn);
                 y += l.height;
             }
         }
@@ -417,7 +425,9 @@ int paintDocument(const Document &d, QPaintDevice &device, int resolution,
 }
 } // namespace
 
-int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
+namespace
+{
+int renderOn(const Document &d, QPagedPaintDevice &device, int resolution, DrawnGlyphs *drawn)
 {
     double pw = 0, ph = 0;
     paperSizePoints(d.page.paperSize, &pw, &ph);
@@ -426,14 +436,45 @@ int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
     QPainter painter;
     if (!painter.begin(&device))
         throw AutomationError(QStringLiteral("无法开始打印。"));
-    const int count = paintDocument(d, device, resolution, [&](int page, int) -> QPainter & {
-        if (page > 0 && !device.newPage())
-            throw AutomationError(QStringLiteral("打印失败。"));
-        return painter;
-    });
+    const int count = paintDocument(
+        d, device, resolution,
+        [&](int page, int) -> QPainter & {
+            if (page > 0 && !device.newPage())
+                throw AutomationError(QStringLiteral("打印失败。"));
+            return painter;
+        },
+        drawn);
     if (!painter.end())
         throw AutomationError(QStringLiteral("打印失败。"));
     return count;
+}
+
+bool hasCharacterBeyondBasicPlane(const Story &story)
+{
+    const auto beyond = [](const Paragraph &p) {
+        for (const Run &r : p.runs)
+            for (QChar c : r.text)
+                if (c.isHighSurrogate())
+                    return true;
+        return false;
+    };
+    for (const Block &b : story.blocks) {
+        if (!b.isTable() && beyond(b.paragraph))
+            return true;
+        if (b.isTable())
+            for (const TableRow &row : b.table->rows)
+                for (const Cell &cell : row.cells)
+                    for (const Paragraph &p : cell.paragraphs)
+                        if (beyond(p))
+                            return true;
+    }
+    return false;
+}
+} // namespace
+
+int renderDocument(const Document &d, QPagedPaintDevice &device, int resolution)
+{
+    return renderOn(d, device, resolution, nullptr);
 }
 
 QList<QImage> renderImages(const Document &d, int dpi)
@@ -468,6 +509,7 @@ QByteArray renderPdf(const Document &doc, int *pages)
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
+    std::unique_ptr<DrawnGlyphs> drawn;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(1200);
@@ -488,7 +530,10 @@ QByteArray renderPdf(const Document &doc, int *pages)
                "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"1\" "
                "pdfaid:conformance=\"B\"/></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
         writer.setDocumentXmpMetadata(xmp);
-        const int n = renderDocument(doc, writer, writer.resolution());
+        // Only a document with such characters pays for noting every glyph.
+        if (hasCharacterBeyondBasicPlane(doc.body) || (doc.footer && hasCharacterBeyondBasicPlane(*doc.footer)))
+            drawn = std::make_unique<DrawnGlyphs>();
+        const int n = renderOn(doc, writer, writer.resolution(), drawn.get());
         if (pages)
             *pages = n;
     }
@@ -498,6 +543,8 @@ QByteArray renderPdf(const Document &doc, int *pages)
     const qsizetype info = pdf.lastIndexOf("\n/Creator (");
     if (info >= 0)
         pdf.replace(info + 1, 8, "/Author ");
+    if (drawn)
+        mapBeyondBasicPlane(pdf, *drawn);
     QStringList families = fontFamilies(QStringLiteral("宋体"));
     families += fontFamilies(QStringLiteral("黑体"));
     mapRadicalsToIdeographs(pdf, families);

@@ -981,6 +981,58 @@ class TstWordLayer : public QObject
         QVERIFY2(c - b < 30.0, qPrintable(QStringLiteral("%1 %2").arg(b).arg(c)));
     }
 
+    // Characters beyond the basic plane (a name's CJK extension ideograph,
+    // an emoji) are in the renderer's text layer as they are on the page,
+    // wherever in the document they first occur, and beside them the
+    // ideographs whose glyph a radical shares.
+    void rendererTextLayerKeepsCharactersBeyondTheBasicPlane_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("first thing on the page") << QStringList{QStringLiteral("𠮷田😀 第一页")};
+        QTest::newRow("after many glyphs, twice")
+            << QStringList{QStringLiteral("来访者自述近期睡眠不好，情绪低落。").repeated(40), QStringLiteral("姓名：𠮷野 张𠀋"),
+                           QStringLiteral("心情😀 再见𠮷野 一二三")};
+        QTest::newRow("in a table cell on page two")
+            << QStringList{QStringLiteral("行\n").repeated(60), QStringLiteral("TABLE:𠀋𠮷😀")};
+    }
+    void rendererTextLayerKeepsCharactersBeyondTheBasicPlane()
+    {
+        QFETCH(QStringList, texts);
+        auto WordApp = word::CreateWordApplication();
+        word::TDocument WordDoc = WordApp->Documents.Add();
+        for (const QString &t : texts) {
+            if (t.startsWith(QStringLiteral("TABLE:"))) {
+                word::TTable table = WordApp->ActiveDocument().Tables.Add(WordApp->Selection.Range(), 1, 2);
+                table.Cell(1, 1).Range.Text = QStringLiteral("姓名");
+                table.Cell(1, 2).Range.Text = t.mid(6);
+                continue;
+            }
+            for (const QString &line : t.split(u'\n', Qt::SkipEmptyParts)) {
+                WordApp->Selection.TypeText(line);
+                WordApp->Selection.TypeParagraph();
+            }
+        }
+        const QByteArray bytes = word::renderPdf(WordDoc.model());
+        WordApp->Quit();
+        const QString pdf = m_dir.filePath(QStringLiteral("beyond.pdf"));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        // The appended character maps are an update a reader takes without complaint.
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(60000));
+        QCOMPARE(info.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+        const QString text = pdfText(pdf).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString &t : texts) {
+            QString want = t.startsWith(QStringLiteral("TABLE:")) ? t.mid(6) : t;
+            want.remove(QRegularExpression(QStringLiteral("\\s")));
+            QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" / ") + text.right(300)));
+        }
+    }
+
     void printOutWithoutPrinter()
     {
         auto WordApp = word::CreateWordApplication();
