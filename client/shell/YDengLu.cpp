@@ -263,30 +263,57 @@ void THDengLu::DengLuClick()
 
 void THDengLu::CL_DengLu()
 {
+    if (!typedInputReady())
+        return;
+    const QString name = YongHuMing->text().trimmed();
+    const QString typed = Mima->text(); // passwords are taken exactly as typed
+    Row op, company;
+    bool hasCompany = false;
+    const Lookup found = lookUpAccount(name, typed, &op, &company, &hasCompany);
+    if (found == Lookup::Stopped)
+        return;
+    if (found == Lookup::NoMatch) {
+        // The name as typed; what was typed as the password never reaches the log.
+        refuse(clientaudit::typedName(YongHuMing->text()), QStringLiteral("您输入的用户名或密码不正确!"));
+        return;
+    }
+    // A disabled account is refused like a wrong password, and counts as one.
+    if (OperatorTable::isDisabled(op)) {
+        refuse(QStringLiteral("%1（账户已停用）").arg(clientaudit::typedName(YongHuMing->text())),
+               QStringLiteral("该账户已停用，不能登录，请与管理员联系"));
+        return;
+    }
+    // After an administrator's reset, the passing password opens nothing
+    // until the account has set one of its own.
+    if (OperatorTable::mustChangePassword(op) && !setOwnPassword(op, typed))
+        return;
+    logIn(name, op, hasCompany ? &company : nullptr);
+}
+
+bool THDengLu::typedInputReady()
+{
     if (YongHuMing->text().isEmpty()) {
         Msg::warn(this, QStringLiteral("请输入用户名"));
         YongHuMing->setFocus();
-        return;
+        return false;
     }
     if (Mima->text().isEmpty()) {
         Msg::warn(this, QStringLiteral("请输入管理密码"));
         Mima->setFocus();
-        return;
+        return false;
     }
     if (YDengLu::ci_shu >= 3) {
         clientaudit::note(this, audit::Event::LoginLockedOut, {}, clientaudit::typedName(YongHuMing->text()));
         Msg::show(this, QStringLiteral("您输入的密码次数已超过三次，系统强制退出"), MsgIcon::Warning, false,
                   QStringLiteral("对不起"));
         reject();
-        return;
+        return false;
     }
+    return true;
+}
 
-    const QString name = YongHuMing->text().trimmed();
-    const QString typed = Mima->text(); // passwords are taken exactly as typed
-    Row op;
-    Row company;
-    bool found = false;
-    bool hasCompany = false;
+THDengLu::Lookup THDengLu::lookUpAccount(const QString &name, const QString &typed, Row *op, Row *company, bool *hasCompany)
+{
     try {
         Connection &c = db();
         // Whoever logs in works on the database as it is now, also when a
@@ -297,8 +324,9 @@ void THDengLu::CL_DengLu()
             THCaoZuoYuanGongXiangXi w(this);
             w.Var_GongNeng = QStringLiteral("1");
             w.exec();
-            return;
+            return Lookup::Stopped;
         }
+        bool found = false;
         {
             // An old scrambled password that matches is replaced by a hash in
             // the same transaction that found it.
@@ -311,53 +339,42 @@ void THDengLu::CL_DengLu()
                 if (m == Passwords::Match::Legacy)
                     OperatorTable::update(c, r.integer(velmo::OperatorTable::col::RowKey), upgradedSecrets(r, typed),
                                           OperatorTable::Change::SecretsRehashed);
-                op = r;
+                *op = r;
                 found = true;
                 break;
             }
             tx.commit();
         }
-        if (found)
-            company = CompanyTable::first(c, &hasCompany);
+        if (!found)
+            return Lookup::NoMatch;
+        *company = CompanyTable::first(c, hasCompany);
+        return Lookup::Found;
     } catch (const DbError &e) {
         Msg::error(this, e.message());
-        return;
     } catch (const std::exception &e) {
         Msg::error(this, QString::fromLocal8Bit(e.what()));
-        return;
     }
+    return Lookup::Stopped;
+}
 
-    if (!found) {
-        // The name as typed; what was typed as the password never reaches the log.
-        clientaudit::note(this, audit::Event::LoginRefused, {}, clientaudit::typedName(YongHuMing->text()));
-        Msg::warn(this, QStringLiteral("您输入的用户名或密码不正确!"));
-        ++YDengLu::ci_shu;
-        Mima->clear();
-        Mima->setFocus();
-        return;
-    }
-    // A disabled account is refused like a wrong password, and counts as one.
-    if (OperatorTable::isDisabled(op)) {
-        clientaudit::note(this, audit::Event::LoginRefused, {},
-                          QStringLiteral("%1（账户已停用）").arg(clientaudit::typedName(YongHuMing->text())));
-        Msg::warn(this, QStringLiteral("该账户已停用，不能登录，请与管理员联系"));
-        ++YDengLu::ci_shu;
-        Mima->clear();
-        Mima->setFocus();
-        return;
-    }
-    // After an administrator's reset, the passing password opens nothing
-    // until the account has set one of its own.
-    if (OperatorTable::mustChangePassword(op) && !setOwnPassword(op, typed))
-        return;
+void THDengLu::refuse(const QString &logDetail, const QString &message)
+{
+    clientaudit::note(this, audit::Event::LoginRefused, {}, logDetail);
+    Msg::warn(this, message);
+    ++YDengLu::ci_shu;
+    Mima->clear();
+    Mima->setFocus();
+}
 
+void THDengLu::logIn(const QString &name, const Row &op, const Row *company)
+{
     velmo::LoginIdentity &who = velmo::loginIdentity();
     who.C_XingMing = name;
     who.I_YuanGongID = op.text(velmo::OperatorTable::col::I_YuanGongID);
     who.C_JueSe = op.text(velmo::OperatorTable::col::C_JueSe);
-    who.C_MingCheng = hasCompany ? company.text(velmo::CompanyTable::col::C_MingCheng) : QString();
-    who.I_DianHua = hasCompany ? company.text(velmo::CompanyTable::col::I_DianHua) : QString();
-    who.C_DiZhi = hasCompany ? company.text(velmo::CompanyTable::col::C_DiZhi) : QString();
+    who.C_MingCheng = company ? company->text(velmo::CompanyTable::col::C_MingCheng) : QString();
+    who.I_DianHua = company ? company->text(velmo::CompanyTable::col::I_DianHua) : QString();
+    who.C_DiZhi = company ? company->text(velmo::CompanyTable::col::C_DiZhi) : QString();
     // From here on every entry of this desk names the account that logged in.
     audit::setActor(who.I_YuanGongID, op.text(velmo::OperatorTable::col::C_XingMing));
     clientaudit::note(this, audit::Event::LoginSucceeded, {}, QStringLiteral("版本 %1").arg(velmo::programVersion()));

@@ -63,6 +63,14 @@ class THDengLu : public QDialog
     void buildLoginPanel();
     void showLoginPanel();
     void finish(int r);
+    // The login's steps: the typed name and password present and tries
+    // left; the account they open (with the practice's details); a refusal,
+    // which counts as a failed try; and the login itself.
+    enum class Lookup { Found, NoMatch, Stopped };
+    bool typedInputReady();
+    Lookup lookUpAccount(const QString &name, const QString &typed, velmo::Row *op, velmo::Row *company, bool *hasCompany);
+    void refuse(const QString &logDetail, const QString &message);
+    void logIn(const QString &name, const velmo::Row &op, const velmo::Row *company); // company: none yet
     // Asks the account, reset by an administrator, for a password of its
     // own and stores it; false when nothing was stored (the login stops).
     bool setOwnPassword(const velmo::Row &op, const QString &passing);
