@@ -445,108 +445,135 @@ Verification verify(Connection &c, const VerifyProgress &progress)
     return verify(c, {}, progress);
 }
 
-Verification verify(Connection &c, const QList<Witness> &witnesses, const VerifyProgress &progress)
+namespace
 {
-    namespace col = AuditTable::col;
-    Verification out;
-    // The records' digest and the head of one moment, before the walk: every
-    // entry up to that head is walked, so every change of a record up to
-    // then is known.
-    Anchor live;
-    bool anyRecords = false;
-    qint64 fromSeq = std::numeric_limits<qint64>::max();
-    QHash<qint64, QByteArray> atSeq; // a witness's seq -> the live V_Hash there
-    for (const Witness &w : witnesses) {
-        fromSeq = qMin(fromSeq, w.anchor.head.seq);
-        atSeq.insert(w.anchor.head.seq, {});
-        anyRecords = anyRecords || !w.anchor.records.isEmpty();
-    }
-    if (anyRecords)
-        live = anchorOf(c);
-    const QByteArray key = installationKey();
-    out.keyChecked = !key.isEmpty();
 
-    const auto broken = [&out](qint64 s, const QString &message) {
-        out.intact = false;
-        out.firstBrokenSeq = s;
-        out.message = message;
-        return out;
-    };
-    const qint64 total = AuditTable::countAll(c);
-    if (progress && !progress(0, total)) {
-        out.intact = false;
-        out.cancelled = true;
-        out.message = QStringLiteral("验证已中止");
-        return out;
-    }
-    qint64 seq = 0;
-    QByteArray previous;
+// What the walk along the chain learns on its way, for the witnesses.
+struct ChainWalk {
+    qint64 fromSeq = std::numeric_limits<qint64>::max(); // record changes after it count
+    QHash<qint64, QByteArray> atSeq;                     // a witness's seq -> the live V_Hash there
     QDateTime lastRestore;
     QList<QPair<qint64, int>> recordChanges; // seq, bucket
-    for (;;) {
-        const Rows rows = AuditTable::after(c, seq, kBatch);
-        for (const Row &r : rows) {
-            const qint64 s = r.integer(col::Seq);
-            const QByteArray stored = r.blob(col::V_Hash);
-            if (s != seq + 1)
-                return broken(seq + 1, s == seq + 2
-                                           ? QStringLiteral("日志不完整：第%1条已被删除").arg(seq + 1)
-                                           : QStringLiteral("日志不完整：第%1条至第%2条已被删除").arg(seq + 1).arg(s - 1));
-            const AuditTable::Values v = valuesOf(r);
-            const QByteArray mac = macOf(stored);
-            const bool linked = stored.size() == 32   ? chainHash(previous, s, v) == stored
-                                : stored.size() == 64 ? keyedLink(mac, previous, s, v) == linkOf(stored)
-                                                      : false;
-            if (!linked)
-                return broken(s, QStringLiteral("日志不完整：第%1条（%2）已被改动，或是后来插入的").arg(s).arg(v.time));
-            if (!mac.isEmpty()) {
-                if (!key.isEmpty() && entryMac(key, previous, s, v) != mac)
-                    return broken(s, QStringLiteral("第%1条日志的校验码不符（密钥）").arg(s));
-                if (out.keyed++ == 0)
-                    out.firstKeyed = s;
-                out.lastKeyed = s;
-            } else if (!key.isEmpty() && out.keyed > 0) {
-                // Whoever recomputed the chain from here on had no key.
-                return broken(s, QStringLiteral("第%1条日志没有密钥校验码，而第%2条有（密钥）").arg(s).arg(out.lastKeyed));
-            }
-            if (v.event == int(Event::RestoreMade)) {
-                const QDateTime at = momentOf(v.time);
-                if (at.isValid() && (!lastRestore.isValid() || at > lastRestore))
-                    lastRestore = at;
-            }
-            if (s > fromSeq && v.recordId != 0 && changesRecords(v.event))
-                recordChanges.append({s, bucketOf(v.recordId)});
-            if (atSeq.contains(s))
-                atSeq[s] = stored;
-            if (s == 1)
-                out.firstHash = linkOf(stored);
-            previous = linkOf(stored);
-            seq = s;
-            out.head = {s, stored};
-            ++out.checked;
-        }
-        if (progress && !progress(out.checked, qMax(total, out.checked))) {
-            out.intact = false;
-            out.cancelled = true;
-            out.message = QStringLiteral("验证已中止，已验证%1条").arg(out.checked);
-            return out;
-        }
-        if (rows.size() < kBatch)
-            break;
-    }
+    qint64 seq = 0;
+    QByteArray previous;
+};
 
-    // The witnesses, oldest entry first, so a change is placed after the
-    // last entry that still agrees.
+bool brokenAt(Verification &out, qint64 seq, const QString &message)
+{
+    out.intact = false;
+    out.firstBrokenSeq = seq;
+    out.message = message;
+    return false;
+}
+
+bool cancelled(Verification &out, const QString &message)
+{
+    out.intact = false;
+    out.cancelled = true;
+    out.message = message;
+    return false;
+}
+
+// One entry, against the one before it: false (out says why) when it does not hold.
+bool checkEntry(const Row &r, const QByteArray &key, ChainWalk &w, Verification &out)
+{
+    namespace col = AuditTable::col;
+    const qint64 s = r.integer(col::Seq);
+    const QByteArray stored = r.blob(col::V_Hash);
+    if (s != w.seq + 1)
+        return brokenAt(out, w.seq + 1,
+                        s == w.seq + 2 ? QStringLiteral("日志不完整：第%1条已被删除").arg(w.seq + 1)
+                                       : QStringLiteral("日志不完整：第%1条至第%2条已被删除").arg(w.seq + 1).arg(s - 1));
+    const AuditTable::Values v = valuesOf(r);
+    const QByteArray mac = macOf(stored);
+    const bool linked = stored.size() == 32   ? chainHash(w.previous, s, v) == stored
+                        : stored.size() == 64 ? keyedLink(mac, w.previous, s, v) == linkOf(stored)
+                                              : false;
+    if (!linked)
+        return brokenAt(out, s, QStringLiteral("日志不完整：第%1条（%2）已被改动，或是后来插入的").arg(s).arg(v.time));
+    if (!mac.isEmpty()) {
+        if (!key.isEmpty() && entryMac(key, w.previous, s, v) != mac)
+            return brokenAt(out, s, QStringLiteral("第%1条日志的校验码不符（密钥）").arg(s));
+        if (out.keyed++ == 0)
+            out.firstKeyed = s;
+        out.lastKeyed = s;
+    } else if (!key.isEmpty() && out.keyed > 0) {
+        // Whoever recomputed the chain from here on had no key.
+        return brokenAt(out, s, QStringLiteral("第%1条日志没有密钥校验码，而第%2条有（密钥）").arg(s).arg(out.lastKeyed));
+    }
+    if (v.event == int(Event::RestoreMade)) {
+        const QDateTime at = momentOf(v.time);
+        if (at.isValid() && (!w.lastRestore.isValid() || at > w.lastRestore))
+            w.lastRestore = at;
+    }
+    if (s > w.fromSeq && v.recordId != 0 && changesRecords(v.event))
+        w.recordChanges.append({s, bucketOf(v.recordId)});
+    if (w.atSeq.contains(s))
+        w.atSeq[s] = stored;
+    if (s == 1)
+        out.firstHash = linkOf(stored);
+    w.previous = linkOf(stored);
+    w.seq = s;
+    out.head = {s, stored};
+    ++out.checked;
+    return true;
+}
+
+// Every entry from the first: false when one does not hold or the walk was cancelled.
+bool walkChain(Connection &c, const QByteArray &key, const VerifyProgress &progress, ChainWalk &w, Verification &out)
+{
+    const qint64 total = AuditTable::countAll(c);
+    if (progress && !progress(0, total))
+        return cancelled(out, QStringLiteral("验证已中止"));
+    for (;;) {
+        const Rows rows = AuditTable::after(c, w.seq, kBatch);
+        for (const Row &r : rows)
+            if (!checkEntry(r, key, w, out))
+                return false;
+        if (progress && !progress(out.checked, qMax(total, out.checked)))
+            return cancelled(out, QStringLiteral("验证已中止，已验证%1条").arg(out.checked));
+        if (rows.size() < kBatch)
+            return true;
+    }
+}
+
+void noteFirstBroken(Verification &out, qint64 seq)
+{
+    if (out.firstBrokenSeq == 0 || seq < out.firstBrokenSeq)
+        out.firstBrokenSeq = seq;
+}
+
+// Whether the records changed since the witness only where the log says.
+bool recordsAgree(const Witness &w, const ChainWalk &walk, const Anchor &live)
+{
+    if (w.anchor.records.size() != kRecordBuckets || live.records.size() != kRecordBuckets ||
+        w.anchor.schemaVersion != live.schemaVersion)
+        return true;
+    QSet<int> changed;
+    for (const auto &[s, bucket] : walk.recordChanges)
+        if (s > w.anchor.head.seq)
+            changed.insert(bucket);
+    for (int b = 0; b < kRecordBuckets; ++b)
+        if (!changed.contains(b) && w.anchor.records.at(b) != live.records.at(b))
+            return false;
+    return true;
+}
+
+// The witnesses, oldest entry first, so a change is placed after the last
+// entry that still agrees: what each finds wrong.
+QStringList compareWitnesses(const QList<Witness> &witnesses, const ChainWalk &walk, const Anchor &live, Verification &out)
+{
     QList<Witness> sorted = witnesses;
     std::sort(sorted.begin(), sorted.end(),
               [](const Witness &a, const Witness &b) { return a.anchor.head.seq < b.anchor.head.seq; });
     QStringList findings;
     qint64 agreedUpTo = 0;
+    const qint64 seq = walk.seq;
     for (const Witness &w : sorted) {
         const ChainHead &h = w.anchor.head;
         if (!h.isSet())
             continue;
-        if (lastRestore.isValid() && w.when.isValid() && w.when < lastRestore) {
+        if (walk.lastRestore.isValid() && w.when.isValid() && w.when < walk.lastRestore) {
             ++out.witnessesSuperseded;
             continue;
         }
@@ -558,56 +585,71 @@ Verification verify(Connection &c, const QList<Witness> &witnesses, const Verify
                                   : QStringLiteral("日志不完整：第%1条之后的记录已被删除（%2有%3）")
                                         .arg(seq)
                                         .arg(whereSeen(w), range(seq + 1, h.seq)));
-            if (out.firstBrokenSeq == 0 || seq + 1 < out.firstBrokenSeq)
-                out.firstBrokenSeq = seq + 1;
+            noteFirstBroken(out, seq + 1);
             continue;
         }
-        if (atSeq.value(h.seq) != h.hash) {
+        if (walk.atSeq.value(h.seq) != h.hash) {
             QString t = QStringLiteral("第%1条日志的内容与%2不符").arg(h.seq).arg(whoseIs(w));
             if (agreedUpTo > 0)
                 t += QStringLiteral("（改动在第%1条之后）").arg(agreedUpTo);
             findings << t;
-            if (out.firstBrokenSeq == 0 || agreedUpTo + 1 < out.firstBrokenSeq)
-                out.firstBrokenSeq = agreedUpTo + 1;
+            noteFirstBroken(out, agreedUpTo + 1);
             continue;
         }
         agreedUpTo = h.seq;
         ++out.witnessesCompared;
-        if (w.anchor.records.size() != kRecordBuckets || live.records.size() != kRecordBuckets ||
-            w.anchor.schemaVersion != live.schemaVersion)
-            continue;
-        QSet<int> changed;
-        for (const auto &[s, bucket] : recordChanges)
-            if (s > h.seq)
-                changed.insert(bucket);
-        int differing = 0;
-        for (int b = 0; b < kRecordBuckets; ++b)
-            if (!changed.contains(b) && w.anchor.records.at(b) != live.records.at(b))
-                ++differing;
-        if (differing > 0) {
+        if (!recordsAgree(w, walk, live)) {
             findings << QStringLiteral("档案数据与%1不符：第%2条日志之后有档案被改动，日志中却没有相应的记录")
                             .arg(whoseIs(w))
                             .arg(h.seq);
-            if (out.firstBrokenSeq == 0 || h.seq + 1 < out.firstBrokenSeq)
-                out.firstBrokenSeq = h.seq + 1;
+            noteFirstBroken(out, h.seq + 1);
         }
     }
-    if (!findings.isEmpty()) {
-        out.intact = false;
-        out.message = findings.join(QLatin1Char('\n'));
-        return out;
-    }
+    return findings;
+}
 
+QString intactMessage(const Verification &out, bool keyChecked)
+{
     QStringList notes;
     if (out.witnessesCompared > 0)
         notes << QStringLiteral("已与%1份备份或本机记录核对").arg(out.witnessesCompared);
     if (out.witnessesSuperseded > 0)
         notes << QStringLiteral("%1份早于恢复的记录未核对").arg(out.witnessesSuperseded);
-    const QString keyed = keyText(out, !key.isEmpty());
+    const QString keyed = keyText(out, keyChecked);
     if (!keyed.isEmpty())
         notes << keyed;
-    out.message =
-        notes.isEmpty() ? QStringLiteral("日志完整") : QStringLiteral("日志完整（%1）").arg(notes.join(QStringLiteral("；")));
+    return notes.isEmpty() ? QStringLiteral("日志完整") : QStringLiteral("日志完整（%1）").arg(notes.join(QStringLiteral("；")));
+}
+
+} // namespace
+
+Verification verify(Connection &c, const QList<Witness> &witnesses, const VerifyProgress &progress)
+{
+    Verification out;
+    // The records' digest and the head of one moment, before the walk: every
+    // entry up to that head is walked, so every change of a record up to
+    // then is known.
+    Anchor live;
+    ChainWalk walk;
+    bool anyRecords = false;
+    for (const Witness &w : witnesses) {
+        walk.fromSeq = qMin(walk.fromSeq, w.anchor.head.seq);
+        walk.atSeq.insert(w.anchor.head.seq, {});
+        anyRecords = anyRecords || !w.anchor.records.isEmpty();
+    }
+    if (anyRecords)
+        live = anchorOf(c);
+    const QByteArray key = installationKey();
+    out.keyChecked = !key.isEmpty();
+    if (!walkChain(c, key, progress, walk, out))
+        return out;
+    const QStringList findings = compareWitnesses(witnesses, walk, live, out);
+    if (!findings.isEmpty()) {
+        out.intact = false;
+        out.message = findings.join(QLatin1Char('\n'));
+        return out;
+    }
+    out.message = intactMessage(out, !key.isEmpty());
     return out;
 }
 
