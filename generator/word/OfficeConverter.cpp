@@ -53,55 +53,47 @@ int conversionTimeout(const QStringList &documents)
     return int(qMin<qint64>(conversionTimeout(int(documents.size())) + bytes / 8192 * 1000, 60LL * 60 * 1000));
 }
 
-QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs,
-                         const QString &profileDir)
+namespace
 {
-    // The profile lives in a folder of this conversion (or batch) only
-    // (mode 0700, in the user's private run folder).
-    QString error;
-    std::unique_ptr<QTemporaryDir> ownProfile;
-    if (profileDir.isEmpty()) {
-        ownProfile = velmo::Layout::newRunFolder(QStringLiteral("Tessaro"), &error);
-        if (!ownProfile)
-            throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(error));
+
+// The Chinese font names documents use, given the faces this desktop has in
+// their place (Simplified Chinese forms; 黑体 a sans face, 宋体 a serif one)
+// where the named fonts are not installed. Returns the file's path.
+QString writeFontAliases(const QDir &profile)
+{
+    const QString fontsConf = profile.filePath(QStringLiteral("fonts.conf"));
+    QFile f(fontsConf);
+    if (f.open(QIODevice::WriteOnly)) {
+        QByteArray conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                          "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n";
+        const QList<QPair<QByteArray, QByteArray>> aliases{{"宋体", "Noto Serif CJK SC"},   {"新宋体", "Noto Serif CJK SC"},
+                                                           {"SimSun", "Noto Serif CJK SC"}, {"NSimSun", "Noto Serif CJK SC"},
+                                                           {"黑体", "Noto Sans CJK SC"},    {"SimHei", "Noto Sans CJK SC"}};
+        for (const auto &a : aliases)
+            conf += "<alias binding=\"same\"><family>" + a.first + "</family><prefer><family>" + a.second +
+                    "</family></prefer></alias>\n";
+        conf += "</fontconfig>\n";
+        f.write(conf);
     }
-    const QDir profile(profileDir.isEmpty() ? ownProfile->path() : profileDir);
-    if (!profileDir.isEmpty() && !QDir().mkpath(profileDir))
-        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(profileDir));
+    return fontsConf;
+}
+
+QStringList conversionArguments(const QDir &profile, const QString &outDir, const QStringList &documents)
+{
     QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
                      QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
                      QStringLiteral("--nologo"), QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
                      // PDF/A-2b: fonts embedded, title and author in the file's metadata.
                      QStringLiteral("pdf:writer_pdf_Export:{\"SelectPdfVersion\":{\"type\":\"long\",\"value\":\"2\"}}"),
                      QStringLiteral("--outdir"), outDir};
-    args += documents;
-    // The Chinese font names documents use, given the faces this desktop has
-    // in their place (Simplified Chinese forms; 黑体 a sans face, 宋体 a
-    // serif one) where the named fonts are not installed.
-    const qint64 stopAbove = velmo::testswitch::officeStopAboveBytes();
-    if (stopAbove >= 0) {
-        qint64 bytes = 0;
-        for (const QString &d : documents)
-            bytes += QFileInfo(d).size();
-        if (bytes > stopAbove)
-            timeoutMs = 0;
-    }
-    const QString fontsConf = QDir(profile.path()).filePath(QStringLiteral("fonts.conf"));
-    {
-        QFile f(fontsConf);
-        if (f.open(QIODevice::WriteOnly)) {
-            QByteArray conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                              "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n";
-            const QList<QPair<QByteArray, QByteArray>> aliases{{"宋体", "Noto Serif CJK SC"},   {"新宋体", "Noto Serif CJK SC"},
-                                                               {"SimSun", "Noto Serif CJK SC"}, {"NSimSun", "Noto Serif CJK SC"},
-                                                               {"黑体", "Noto Sans CJK SC"},    {"SimHei", "Noto Sans CJK SC"}};
-            for (const auto &a : aliases)
-                conf += "<alias binding=\"same\"><family>" + a.first + "</family><prefer><family>" + a.second +
-                        "</family></prefer></alias>\n";
-            conf += "</fontconfig>\n";
-            f.write(conf);
-        }
-    }
+    return args + documents;
+}
+
+// Runs the word processor with args until it ends or timeoutMs passes
+// (then it is stopped and an error thrown); returns what it printed.
+QString runOffice(const QString &office, const QStringList &args, const QDir &profile, const QString &fontsConf, int timeoutMs,
+                  int *exitCode)
+{
     QProcess p;
     // soffice hands the work to processes of its own; a shell between them
     // and the generator ends them all with it. The parent-death signal
@@ -148,7 +140,38 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
         throw AutomationError(
             QStringLiteral("LibreOffice 转换文档超过%1仍未完成，已停止。请稍后重试。").arg(durationText(timeoutMs)));
     }
-    const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAll()).trimmed();
+}
+
+} // namespace
+
+QStringList convertToPdf(const QString &office, const QStringList &documents, const QString &outDir, int timeoutMs,
+                         const QString &profileDir)
+{
+    // The profile lives in a folder of this conversion (or batch) only
+    // (mode 0700, in the user's private run folder).
+    QString error;
+    std::unique_ptr<QTemporaryDir> ownProfile;
+    if (profileDir.isEmpty()) {
+        ownProfile = velmo::Layout::newRunFolder(QStringLiteral("Tessaro"), &error);
+        if (!ownProfile)
+            throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(error));
+    }
+    const QDir profile(profileDir.isEmpty() ? ownProfile->path() : profileDir);
+    if (!profileDir.isEmpty() && !QDir().mkpath(profileDir))
+        throw AutomationError(QStringLiteral("无法创建临时文件夹：%1").arg(profileDir));
+    const qint64 stopAbove = velmo::testswitch::officeStopAboveBytes();
+    if (stopAbove >= 0) {
+        qint64 bytes = 0;
+        for (const QString &d : documents)
+            bytes += QFileInfo(d).size();
+        if (bytes > stopAbove)
+            timeoutMs = 0;
+    }
+    int exitCode = 0;
+    const QString output = runOffice(office, conversionArguments(profile, outDir, documents), profile, writeFontAliases(profile),
+                                     timeoutMs, &exitCode);
     QStringList pdfs;
     for (const QString &d : documents) {
         const QString pdf = QDir(outDir).filePath(QFileInfo(d).completeBaseName() + QStringLiteral(".pdf"));
@@ -157,7 +180,7 @@ QStringList convertToPdf(const QString &office, const QStringList &documents, co
     }
     if (pdfs.isEmpty())
         throw AutomationError(
-            QStringLiteral("LibreOffice 未能把文档转换为PDF文件（退出代码 %1）。%2").arg(p.exitCode()).arg(output.right(300)));
+            QStringLiteral("LibreOffice 未能把文档转换为PDF文件（退出代码 %1）。%2").arg(exitCode).arg(output.right(300)));
     return pdfs;
 }
 
