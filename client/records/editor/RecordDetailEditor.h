@@ -75,6 +75,7 @@ class TRecordDetailEditor : public TRecordEditorBase
     bool enterCheck() override { return BJianCe(); }
 
   private:
+    static inline const QString kViewTitle = QStringLiteral("查看档案"); // the tab's title in view mode
     // Copied: the record was read before a restore and went in as a new one.
     enum class Write { Updated, Gone, Taken, Declined, Failed, Copied };
 
