@@ -6,7 +6,7 @@
 // Then the searches of the search panel through the search indexes, each
 // beside the plain scan of the same condition, the size of the indexes
 // beside the record texts, the migration that builds them, and a record
-// save with and without keeping the indexes.
+// save with and without keeping the indexes (its log entry on both sides).
 //
 //   list_bench [--records N] [--db FILE] [--runs R] [--fill-only 1]
 //
@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
 
@@ -182,9 +183,8 @@ void searches(Connection &c, int runs)
 // comparison, the same checked write of the row alone.
 void saves(Connection &c, int runs)
 {
-    // The log's own cost is measured by the audit benchmark; here both sides
-    // leave it out, so the ratio is that of the search indexes alone.
-    velmo::audit::setEnabled(false);
+    // Both sides write the log entry a save makes, as a desk's save does:
+    // the ratio is what the search indexes add to a save.
     QRandomGenerator g(7);
     QList<qint64> made;
     QList<double> withIndex, without, updIndex, updWithout;
@@ -195,36 +195,42 @@ void saves(Connection &c, int runs)
         Transaction tx(c);
         c.query(QStringLiteral("SELECT ID FROM %1 WHERE I_BianBho = ? AND ID <> ? LIMIT 1").arg(tbl::Record),
                 {f.value(velmo::RecordTable::col::I_BianBho), id});
-        if (id == 0)
+        const QString number = f.value(velmo::RecordTable::col::I_BianBho).toString();
+        if (id == 0) {
             made << insertFields(c, tbl::Record, f, RT::columns(), velmo::RecordTable::col::ID);
-        else
+            velmo::audit::append(c, velmo::audit::Event::RecordCreated, number, {}, made.last());
+        } else {
             updateFields(c, tbl::Record, f, RT::columns(), velmo::RecordTable::col::ID, id);
+            velmo::audit::append(c, velmo::audit::Event::RecordModified, number, QStringLiteral("咨询记录2"), id);
+        }
         tx.commit();
     };
-    for (int i = 0; i < qMax(runs, 9); ++i) {
+    // Wall time holds the commit's wait for the disk, the same on both
+    // sides; the processor's time is what the indexes themselves cost.
+    QList<double> cpu[4];
+    const auto timed = [&](int slot, QList<double> &wall, const std::function<void()> &f) {
         QElapsedTimer e;
         e.start();
+        const std::clock_t c0 = std::clock();
+        f();
+        cpu[slot] << 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
+        wall << msSince(e);
+    };
+    for (int i = 0; i < qMax(runs, 9); ++i) {
         qint64 id = 0;
-        RT::insertNumbered(c, record(i, "1"), &id);
-        withIndex << msSince(e);
+        timed(0, withIndex, [&] { RT::insertNumbered(c, record(i, "1"), &id); });
         made << id;
-        e.start();
-        bareWrite(record(i, "2"), 0);
-        without << msSince(e);
+        timed(1, without, [&] { bareWrite(record(i, "2"), 0); });
         const qint64 bareId = made.last();
         Fields changed = record(i, "1");
         changed.insert(velmo::RecordTable::col::C_ZiXunJiLu2, bench::counsellingPage(g, 12));
-        e.start();
-        RT::updateNumbered(c, id, changed);
-        updIndex << msSince(e);
+        timed(2, updIndex, [&] { RT::updateNumbered(c, id, changed); });
         changed.insert(velmo::RecordTable::col::I_BianBho, record(i, "2").value(velmo::RecordTable::col::I_BianBho));
-        e.start();
-        bareWrite(changed, bareId);
-        updWithout << msSince(e);
+        timed(3, updWithout, [&] { bareWrite(changed, bareId); });
     }
     for (qint64 id : made)
         RT::remove(c, id);
-    for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout})
+    for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout, &cpu[0], &cpu[1], &cpu[2], &cpu[3]})
         std::sort(l->begin(), l->end());
     const auto med = [](const QList<double> &l) { return l.at(l.size() / 2); };
     if (qEnvironmentVariableIsSet("LIST_BENCH_SAVES"))
@@ -233,11 +239,12 @@ void saves(Connection &c, int runs)
                 std::printf(" %.2f", v);
             std::printf("\n");
         }
-    std::printf(
-        "\nsave of a full record (median ms): new %.3f with the indexes, %.3f without (%.2fx); modified %.3f / %.3f (%.2fx)\n",
-        med(withIndex), med(without), med(withIndex) / med(without), med(updIndex), med(updWithout),
-        med(updIndex) / med(updWithout));
-    velmo::audit::setEnabled(true);
+    std::printf("\nsave of a full record with its log entry (median ms), with the indexes / without:\n"
+                "  new:      wall %.3f / %.3f (%.2fx), cpu %.3f / %.3f (%.2fx)\n"
+                "  modified: wall %.3f / %.3f (%.2fx), cpu %.3f / %.3f (%.2fx)\n",
+                med(withIndex), med(without), med(withIndex) / med(without), med(cpu[0]), med(cpu[1]), med(cpu[0]) / med(cpu[1]),
+                med(updIndex), med(updWithout), med(updIndex) / med(updWithout), med(cpu[2]), med(cpu[3]),
+                med(cpu[2]) / med(cpu[3]));
 }
 
 // The search panel's searches on a PostgreSQL server (see the top).
