@@ -19,8 +19,10 @@
 // Where VELMO_BENCH_PG_HOST/PORT/USER/PASSWORD (or the tests' VELMO_TEST_PG_*
 // variables) name a PostgreSQL server, the searches of the search panel run
 // there too, in a scratch database filled with --records records as an older
-// version stored them and then migrated: count and first page of each, the
-// migration's time and the indexes' sizes. --pg-only 1 leaves SQLite out.
+// version stored them and then migrated: count and first page of each
+// beside the same condition as plain ILIKE on pg_trgm's indexes alone and on
+// the bare table, the migration's time and the indexes' sizes. --pg-only 1
+// leaves SQLite out.
 // "page1 uncounted" is the first page as the records window reads it now,
 // before (and beside) the count; the count's own time no longer delays it.
 #include "common/FillRecords.h"
@@ -293,7 +295,45 @@ void pgSearches(qint64 records, int runs)
         {"keyword 轻生", QString(), QStringLiteral("轻生")},
         {"keyword 抑郁自评", QString(), QStringLiteral("抑郁自评")},
     };
-    std::printf("%-44s %10s %10s\n", "search: matches", "count", "page1");
+    // Beside each search: the same condition as plain ILIKE, once on
+    // pg_trgm's own GIN indexes (made here for the texts too, as one would
+    // without the program's indexes) and once on the bare table (its own
+    // B-tree indexes only: no bitmap scan, which is how GIN indexes are read).
+    const QStringList texts = velmo::RecordIndex::textColumns();
+    e.start();
+    for (const QString &col : texts)
+        c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BenchTrgm%1 ON %2 USING GIN (%1 gin_trgm_ops)").arg(col, tbl::Record));
+    c->exec(QStringLiteral("ANALYZE"));
+    double textBytes = 0, textStored = 0, textIndexes = 0;
+    for (const QString &col : texts) {
+        textBytes += mb(QStringLiteral("SELECT COALESCE(SUM(octet_length(%1)), 0) FROM %2").arg(col, tbl::Record));
+        textStored += mb(QStringLiteral("SELECT COALESCE(SUM(pg_column_size(%1)), 0) FROM %2").arg(col, tbl::Record));
+        textIndexes += mb(QStringLiteral("SELECT pg_relation_size('benchtrgm%1')").arg(col.toLower()));
+    }
+    const double ours = mb(QStringLiteral("SELECT pg_total_relation_size('recordtext') + pg_total_relation_size('recordgram')")) +
+                        mb(QStringLiteral("SELECT COALESCE(SUM(pg_relation_size(CAST(quote_ident(indexname) AS REGCLASS))), 0)"
+                                          " FROM pg_indexes WHERE schemaname = current_schema() AND indexname ILIKE 'idxtrgm%'"));
+    std::printf("pg_trgm on the six texts: built in %.1f s, %.0f MB. The texts: %.0f MB (%.0f MB stored, compressed).\n"
+                "The program's search indexes: %.0f MB, %.2fx the texts\n",
+                e.elapsed() / 1000.0, textIndexes, textBytes, textStored, ours, ours / qMax(textBytes, 0.001));
+    auto bare = pg.connect();
+    bare->exec(QStringLiteral("SET enable_bitmapscan = off"));
+    const auto plain = [&](const Search &s, bool page) {
+        QStringList ors;
+        Params p;
+        for (const QString &col : s.column.isEmpty() ? texts : QStringList{s.column}) {
+            ors << QStringLiteral("%1 ILIKE ?").arg(col);
+            p << QStringLiteral("%") + s.text + QStringLiteral("%");
+        }
+        const QString where = ors.join(QLatin1String(" OR "));
+        return qMakePair(page ? QStringLiteral("SELECT ID, I_BianBho, C_XingMing FROM %1 WHERE %2"
+                                               " ORDER BY I_BianBho DESC, ID DESC LIMIT 30")
+                                    .arg(tbl::Record, where)
+                              : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(tbl::Record, where),
+                         p);
+    };
+    std::printf("%-44s %10s %10s %12s %12s %12s %12s\n", "search: matches (ms)", "count", "page1", "trgm count", "trgm page1",
+                "bare count", "bare page1");
     for (const Search &s : list) {
         RT::Filter f;
         if (s.column.isEmpty())
@@ -308,8 +348,17 @@ void pgSearches(qint64 records, int runs)
         }
         const auto [count, first] = timedPair(
             runs, [&] { RT::count(*c, f); }, [&] { RT::firstPage(*c, f, 30); });
+        const auto [countSql, countParams] = plain(s, false);
+        const auto [pageSql, pageParams] = plain(s, true);
+        const auto [trgmCount, trgmPage] = timedPair(
+            runs, [&] { c->scalar(countSql, countParams); }, [&] { c->query(pageSql, pageParams); });
+        const auto [bareCount, barePage] = timedPair(
+            runs, [&] { bare->scalar(countSql, countParams); }, [&] { bare->query(pageSql, pageParams); });
+        if (c->scalar(countSql, countParams) != n)
+            std::printf("    (ILIKE counts %lld)\n", c->scalar(countSql, countParams));
         const QByteArray label = QStringLiteral("%1: %2").arg(QString::fromUtf8(s.label)).arg(n).toUtf8();
-        std::printf("%-44s %10.3f %10.3f\n", label.constData(), count, first);
+        std::printf("%-44s %10.3f %10.3f %12.3f %12.3f %12.3f %12.3f\n", label.constData(), count, first, trgmCount, trgmPage,
+                    bareCount, barePage);
         std::fflush(stdout);
     }
 #endif
