@@ -6,7 +6,7 @@
 // Then the searches of the search panel through the search indexes, each
 // beside the plain scan of the same condition, the size of the indexes
 // beside the record texts, the migration that builds them, and a record
-// save with and without keeping the indexes.
+// save with and without keeping the indexes (its log entry on both sides).
 //
 //   list_bench [--records N] [--db FILE] [--runs R] [--fill-only 1]
 //
@@ -19,8 +19,10 @@
 // Where VELMO_BENCH_PG_HOST/PORT/USER/PASSWORD (or the tests' VELMO_TEST_PG_*
 // variables) name a PostgreSQL server, the searches of the search panel run
 // there too, in a scratch database filled with --records records as an older
-// version stored them and then migrated: count and first page of each, the
-// migration's time and the indexes' sizes. --pg-only 1 leaves SQLite out.
+// version stored them and then migrated: count and first page of each
+// beside the same condition as plain ILIKE on pg_trgm's indexes alone and on
+// the bare table, the migration's time and the indexes' sizes. --pg-only 1
+// leaves SQLite out.
 // "page1 uncounted" is the first page as the records window reads it now,
 // before (and beside) the count; the count's own time no longer delays it.
 #include "common/FillRecords.h"
@@ -41,6 +43,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
 
@@ -182,9 +185,8 @@ void searches(Connection &c, int runs)
 // comparison, the same checked write of the row alone.
 void saves(Connection &c, int runs)
 {
-    // The log's own cost is measured by the audit benchmark; here both sides
-    // leave it out, so the ratio is that of the search indexes alone.
-    velmo::audit::setEnabled(false);
+    // Both sides write the log entry a save makes, as a desk's save does:
+    // the ratio is what the search indexes add to a save.
     QRandomGenerator g(7);
     QList<qint64> made;
     QList<double> withIndex, without, updIndex, updWithout;
@@ -195,36 +197,42 @@ void saves(Connection &c, int runs)
         Transaction tx(c);
         c.query(QStringLiteral("SELECT ID FROM %1 WHERE I_BianBho = ? AND ID <> ? LIMIT 1").arg(tbl::Record),
                 {f.value(velmo::RecordTable::col::I_BianBho), id});
-        if (id == 0)
+        const QString number = f.value(velmo::RecordTable::col::I_BianBho).toString();
+        if (id == 0) {
             made << insertFields(c, tbl::Record, f, RT::columns(), velmo::RecordTable::col::ID);
-        else
+            velmo::audit::append(c, velmo::audit::Event::RecordCreated, number, {}, made.last());
+        } else {
             updateFields(c, tbl::Record, f, RT::columns(), velmo::RecordTable::col::ID, id);
+            velmo::audit::append(c, velmo::audit::Event::RecordModified, number, QStringLiteral("咨询记录2"), id);
+        }
         tx.commit();
     };
-    for (int i = 0; i < qMax(runs, 9); ++i) {
+    // Wall time holds the commit's wait for the disk, the same on both
+    // sides; the processor's time is what the indexes themselves cost.
+    QList<double> cpu[4];
+    const auto timed = [&](int slot, QList<double> &wall, const std::function<void()> &f) {
         QElapsedTimer e;
         e.start();
+        const std::clock_t c0 = std::clock();
+        f();
+        cpu[slot] << 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
+        wall << msSince(e);
+    };
+    for (int i = 0; i < qMax(runs, 9); ++i) {
         qint64 id = 0;
-        RT::insertNumbered(c, record(i, "1"), &id);
-        withIndex << msSince(e);
+        timed(0, withIndex, [&] { RT::insertNumbered(c, record(i, "1"), &id); });
         made << id;
-        e.start();
-        bareWrite(record(i, "2"), 0);
-        without << msSince(e);
+        timed(1, without, [&] { bareWrite(record(i, "2"), 0); });
         const qint64 bareId = made.last();
         Fields changed = record(i, "1");
         changed.insert(velmo::RecordTable::col::C_ZiXunJiLu2, bench::counsellingPage(g, 12));
-        e.start();
-        RT::updateNumbered(c, id, changed);
-        updIndex << msSince(e);
+        timed(2, updIndex, [&] { RT::updateNumbered(c, id, changed); });
         changed.insert(velmo::RecordTable::col::I_BianBho, record(i, "2").value(velmo::RecordTable::col::I_BianBho));
-        e.start();
-        bareWrite(changed, bareId);
-        updWithout << msSince(e);
+        timed(3, updWithout, [&] { bareWrite(changed, bareId); });
     }
     for (qint64 id : made)
         RT::remove(c, id);
-    for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout})
+    for (QList<double> *l : {&withIndex, &without, &updIndex, &updWithout, &cpu[0], &cpu[1], &cpu[2], &cpu[3]})
         std::sort(l->begin(), l->end());
     const auto med = [](const QList<double> &l) { return l.at(l.size() / 2); };
     if (qEnvironmentVariableIsSet("LIST_BENCH_SAVES"))
@@ -233,11 +241,12 @@ void saves(Connection &c, int runs)
                 std::printf(" %.2f", v);
             std::printf("\n");
         }
-    std::printf(
-        "\nsave of a full record (median ms): new %.3f with the indexes, %.3f without (%.2fx); modified %.3f / %.3f (%.2fx)\n",
-        med(withIndex), med(without), med(withIndex) / med(without), med(updIndex), med(updWithout),
-        med(updIndex) / med(updWithout));
-    velmo::audit::setEnabled(true);
+    std::printf("\nsave of a full record with its log entry (median ms), with the indexes / without:\n"
+                "  new:      wall %.3f / %.3f (%.2fx), cpu %.3f / %.3f (%.2fx)\n"
+                "  modified: wall %.3f / %.3f (%.2fx), cpu %.3f / %.3f (%.2fx)\n",
+                med(withIndex), med(without), med(withIndex) / med(without), med(cpu[0]), med(cpu[1]), med(cpu[0]) / med(cpu[1]),
+                med(updIndex), med(updWithout), med(updIndex) / med(updWithout), med(cpu[2]), med(cpu[3]),
+                med(cpu[2]) / med(cpu[3]));
 }
 
 // The search panel's searches on a PostgreSQL server (see the top).
@@ -286,7 +295,45 @@ void pgSearches(qint64 records, int runs)
         {"keyword 轻生", QString(), QStringLiteral("轻生")},
         {"keyword 抑郁自评", QString(), QStringLiteral("抑郁自评")},
     };
-    std::printf("%-44s %10s %10s\n", "search: matches", "count", "page1");
+    // Beside each search: the same condition as plain ILIKE, once on
+    // pg_trgm's own GIN indexes (made here for the texts too, as one would
+    // without the program's indexes) and once on the bare table (its own
+    // B-tree indexes only: no bitmap scan, which is how GIN indexes are read).
+    const QStringList texts = velmo::RecordIndex::textColumns();
+    e.start();
+    for (const QString &col : texts)
+        c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BenchTrgm%1 ON %2 USING GIN (%1 gin_trgm_ops)").arg(col, tbl::Record));
+    c->exec(QStringLiteral("ANALYZE"));
+    double textBytes = 0, textStored = 0, textIndexes = 0;
+    for (const QString &col : texts) {
+        textBytes += mb(QStringLiteral("SELECT COALESCE(SUM(octet_length(%1)), 0) FROM %2").arg(col, tbl::Record));
+        textStored += mb(QStringLiteral("SELECT COALESCE(SUM(pg_column_size(%1)), 0) FROM %2").arg(col, tbl::Record));
+        textIndexes += mb(QStringLiteral("SELECT pg_relation_size('benchtrgm%1')").arg(col.toLower()));
+    }
+    const double ours = mb(QStringLiteral("SELECT pg_total_relation_size('recordtext') + pg_total_relation_size('recordgram')")) +
+                        mb(QStringLiteral("SELECT COALESCE(SUM(pg_relation_size(CAST(quote_ident(indexname) AS REGCLASS))), 0)"
+                                          " FROM pg_indexes WHERE schemaname = current_schema() AND indexname ILIKE 'idxtrgm%'"));
+    std::printf("pg_trgm on the six texts: built in %.1f s, %.0f MB. The texts: %.0f MB (%.0f MB stored, compressed).\n"
+                "The program's search indexes: %.0f MB, %.2fx the texts\n",
+                e.elapsed() / 1000.0, textIndexes, textBytes, textStored, ours, ours / qMax(textBytes, 0.001));
+    auto bare = pg.connect();
+    bare->exec(QStringLiteral("SET enable_bitmapscan = off"));
+    const auto plain = [&](const Search &s, bool page) {
+        QStringList ors;
+        Params p;
+        for (const QString &col : s.column.isEmpty() ? texts : QStringList{s.column}) {
+            ors << QStringLiteral("%1 ILIKE ?").arg(col);
+            p << QStringLiteral("%") + s.text + QStringLiteral("%");
+        }
+        const QString where = ors.join(QLatin1String(" OR "));
+        return qMakePair(page ? QStringLiteral("SELECT ID, I_BianBho, C_XingMing FROM %1 WHERE %2"
+                                               " ORDER BY I_BianBho DESC, ID DESC LIMIT 30")
+                                    .arg(tbl::Record, where)
+                              : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(tbl::Record, where),
+                         p);
+    };
+    std::printf("%-44s %10s %10s %12s %12s %12s %12s\n", "search: matches (ms)", "count", "page1", "trgm count", "trgm page1",
+                "bare count", "bare page1");
     for (const Search &s : list) {
         RT::Filter f;
         if (s.column.isEmpty())
@@ -301,8 +348,17 @@ void pgSearches(qint64 records, int runs)
         }
         const auto [count, first] = timedPair(
             runs, [&] { RT::count(*c, f); }, [&] { RT::firstPage(*c, f, 30); });
+        const auto [countSql, countParams] = plain(s, false);
+        const auto [pageSql, pageParams] = plain(s, true);
+        const auto [trgmCount, trgmPage] = timedPair(
+            runs, [&] { c->scalar(countSql, countParams); }, [&] { c->query(pageSql, pageParams); });
+        const auto [bareCount, barePage] = timedPair(
+            runs, [&] { bare->scalar(countSql, countParams); }, [&] { bare->query(pageSql, pageParams); });
+        if (c->scalar(countSql, countParams) != n)
+            std::printf("    (ILIKE counts %lld)\n", c->scalar(countSql, countParams));
         const QByteArray label = QStringLiteral("%1: %2").arg(QString::fromUtf8(s.label)).arg(n).toUtf8();
-        std::printf("%-44s %10.3f %10.3f\n", label.constData(), count, first);
+        std::printf("%-44s %10.3f %10.3f %12.3f %12.3f %12.3f %12.3f\n", label.constData(), count, first, trgmCount, trgmPage,
+                    bareCount, barePage);
         std::fflush(stdout);
     }
 #endif
