@@ -226,7 +226,7 @@ void Filter::build(Engine e, Sift sift, QString *where, Params *p) const
             buildGrams(e, cl, indexed, idIn, &parts, p);
             break;
         case Kind::Keyword:
-            buildKeyword(e, cl, indexed, idIn, &parts, p);
+            buildKeyword(e, sift, cl, indexed, idIn, &parts, p);
             break;
         }
     }
@@ -272,15 +272,17 @@ void Filter::buildGrams(Engine e, const Clause &cl, bool indexed, const QString 
     }
 }
 
-void Filter::buildKeyword(Engine e, const Clause &cl, bool indexed, const QString &idIn, QStringList *parts, Params *p)
+void Filter::buildKeyword(Engine e, Sift sift, const Clause &cl, bool indexed, const QString &idIn, QStringList *parts, Params *p)
 {
     const bool pg = e == Engine::PostgreSQL;
+    // "OFFSET 0" keeps the server from merging the candidates into the walk of the order.
+    const QString fence = pg && sift == Sift::CandidatesSorted ? QStringLiteral(" OFFSET 0") : QString();
     const QString likeOp = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
     QStringList texts;
     for (const QString &col : RecordIndex::textColumns())
         texts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(col, likeOp);
     const QString match =
-        pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ CAST(? AS TSQUERY))").arg(idIn, tbl::RecordText)
+        pg ? QStringLiteral("%1 (SELECT ID FROM %2 WHERE Words @@ CAST(? AS TSQUERY)%3)").arg(idIn, tbl::RecordText, fence)
            : QStringLiteral("%1 (SELECT docid FROM %2 WHERE Words MATCH ?)").arg(idIn, tbl::RecordText);
     const QString confirm = QLatin1Char('(') + texts.join(QLatin1String(" OR ")) + QLatin1Char(')');
     if (indexed && !pg) {
@@ -288,7 +290,7 @@ void Filter::buildKeyword(Engine e, const Clause &cl, bool indexed, const QStrin
         return;
     }
     if (indexed && !cl.phrase.isEmpty()) {
-        *parts << QStringLiteral("%1 (%2)").arg(idIn, phraseRows(e));
+        *parts << QStringLiteral("%1 (%2%3)").arg(idIn, phraseRows(e), fence);
         *p << cl.grams.first() << cl.phrase;
         *p += cl.values;
         return;

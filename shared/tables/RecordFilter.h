@@ -37,7 +37,11 @@ class Filter
     // walking the list order and keeping the rows the indexes hold (SQLite,
     // when matches are many); or by walking it and checking each row by the
     // exact conditions alone (when they are most of the records).
-    enum class Sift { Candidates, WalkIndexed, WalkExact };
+    // CandidatesSorted: the keyword's candidates read first and then put in
+    // order, whatever the server would plan. PostgreSQL's planner walks the
+    // order for a keyword it takes for common, checking each record's bigrams
+    // by their row, which costs it far more than it reckons when they are rare.
+    enum class Sift { Candidates, WalkIndexed, WalkExact, CandidatesSorted };
     // "" or " WHERE ...", and its parameters.
     QString where(const Connection &c, Sift sift = Sift::Candidates) const;
     Params params(const Connection &c, Sift sift = Sift::Candidates) const;
@@ -81,7 +85,8 @@ class Filter
     };
     void build(Engine e, Sift sift, QString *where, Params *params) const;
     static void buildGrams(Engine e, const Clause &cl, bool indexed, const QString &idIn, QStringList *parts, Params *p);
-    static void buildKeyword(Engine e, const Clause &cl, bool indexed, const QString &idIn, QStringList *parts, Params *p);
+    static void buildKeyword(Engine e, Sift sift, const Clause &cl, bool indexed, const QString &idIn, QStringList *parts,
+                             Params *p);
     // The condition of an indexed clause on SQLite.
     static void buildMatch(const Clause &cl, const QString &idIn, const QString &confirm, QStringList *parts, Params *p);
     static QString likeOf(Engine e, const QString &column);

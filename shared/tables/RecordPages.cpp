@@ -51,7 +51,24 @@ struct PagePlan {
     qint64 rows = 0;
     Filter::Sift sift = Filter::Sift::Candidates;
     const RankKey *floor = nullptr; // set: the walk stops at this row (descending only), that row included
+    qint64 head = 0;                // > 0: the walk reads no further than this many rows of the order (descending only)
 };
+
+// PostgreSQL plans by its statistics, but for a keyword it walks the order
+// whenever it takes the keyword for common, and checks each record by its
+// bigrams, read from their own row: it does not reckon that this costs about
+// ten times a candidate's reading. Where the candidates cost less, they are
+// read first (CandidatesSorted); otherwise the server plans as it will. The
+// weights are microseconds as measured by bench/list.
+void choosePgSift(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
+{
+    if (f.keywordText().isEmpty())
+        return;
+    const double records = double(maxId(c));
+    const double walked = double(plan.skip + plan.rows) * records / double(total);
+    if (25.0 * double(total) < 75.0 * walked)
+        plan.sift = Filter::Sift::CandidatesSorted;
+}
 
 // SQLite plans without statistics: the way of the three that reads least,
 // from the number of matches. Reading the candidates of the search indexes
@@ -61,8 +78,12 @@ struct PagePlan {
 // The weights are microseconds as measured by bench/list.
 void chooseSift(Connection &c, const Filter &f, qint64 total, PagePlan &plan)
 {
-    if (c.engine() != Engine::SQLite || !f.usesIndex() || total < 1)
+    if (!f.usesIndex() || total < 1)
         return;
+    if (c.engine() == Engine::PostgreSQL) {
+        choosePgSift(c, f, total, plan);
+        return;
+    }
     const double records = double(maxId(c)); // close enough to the number of records
     const double walked = double(plan.skip + plan.rows) * records / double(total);
     const double candidates = 7.0 * double(total);
@@ -113,13 +134,19 @@ Statement statementFor(const Connection &c, const Filter &f, const PagePlan &pla
         p << plan.floor->number << plan.floor->id;
     }
     p << plan.rows << plan.skip;
+    // The head: the first rows of the order, whichever end the engine puts
+    // the records without a number at.
+    const QString source =
+        plan.head > 0
+            ? QStringLiteral("(SELECT * FROM %1 ORDER BY I_BianBho DESC, ID DESC LIMIT %2) AS h").arg(tbl::Record).arg(plan.head)
+            : tbl::Record;
     // The inner part reads keys only, from the index; the outer part reads the
     // columns the list shows of the page's own rows (never the long record
     // texts) and puts them highest record number first.
     const QString sql = QStringLiteral("SELECT ID, I_BianBho, C_XingMing, C_LieBie, D_RiQi, C_ZiXunShi FROM %1 WHERE ID IN"
-                                       " (SELECT ID FROM %1%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
+                                       " (SELECT ID FROM %4%2 ORDER BY I_BianBho %3, ID %3 LIMIT ? OFFSET ?)"
                                        " ORDER BY I_BianBho DESC, ID DESC")
-                            .arg(tbl::Record, where, dir);
+                            .arg(tbl::Record, where, dir, source);
     return {sql, p};
 }
 
@@ -157,45 +184,68 @@ Rows page(Connection &c, const Filter &f, qint64 total, qint64 rankHigh, qint64 
     return rows;
 }
 
+namespace
+{
+
+// The first page read by walking the head of the order and checking each row
+// by the exact conditions: it costs little, answers at once when matches are
+// common, and otherwise tells roughly how many there are (*estimate), which
+// weighs the plan as the count would. False when the head does not answer.
+bool headAnswers(Connection &c, const Filter &f, qint64 pageSize, Rows *rows, qint64 *estimate)
+{
+    const qint64 head = 10 * pageSize;
+    bool found = false;
+    const Row bound =
+        c.first(QStringLiteral("SELECT ID, I_BianBho FROM %1 ORDER BY I_BianBho DESC, ID DESC LIMIT 1 OFFSET ?").arg(tbl::Record),
+                {head}, &found);
+    const RankKey floor = found ? rankKeyOf(bound, 0) : RankKey();
+    PagePlan walk;
+    walk.rows = pageSize;
+    walk.sift = Filter::Sift::WalkExact;
+    if (c.engine() == Engine::PostgreSQL) {
+        // PostgreSQL puts the records without a number first: a floor row would leave them out.
+        walk.head = head;
+    } else if (found && floor.hasNumber) {
+        walk.floor = &floor;
+    } else if (found) {
+        return false;
+    }
+    const Statement st = statementFor(c, f, walk);
+    *rows = c.query(st.sql, st.params);
+    // Fewer records than the head: the walk read them all.
+    if (!found || rows->size() == pageSize)
+        return true;
+    // Matches in the head, scaled to all records; none found means fewer
+    // than one in the head's length.
+    const double records = double(maxId(c));
+    *estimate = qMax<qint64>(1, qint64(qMax(0.5, double(rows->size())) * records / double(head + 1)));
+    return false;
+}
+
+} // namespace
+
 Rows firstPage(Connection &c, const Filter &f, qint64 pageSize)
 {
     if (pageSize < 1)
         return {};
     PagePlan plan;
     plan.rows = pageSize;
-    if (c.engine() == Engine::SQLite && f.usesIndex()) {
-        // Without the number of matches the plan cannot be weighed. Walking
-        // the head of the order and checking each row costs little, answers
-        // at once when matches are common, and otherwise tells roughly how
-        // many there are, which weighs the plan as the count would.
-        const qint64 head = 10 * pageSize;
-        bool found = false;
-        const Row bound = c.first(
-            QStringLiteral("SELECT ID, I_BianBho FROM %1 ORDER BY I_BianBho DESC, ID DESC LIMIT 1 OFFSET ?").arg(tbl::Record),
-            {head}, &found);
-        const RankKey floor = found ? rankKeyOf(bound, 0) : RankKey();
+    // Without the number of matches the plan cannot be weighed: the head of
+    // the order weighs it. (PostgreSQL plans the conditions other than a
+    // keyword well by itself.)
+    const bool weigh = c.engine() == Engine::SQLite ? f.usesIndex() : f.usesIndex() && !f.keywordText().isEmpty();
+    if (weigh) {
+        Rows rows;
         qint64 estimate = 0;
-        if (!found || floor.hasNumber) {
-            PagePlan walk = plan;
-            walk.sift = Filter::Sift::WalkExact;
-            if (found)
-                walk.floor = &floor;
-            const Statement st = statementFor(c, f, walk);
-            Rows rows = c.query(st.sql, st.params);
-            // Fewer records than the head: the walk read them all.
-            if (!found || rows.size() == pageSize)
-                return rows;
-            // Matches in the head, scaled to all records; none found means
-            // fewer than one in the head's length.
-            const double records = double(maxId(c));
-            estimate = qMax<qint64>(1, qint64(qMax(0.5, double(rows.size())) * records / double(head + 1)));
-        }
+        if (headAnswers(c, f, pageSize, &rows, &estimate))
+            return rows;
         if (estimate > 0)
             chooseSift(c, f, estimate, plan);
     }
     const Statement st = statementFor(c, plan.sift == Filter::Sift::WalkExact ? f : f.rarestFirst(c), plan);
     return c.query(st.sql, st.params);
 }
+
 QHash<qint64, QString> keywordExcerpts(Connection &c, const QList<qint64> &ids, const QString &keyword)
 {
     QHash<qint64, QString> out;
