@@ -1145,39 +1145,19 @@ void THDangAnGuanLi::ToolButton4Click()
     if (!velmo::Msg::ask(this,
                          QStringLiteral("是否确定删除编号为 %1（姓名：%2）的咨询档案\n提示：删除后无法恢复").arg(number, name)))
         return;
-    bool gone = false;
-    bool refused = false;
+    RT::Deletion done = RT::Deletion::Gone;
     try {
-        velmo::Connection &c = velmo::db();
-        velmo::Transaction tx(c);
-        bool found = false;
-        const velmo::Row stored = RT::byId(c, id, &found);
-        // Asked where the record is deleted, of the account and owner as they
-        // stand in this transaction; a refusal keeps only its log entry.
-        refused = found && !velmo::access::check(c, velmo::access::storedAccount(c, velmo::loginIdentity().I_YuanGongID),
-                                                 velmo::access::Action::DeleteRecord, velmo::access::factsOf(stored), number, id);
-        if (!refused)
-            gone = !found || RT::remove(c, id) == 0;
-        tx.commit();
+        // The access check, the deletion and their log entries are one transaction.
+        done = RT::removeFor(velmo::db(), id, velmo::loginIdentity().I_YuanGongID);
     } catch (const velmo::DbError &e) {
-        if (e.isSignedRecord()) {
-            // Rolled back with the deletion: the refusal gets its entry now.
-            try {
-                velmo::audit::record(velmo::db(), velmo::audit::Event::SignedWriteRefused, number, e.message(), id);
-            } catch (const velmo::DbError &logError) {
-                qWarning("The refused deletion of %s was not logged: %s", qPrintable(number), qPrintable(logError.message()));
-            }
-            velmo::Msg::warn(this, e.message());
-            return;
-        }
-        velmo::Msg::warn(this, QStringLiteral("删除咨询档案失败\n%1").arg(e.message()));
+        velmo::Msg::warn(this, e.isSignedRecord() ? e.message() : QStringLiteral("删除咨询档案失败\n%1").arg(e.message()));
         return;
     }
-    if (refused) {
+    if (done == RT::Deletion::Refused) {
         velmo::Msg::warn(this, velmo::access::refusalText(velmo::access::Action::DeleteRecord));
         return;
     }
-    if (gone) {
+    if (done == RT::Deletion::Gone) {
         velmo::Msg::warn(this, QStringLiteral("当前咨询档案不存在或已删除"));
     } else {
         // A kept draft that was linked to this row must not write to it again.

@@ -42,6 +42,10 @@ void seed(Connection &c, int n, int categoryEvery = 0)
         f.insert(QStringLiteral("C_XingMing"), i % 3 == 0 ? QStringLiteral("张%1").arg(i) : QStringLiteral("李%1").arg(i));
         f.insert(QStringLiteral("I_LeibieID"),
                  categoryEvery && i % categoryEvery == 0 ? QStringLiteral("2") : QStringLiteral("1"));
+        // A keyword in every fifth record, and one only in the lowest numbers.
+        f.insert(QStringLiteral("C_JianYaoXuShu"), i % 5 == 0 ? QStringLiteral("提及轻生念头") : QStringLiteral("睡眠不好"));
+        if (i < 4)
+            f.insert(QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("SDS抑郁自评"));
         RT::insert(c, f);
     }
     tx.commit();
@@ -163,14 +167,25 @@ void TstRecordsPaging::firstPageWithoutCount_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("r");
-    QTest::addColumn<QString>("name"); // contains; empty: all records
-    QTest::newRow("all, many pages") << 400 << 7 << QString();
-    QTest::newRow("all, fewer than a page") << 5 << 30 << QString();
-    QTest::newRow("common, found in the head") << 400 << 3 << QStringLiteral("张");
-    QTest::newRow("rare, only far down the order") << 400 << 3 << QStringLiteral("张12");
-    QTest::newRow("only records without a number") << 400 << 2 << QStringLiteral("无号");
-    QTest::newRow("no match") << 400 << 3 << QStringLiteral("无此人");
-    QTest::newRow("small table") << 30 << 4 << QStringLiteral("李");
+    QTest::addColumn<QString>("name");    // contains; empty: all records
+    QTest::addColumn<QString>("keyword"); // empty: none
+    QTest::newRow("all, many pages") << 400 << 7 << QString() << QString();
+    QTest::newRow("all, fewer than a page") << 5 << 30 << QString() << QString();
+    QTest::newRow("common, found in the head") << 400 << 3 << QStringLiteral("张") << QString();
+    QTest::newRow("rare, only far down the order") << 400 << 3 << QStringLiteral("张12") << QString();
+    QTest::newRow("only records without a number") << 400 << 2 << QStringLiteral("无号") << QString();
+    QTest::newRow("no match") << 400 << 3 << QStringLiteral("无此人") << QString();
+    QTest::newRow("small table") << 30 << 4 << QStringLiteral("李") << QString();
+    // Keywords of two Chinese characters: the head of the order answers, or
+    // the plan is weighed from it (PostgreSQL too).
+    QTest::newRow("keyword, common in the head") << 400 << 3 << QString() << QStringLiteral("轻生");
+    QTest::newRow("keyword, common, pages of 30") << 400 << 30 << QString() << QStringLiteral("轻生");
+    QTest::newRow("keyword, only far down the order") << 400 << 3 << QString() << QStringLiteral("自评");
+    QTest::newRow("keyword, a phrase far down") << 400 << 3 << QString() << QStringLiteral("抑郁自评");
+    QTest::newRow("keyword, in records without a number") << 400 << 2 << QString() << QStringLiteral("无号");
+    QTest::newRow("keyword, one character") << 400 << 3 << QString() << QStringLiteral("眠");
+    QTest::newRow("keyword, no match") << 400 << 3 << QString() << QStringLiteral("无此");
+    QTest::newRow("keyword and name") << 400 << 3 << QStringLiteral("张") << QStringLiteral("自评");
 }
 
 void TstRecordsPaging::firstPageWithoutCount()
@@ -178,6 +193,7 @@ void TstRecordsPaging::firstPageWithoutCount()
     QFETCH(int, n);
     QFETCH(int, r);
     QFETCH(QString, name);
+    QFETCH(QString, keyword);
     test::TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
@@ -186,11 +202,14 @@ void TstRecordsPaging::firstPageWithoutCount()
         Fields f;
         f.insert(QStringLiteral("C_XingMing"), QStringLiteral("无号%1").arg(k));
         f.insert(QStringLiteral("I_LeibieID"), QStringLiteral("1"));
+        f.insert(QStringLiteral("C_FuLu1"), QStringLiteral("档案无号"));
         RT::insert(*c, f);
     }
     RT::Filter f = RT::Filter::all();
     if (!name.isEmpty())
         f.contains(QStringLiteral("C_XingMing"), name);
+    if (!keyword.isEmpty())
+        f.keyword(keyword);
     const QList<qint64> ids = ranked(*c, f);
     const qint64 total = RT::count(*c, f);
     QCOMPARE(total, qint64(ids.size()));
@@ -198,6 +217,9 @@ void TstRecordsPaging::firstPageWithoutCount()
     QCOMPARE(first, total ? expected(ids, total, qMax<qint64>(1, total - r + 1)) : QList<qint64>());
     if (total)
         QCOMPARE(first, idsOf(RT::page(*c, f, total, total, r)));
+    // The pages after it, as the list reads them once the count is known.
+    for (qint64 hi = total - r; hi >= 1; hi -= r)
+        QCOMPARE(idsOf(RT::page(*c, f, total, hi, r)), expected(ids, hi, qMax<qint64>(1, hi - r + 1)));
 }
 
 // The default page cache (2 MB) makes counting a large file read it again

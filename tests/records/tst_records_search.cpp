@@ -122,8 +122,8 @@ void compareAll(Connection &c, const char *stage)
             QVERIFY2(got == want, where.constData());
             // Each way of sifting the rows, whichever the pages above chose.
             const RT::Filter ranked = f.rarestFirst(c);
-            for (const RT::Filter::Sift sift :
-                 {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+            for (const RT::Filter::Sift sift : {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed,
+                                                RT::Filter::Sift::WalkExact, RT::Filter::Sift::CandidatesSorted}) {
                 const QList<qint64> sifted = idsOf(c.query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC")
                                                                .arg(tbl::Record, ranked.where(c, sift)),
                                                            ranked.params(c, sift)));
@@ -301,8 +301,8 @@ void TstRecordsSearch::keywordFindsTheTexts()
         QList<qint64> got = idsOf(RT::page(*c, f, n, n, 30));
         std::sort(got.begin(), got.end());
         // Each way of sifting the rows finds the same.
-        for (const RT::Filter::Sift sift :
-             {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+        for (const RT::Filter::Sift sift : {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed,
+                                            RT::Filter::Sift::WalkExact, RT::Filter::Sift::CandidatesSorted}) {
             QList<qint64> sifted =
                 idsOf(c->query(QStringLiteral("SELECT ID FROM %1%2").arg(tbl::Record, f.where(*c, sift)), f.params(*c, sift)));
             std::sort(sifted.begin(), sifted.end());
@@ -410,8 +410,8 @@ void TstRecordsSearch::keywordPhraseEqualsScan()
         for (qint64 high = count; high >= 1; high -= 2)
             got += idsOf(RT::page(*c, f, count, high, 2));
         QVERIFY2(got == want, where.constData());
-        for (const RT::Filter::Sift sift :
-             {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed, RT::Filter::Sift::WalkExact}) {
+        for (const RT::Filter::Sift sift : {RT::Filter::Sift::Candidates, RT::Filter::Sift::WalkIndexed,
+                                            RT::Filter::Sift::WalkExact, RT::Filter::Sift::CandidatesSorted}) {
             const QList<qint64> sifted = idsOf(c->query(
                 QStringLiteral("SELECT ID FROM %1%2 ORDER BY I_BianBho DESC, ID DESC").arg(tbl::Record, f.where(*c, sift)),
                 f.params(*c, sift)));
