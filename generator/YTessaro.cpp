@@ -274,25 +274,26 @@ bool THTessaro::MayProduce(void (THTessaro::*job)())
     return false;
 }
 
-bool THTessaro::ReadRecord(bool fromTempTable)
+bool THTessaro::ReadRecord(RecordSource source)
 {
     bool found = false;
     const QString number = tessaro::TrimBlanks(ShuJuID);
-    ZiZiXindangZnXiangXi_005 = fromTempTable ? velmo::TempRecordTable::byNumber(velmo::db(), RenWuID, number, &found)
-                                             : velmo::RecordTable::byNumber(velmo::db(), number, &found);
+    ZiZiXindangZnXiangXi_005 = source == RecordSource::JobRow
+                                   ? velmo::TempRecordTable::byNumber(velmo::db(), RenWuID, number, &found)
+                                   : velmo::RecordTable::byNumber(velmo::db(), number, &found);
     return found;
 }
 
-tessaro::SignOff THTessaro::SignOffOf(bool fromTempTable) const
+tessaro::SignOff THTessaro::SignOffOf(RecordSource source) const
 {
     // A row of table 008 is the editor's unsaved snapshot: nobody has signed it.
-    return fromTempTable ? tessaro::SignOff() : tessaro::StoredSignOff(velmo::db(), ZiZiXindangZnXiangXi_005);
+    return source == RecordSource::JobRow ? tessaro::SignOff() : tessaro::StoredSignOff(velmo::db(), ZiZiXindangZnXiangXi_005);
 }
 
-QString THTessaro::PagesText(bool fromTempTable) const
+QString THTessaro::PagesText(RecordSource source) const
 {
-    return fromTempTable ? ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1)
-                         : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+    return source == RecordSource::JobRow ? ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1)
+                                          : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
 }
 
 // The save dialog of every job that asks for a name: kind is "Word" or
@@ -308,7 +309,7 @@ bool THTessaro::ChooseSaveName(const QString &kind, const QString &defaultExt)
 
 // Jobs 001 and 005 -------------------------------------------------------
 
-void THTessaro::ExportToChosenFile(bool fromTempTable)
+void THTessaro::ExportToChosenFile(RecordSource source)
 {
     if (!ChooseSaveName(QStringLiteral("Word"), QStringLiteral(".doc"))) {
         m_log.end(QStringLiteral("已取消"));
@@ -316,13 +317,13 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         return;
     }
     Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-    if (!ReadRecord(fromTempTable)) {
+    if (!ReadRecord(source)) {
         m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
         Terminate();
         return;
     }
-    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell, SignOffOf(fromTempTable),
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(source), Layout::Cell, SignOffOf(source),
                                 [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
     m_log.done(velmo::audit::Event::RecordExported, ShuJuID, QDir::toNativeSeparators(SaveDialog1.FileName));
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
@@ -332,28 +333,27 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
 
 void THTessaro::N1Click()
 {
-    ExportToChosenFile(true);
+    ExportToChosenFile(RecordSource::JobRow);
 }
 
 void THTessaro::N5Click()
 {
-    ExportToChosenFile(false);
+    ExportToChosenFile(RecordSource::StoredRecord);
 }
 
 // Jobs 004 and 006 -------------------------------------------------------
 
-void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
+void THTessaro::SavePreview(RecordSource source, Layout layout)
 {
     Status(QStringLiteral("系统正在生成预览文件中，请等待......"));
-    if (!ReadRecord(fromTempTable)) {
+    if (!ReadRecord(source)) {
         m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("生成预览文件错误"));
         Terminate();
         return;
     }
     std::optional<word::Document> shown;
-    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
-                                selectionLayout ? Layout::Selection : Layout::CellPreview, SignOffOf(fromTempTable),
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(source), layout, SignOffOf(source),
                                 [&](word::TDocument &WordDoc) {
                                     WordDoc.SaveAs(tessaro::PreparePreviewFile());
                                     shown = WordDoc.model();
@@ -378,12 +378,12 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
 
 void THTessaro::N4Click()
 {
-    SavePreview(true, true);
+    SavePreview(RecordSource::JobRow, Layout::Selection);
 }
 
 void THTessaro::N6Click()
 {
-    SavePreview(false, false);
+    SavePreview(RecordSource::StoredRecord, Layout::CellPreview);
 }
 
 // Job 002 ----------------------------------------------------------------
@@ -467,14 +467,14 @@ void THTessaro::N9Click()
 void THTessaro::N3Click()
 {
     Status(QStringLiteral("系统正在生成打印文件中，请等待......"));
-    if (!ReadRecord(false)) {
+    if (!ReadRecord(RecordSource::StoredRecord)) {
         m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
         Terminate();
         return;
     }
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1),
-                                Layout::Print, SignOffOf(false), [&](word::TDocument &WordDoc) {
+                                Layout::Print, SignOffOf(RecordSource::StoredRecord), [&](word::TDocument &WordDoc) {
                                     Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
                                     WordDoc.PrintOut();
                                     m_log.done(velmo::audit::Event::RecordPrinted, ShuJuID, QStringLiteral("任务 003"));

@@ -267,7 +267,7 @@ void Engine::applySelectionParagraph(const std::function<void(ParaFormat &)> &mo
 void Engine::move(int unit, int count)
 {
     activeDoc();
-    if (unit != 1 && unit != 5)
+    if (unit != UnitCharacter && unit != UnitLine)
         throw AutomationError(unsupported(QStringLiteral("Selection.Move 的单位"), QString::number(unit)));
     if (caret.extended || caret.wholeCell) {
         collapseSelectedCell(false);
@@ -299,7 +299,7 @@ void Engine::move(int unit, int count)
 void Engine::endKey(int unit)
 {
     activeDoc();
-    if (unit != 6)
+    if (unit != UnitStory)
         throw AutomationError(unsupported(QStringLiteral("Selection.EndKey 的单位"), QString::number(unit)));
     Story &s = storyOf(activeDoc(), caret.story);
     const int story = caret.story;
@@ -322,11 +322,11 @@ void Engine::selectCell(int row, int cell)
 void Engine::moveRight(int unit, int count)
 {
     activeDoc();
-    if (unit == 1) {
-        move(1, count);
+    if (unit == UnitCharacter) {
+        move(UnitCharacter, count);
         return;
     }
-    if (unit != 12)
+    if (unit != UnitCell)
         throw AutomationError(unsupported(QStringLiteral("Selection.MoveRight 的单位"), QString::number(unit)));
     if (!caret.inTable() || count <= 0)
         return;
@@ -346,7 +346,7 @@ void Engine::moveRight(int unit, int count)
 void Engine::seekView(int view)
 {
     activeDoc();
-    if (view == 10 || view == 4) {
+    if (view == SeekCurrentPageFooter || view == SeekPrimaryFooter) {
         if (!inFooter) {
             mainCaret = caret;
             inFooter = true;
@@ -355,7 +355,7 @@ void Engine::seekView(int view)
         caret = Caret();
         caret.story = 1;
         pending = formatAtEnd(caretParagraph());
-    } else if (view == 0) {
+    } else if (view == SeekMainDocument) {
         if (inFooter) {
             caret = mainCaret;
             inFooter = false;
