@@ -132,84 +132,150 @@ QString AddendumHeading(const SignOff::Addendum &addendum)
            QStringLiteral("）");
 }
 
-void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, const QString &pagesText,
-                         Layout layout, const SignOff &signOff)
+namespace
 {
-    const bool print = layout == Layout::Print;
-    const bool selection = layout == Layout::Selection;
-    const bool preview = layout == Layout::CellPreview;
-    auto &Selection = WordApp.Selection;
-    // Every value but the three free texts stands on one line of its own:
-    // a line break in it would start paragraphs that shift the table's place.
-    auto field = [&record](const QString &name) { return OneLine(record.text(name)); };
 
-    // The page: margins and size.
-    WordDoc.PageSetup.LeftMargin = print ? 68 : 71;
-    WordDoc.PageSetup.RightMargin = print ? 68 : 71;
+using word::TSelection;
+
+// Margins and paper, the first step of every document.
+void setUpPage(TDocument &WordDoc, double sideMargin)
+{
+    WordDoc.PageSetup.LeftMargin = sideMargin;
+    WordDoc.PageSetup.RightMargin = sideMargin;
     WordDoc.PageSetup.TopMargin = 72;
     WordDoc.PageSetup.BottomMargin = 72;
-    WordDoc.PageSetup.PaperSize = 7;
+    WordDoc.PageSetup.PaperSize = word::PaperA4;
+}
 
-    // Page numbers in the footer: 第 PAGE 页/共 NUMPAGES 页, centred (not on the printout).
-    if (!print) {
-        WordApp.ActiveWindow.ActivePane.View.SeekView = 10;
-        Selection.Move(5, 1);
-        Selection.ParagraphFormat.Alignment = 1;
-        Selection.InsertAfter(QStringLiteral("第"));
-        Selection.Move(1, 1);
-        Selection.Fields.Add(Selection.Range(), 33, 1, 1);
-        Selection.InsertAfter(QStringLiteral("页/共"));
-        Selection.Move(1, 1);
-        Selection.Fields.Add(Selection.Range(), 26, 1, 1);
-        Selection.InsertAfter(QStringLiteral("页"));
-        WordApp.ActiveWindow.ActivePane.View.SeekView = 0;
+// The formatting of the lines around the table: 12 points, plain, black, left.
+// The line spacing is the inherited currency 1.15, which Word rounds to rule
+// 1 (one and a half lines).
+void plainLineFormat(TSelection &Selection)
+{
+    Selection.Font.Size = 12;
+    Selection.Font.Bold = false;
+    Selection.Font.Color = word::ColorBlack;
+    Selection.ParagraphFormat.Alignment = word::AlignParagraphLeft;
+    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+}
+
+// A page field at the selection. Its text is a bare number, which adds
+// nothing to the field code; its formatting is kept when it is updated.
+void addPageField(TSelection &Selection, word::FieldType type)
+{
+    Selection.Fields.Add(Selection.Range(), int(type), /*Text*/ 1, /*PreserveFormatting*/ 1);
+}
+
+// The steps of the record document, in the order they run; each continues
+// where the selection was left by the one before.
+class RecordDocumentBuilder
+{
+  public:
+    RecordDocumentBuilder(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, Layout layout)
+        : WordApp(WordApp), WordDoc(WordDoc), Selection(WordApp.Selection), record(record), layout(layout),
+          print(layout == Layout::Print), selection(layout == Layout::Selection), preview(layout == Layout::CellPreview)
+    {
     }
 
-    // The title: the record's name, large and centred.
+    void setUpPage() { tessaro::setUpPage(WordDoc, print ? 68 : 71); }
+    void addPageNumberFooter();
+    void writeTitle();
+    void writeNumberAndDateLine();
+    void writeCategoryLine();
+    void addRecordTable(const QString &pagesText);
+    void writeSignOff(const SignOff &signOff);
+
+  private:
+    // Every value but the three free texts stands on one line of its own:
+    // a line break in it would start paragraphs that shift the table's place.
+    QString field(const QString &name) const { return OneLine(record.text(name)); }
+    void writeLabelRow(TTable &table);
+    void writeDetailsRow(TTable &table);
+    void writeDetailsAtSelection();
+    void writeTextBlocks(TTable &table, const QString &pagesText);
+
+    TWordApplication &WordApp;
+    TDocument &WordDoc;
+    TSelection &Selection;
+    const velmo::Row &record;
+    const Layout layout;
+    const bool print, selection, preview;
+};
+
+// Page numbers in the footer: 第 PAGE 页/共 NUMPAGES 页, centred (not on the printout).
+void RecordDocumentBuilder::addPageNumberFooter()
+{
+    if (print)
+        return;
+    WordApp.ActiveWindow.ActivePane.View.SeekView = word::SeekCurrentPageFooter;
+    Selection.Move(word::UnitLine, 1);
+    Selection.ParagraphFormat.Alignment = word::AlignParagraphCenter;
+    Selection.InsertAfter(QStringLiteral("第"));
+    Selection.Move(word::UnitCharacter, 1);
+    addPageField(Selection, word::FieldPage);
+    Selection.InsertAfter(QStringLiteral("页/共"));
+    Selection.Move(word::UnitCharacter, 1);
+    addPageField(Selection, word::FieldNumPages);
+    Selection.InsertAfter(QStringLiteral("页"));
+    WordApp.ActiveWindow.ActivePane.View.SeekView = word::SeekMainDocument;
+}
+
+// The title: the record's name, large and centred.
+void RecordDocumentBuilder::writeTitle()
+{
     Selection.Font.Name = QStringLiteral("黑体");
     Selection.Font.Size = 22;
     Selection.Font.Bold = true;
-    Selection.Font.Color = 255;
-    Selection.ParagraphFormat.Alignment = 1;
-    Selection.ParagraphFormat.LineSpacingRule = 0;
+    Selection.Font.Color = word::ColorRed;
+    Selection.ParagraphFormat.Alignment = word::AlignParagraphCenter;
+    Selection.ParagraphFormat.LineSpacingRule = word::LineSpaceSingle;
     Selection.TypeText(field(velmo::TempRecordTable::col::C_MingCheng));
     Selection.TypeParagraph();
+}
 
-    // The line with the record number and the visit date (the font name stays 黑体).
-    Selection.Font.Size = 12;
-    Selection.Font.Bold = false;
-    Selection.Font.Color = 0;
-    Selection.ParagraphFormat.Alignment = 0;
-    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+// The line with the record number and the visit date (the font name stays 黑体).
+void RecordDocumentBuilder::writeNumberAndDateLine()
+{
+    plainLineFormat(Selection);
     const int numberGap = (layout == Layout::Cell || preview) ? 41 : 40;
     Selection.TypeText(QStringLiteral("编号：") + field(velmo::TempRecordTable::col::I_BianBho) + Blanks(numberGap) +
                        QStringLiteral("来访时间：") + field(velmo::TempRecordTable::col::D_RiQi) + QStringLiteral("  "));
     Selection.TypeParagraph();
+}
 
-    // The line with the category and the counsellor.
-    Selection.Font.Size = 12;
-    Selection.Font.Bold = false;
-    Selection.Font.Color = 0;
-    Selection.ParagraphFormat.Alignment = 0;
-    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+// The line with the category and the counsellor.
+void RecordDocumentBuilder::writeCategoryLine()
+{
+    plainLineFormat(Selection);
     const QString category = field(velmo::TempRecordTable::col::C_LieBie);
     Selection.TypeText(QStringLiteral("种类：") + category + Blanks(CategoryPadding(layout, int(category.size()))) +
                        (print ? QStringLiteral("咨询师：") : QStringLiteral("咨 询 师：")) +
                        field(velmo::TempRecordTable::col::C_ZiXunShi));
     Selection.TypeParagraph();
+}
 
-    // The table of the record, in place of paragraph 4, the empty one after the category line.
+// The table of the record, in place of paragraph 4, the empty one after the
+// category line: five rows of seven columns, all borders single.
+void RecordDocumentBuilder::addRecordTable(const QString &pagesText)
+{
     TTable table = WordApp.ActiveDocument().Tables.Add(WordApp.ActiveDocument().Paragraphs.Item(4).Range, 5, 7);
     table.Range.Text = QStringLiteral("题目");
     table.Range.Font.Name = QStringLiteral("宋体");
     table.Range.Font.Size = print ? OleNumber(Currency(10.5)) : OleNumber(14);
     table.Range.Font.Bold = false;
-    table.Range.Font.Color = 0;
-    table.Rows.Alignment = 1;
-    for (int i : {-2, -4, -1, -3, -5, -6})
-        table.Borders.Item(quint32(i)).LineStyle = 1;
+    table.Range.Font.Color = word::ColorBlack;
+    table.Rows.Alignment = word::AlignRowCenter;
+    for (word::BorderIndex i :
+         {word::BorderLeft, word::BorderRight, word::BorderTop, word::BorderBottom, word::BorderHorizontal, word::BorderVertical})
+        table.Borders.Item(quint32(i)).LineStyle = word::LineStyleSingle;
+    writeLabelRow(table);
+    writeDetailsRow(table);
+    writeTextBlocks(table, pagesText);
+}
 
-    // Its first row: the labels of the personal details, column by column.
+// The table's first row: the labels of the personal details, column by column.
+void RecordDocumentBuilder::writeLabelRow(TTable &table)
+{
     struct Label {
         int column;
         QString text;
@@ -229,10 +295,10 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
                   {6, QStringLiteral(" 职业"), 50.4},     {7, QStringLiteral("         电话"), 192.96}};
     for (const Label &l : labels) {
         if (selection) {
-            Selection.MoveRight(12, 1);
-            Selection.ParagraphFormat.Alignment = 1;
+            Selection.MoveRight(word::UnitCell, 1);
+            Selection.ParagraphFormat.Alignment = word::AlignParagraphCenter;
         } else {
-            table.Cell(1, l.column).VerticalAlignment = 1;
+            table.Cell(1, l.column).VerticalAlignment = word::AlignVerticalCenter;
         }
         table.Cell(1, l.column).Range.Text = l.text;
         table.Cell(1, l.column).Range.Font.Bold = print; // labels are bold on the printout only
@@ -245,27 +311,14 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
         }
     }
     table.Cell(1, 1).Merge(table.Cell(1, 2)); // the name label spans the first two columns
+}
 
-    // Its second row: the personal details themselves.
+// The table's second row: the personal details themselves, typed at the
+// selection in the selection layout, else written into the cells.
+void RecordDocumentBuilder::writeDetailsRow(TTable &table)
+{
     if (selection) {
-        Selection.MoveRight(12, 6);
-        const QStringList values{field(velmo::TempRecordTable::col::C_XingMing), field(velmo::TempRecordTable::col::C_XingBie),
-                                 field(velmo::TempRecordTable::col::I_NianLing), field(velmo::TempRecordTable::col::C_XueLi),
-                                 field(velmo::TempRecordTable::col::C_ZhiYe),    field(velmo::TempRecordTable::col::C_DianHua)};
-        for (int i = 0; i < values.size(); ++i) {
-            if (i > 0) {
-                // Twice between the name and the sex: cell (2,2) is skipped.
-                for (int step = 0; step < (i == 1 ? 2 : 1); ++step) {
-                    Selection.MoveRight(12, 1);
-                    Selection.ParagraphFormat.Alignment = 1;
-                }
-            }
-            Selection.Font.Name = QStringLiteral("宋体");
-            Selection.Font.Color = 0;
-            Selection.Font.Bold = false;
-            Selection.Font.Size = 14;
-            Selection.TypeText(values[i]);
-        }
+        writeDetailsAtSelection();
     } else {
         const QString phone = field(velmo::TempRecordTable::col::C_DianHua);
         const QString texts[8] = {
@@ -279,24 +332,48 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
             (print ? QString() : Blanks(PhonePadding(int(phone.size())))) + phone,
         };
         for (int c = 1; c <= 7; ++c) {
-            Selection.MoveRight(12, 1);
+            Selection.MoveRight(word::UnitCell, 1);
             TCell cell = table.Cell(2, c);
             cell.Range.Font.Name = QStringLiteral("宋体");
             cell.Range.Font.Size = !print ? OleNumber(14) : c == 2 ? OleNumber(Currency(10.5)) : OleNumber(12);
             cell.Range.Font.Bold = false;
-            cell.VerticalAlignment = c == 2 ? 0 : 1;
+            cell.VerticalAlignment = c == 2 ? word::AlignVerticalTop : word::AlignVerticalCenter;
             if (c == 2)
-                Selection.ParagraphFormat.Alignment = 3;
+                Selection.ParagraphFormat.Alignment = word::AlignParagraphJustify;
             else
                 cell.Range.Text = texts[c];
         }
     }
     table.Cell(2, 2).Merge(table.Cell(2, 1)); // the name value spans the first two columns
+}
 
-    // Its last three rows, the summary, the counselling pages and the appendix: a title cell and a content cell spanning columns
-    // 2 to 7.
-    auto freeText = [&record](const QString &name) { return record.text(name); };
-    const QString summary = freeText(velmo::TempRecordTable::col::C_JianYaoXuShu);
+void RecordDocumentBuilder::writeDetailsAtSelection()
+{
+    Selection.MoveRight(word::UnitCell, 6);
+    const QStringList values{field(velmo::TempRecordTable::col::C_XingMing), field(velmo::TempRecordTable::col::C_XingBie),
+                             field(velmo::TempRecordTable::col::I_NianLing), field(velmo::TempRecordTable::col::C_XueLi),
+                             field(velmo::TempRecordTable::col::C_ZhiYe),    field(velmo::TempRecordTable::col::C_DianHua)};
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            // Twice between the name and the sex: cell (2,2) is skipped.
+            for (int step = 0; step < (i == 1 ? 2 : 1); ++step) {
+                Selection.MoveRight(word::UnitCell, 1);
+                Selection.ParagraphFormat.Alignment = word::AlignParagraphCenter;
+            }
+        }
+        Selection.Font.Name = QStringLiteral("宋体");
+        Selection.Font.Color = word::ColorBlack;
+        Selection.Font.Bold = false;
+        Selection.Font.Size = 14;
+        Selection.TypeText(values[i]);
+    }
+}
+
+// The table's last three rows, the summary, the counselling pages and the
+// appendix: a title cell and a content cell spanning columns 2 to 7.
+void RecordDocumentBuilder::writeTextBlocks(TTable &table, const QString &pagesText)
+{
+    const QString summary = record.text(velmo::TempRecordTable::col::C_JianYaoXuShu);
     struct TextBlock {
         int row;
         QString title;
@@ -308,27 +385,28 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
         {3, QStringLiteral("来访者情况简要叙述"), QStringLiteral("宋体"), 12,
          (summary.isEmpty() && !print) ? Blanks(177) : summary},
         {4, QStringLiteral("咨询记录"), QStringLiteral("宋体"), 12,
-         (freeText(velmo::TempRecordTable::col::C_ZiXunJiLu1).isEmpty() && !print) ? Blanks(133) : pagesText},
+         (record.text(velmo::TempRecordTable::col::C_ZiXunJiLu1).isEmpty() && !print) ? Blanks(133) : pagesText},
         {5, QStringLiteral("附录"), print ? QStringLiteral("宋体") : QStringLiteral("新宋体"), print ? 10 : 9,
-         freeText(velmo::TempRecordTable::col::C_FuLu1)},
+         record.text(velmo::TempRecordTable::col::C_FuLu1)},
     };
     for (const TextBlock &b : blocks) {
         table.Cell(b.row, 2).Merge(table.Cell(b.row, 7));
-        Selection.MoveRight(12, 1);
+        Selection.MoveRight(word::UnitCell, 1);
         TCell title = table.Cell(b.row, 1);
         title.Range.Font.Name = QStringLiteral("宋体");
         title.Range.Font.Size = print ? 18 : 16;
         title.Range.Font.Bold = true;
-        title.VerticalAlignment = 1;
+        title.VerticalAlignment = word::AlignVerticalCenter;
         title.Range.Text = b.title;
 
         if (b.row == 5 && (selection || preview)) {
-            // The appendix is formatted at the selection.
-            Selection.MoveRight(12, 6);
-            Selection.ParagraphFormat.Alignment = 0;
+            // The appendix is formatted at the selection; the inherited
+            // currency 0.3 is line spacing rule 0 once Word has rounded it.
+            Selection.MoveRight(word::UnitCell, 6);
+            Selection.ParagraphFormat.Alignment = word::AlignParagraphLeft;
             Selection.ParagraphFormat.LineSpacingRule = Currency(0.3);
             Selection.Font.Name = QStringLiteral("宋体");
-            Selection.Font.Color = 0;
+            Selection.Font.Color = word::ColorBlack;
             Selection.Font.Bold = false;
             Selection.Font.Size = 9;
             if (selection) {
@@ -337,26 +415,25 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
             }
             Selection.TypeText(QString());
         } else {
-            Selection.MoveRight(12, 1);
+            Selection.MoveRight(word::UnitCell, 1);
         }
         TCell content = table.Cell(b.row, 2);
         content.Range.Font.Name = b.fontName;
         content.Range.Font.Size = b.size;
         content.Range.Font.Bold = false;
-        content.VerticalAlignment = 0;
+        content.VerticalAlignment = word::AlignVerticalTop;
         content.Range.Text = b.content;
     }
+}
 
-    // Under the table, in the paragraph that ends the document: the
-    // signature line, then the addenda, oldest first, each a heading with
-    // its author and time and its text.
-    Selection.EndKey(6);
+// Under the table, in the paragraph that ends the document: the signature
+// line, then the addenda, oldest first, each a heading with its author and
+// time and its text.
+void RecordDocumentBuilder::writeSignOff(const SignOff &signOff)
+{
+    Selection.EndKey(word::UnitStory);
     Selection.Font.Name = QStringLiteral("宋体");
-    Selection.Font.Size = 12;
-    Selection.Font.Bold = false;
-    Selection.Font.Color = 0;
-    Selection.ParagraphFormat.Alignment = 0;
-    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+    plainLineFormat(Selection);
     Selection.TypeText(SignatureLine(signOff));
     for (const SignOff::Addendum &a : signOff.addenda) {
         Selection.TypeParagraph();
@@ -368,20 +445,27 @@ void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const ve
     }
 }
 
+} // namespace
+
+void BuildRecordDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record, const QString &pagesText,
+                         Layout layout, const SignOff &signOff)
+{
+    RecordDocumentBuilder doc(WordApp, WordDoc, record, layout);
+    doc.setUpPage();
+    doc.addPageNumberFooter();
+    doc.writeTitle();
+    doc.writeNumberAndDateLine();
+    doc.writeCategoryLine();
+    doc.addRecordTable(pagesText);
+    doc.writeSignOff(signOff);
+}
+
 void BuildPlainTextDocument(TWordApplication &WordApp, TDocument &WordDoc, const velmo::Row &record)
 {
     auto &Selection = WordApp.Selection;
-    WordDoc.PageSetup.LeftMargin = 71;
-    WordDoc.PageSetup.RightMargin = 71;
-    WordDoc.PageSetup.TopMargin = 72;
-    WordDoc.PageSetup.BottomMargin = 72;
-    WordDoc.PageSetup.PaperSize = 7;
-    Selection.Font.Size = 12;
+    setUpPage(WordDoc, 71);
     Selection.Font.Name = QStringLiteral("宋体");
-    Selection.Font.Bold = false;
-    Selection.Font.Color = 0;
-    Selection.ParagraphFormat.Alignment = 0;
-    Selection.ParagraphFormat.LineSpacingRule = Currency(1.15);
+    plainLineFormat(Selection);
     Selection.TypeText(record.text(velmo::TempRecordTable::col::C_ZiXunJiLu1));
     Selection.TypeParagraph();
 }

@@ -6,6 +6,7 @@
 #include "PreviewWindow.h"
 #include "RecordDocument.h"
 #include "YTdata.h"
+#include "shared/JobProtocol.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
 #include "shared/SafeFile.h"
@@ -36,10 +37,10 @@ QString CaoZuoYuan;
 
 using namespace YTessaro;
 using tessaro::Layout;
+namespace job = velmo::JobProtocol;
 
 namespace
 {
-const QString kSection = QStringLiteral("CanShu");
 const QString kSaveFilter = QStringLiteral("Microsoft Office Word文件(*.doc)");
 } // namespace
 
@@ -83,15 +84,15 @@ THTessaro::THTessaro(QWidget *parent) : QWidget(parent)
         connect(a, &QAction::triggered, this, [this, job] { RunJob(job); });
         return a;
     };
-    N1 = item("N1", QStringLiteral("单独导出"), &THTessaro::N1Click);
-    N2 = item("N2", QStringLiteral("批量导出"), &THTessaro::N2Click);
-    N3 = item("N3", QStringLiteral("直接打印"), &THTessaro::N3Click);
-    N4 = item("N4", QStringLiteral("预览打印"), &THTessaro::N4Click);
+    N1 = item("N1", job::caption(job::ExportJobRow), &THTessaro::N1Click);
+    N2 = item("N2", job::caption(job::BatchExport), &THTessaro::N2Click);
+    N3 = item("N3", job::caption(job::PrintStored), &THTessaro::N3Click);
+    N4 = item("N4", job::caption(job::PreviewJobRow), &THTessaro::N4Click);
     PopupMenu1->addSeparator();
-    N5 = item("N5", QStringLiteral("直接导出"), &THTessaro::N5Click);
-    N6 = item("N6", QStringLiteral("直接预览"), &THTessaro::N6Click);
-    N8 = item("N8", QStringLiteral("Word编辑"), &THTessaro::N8Click);
-    N9 = item("N9", QStringLiteral("批量导出PDF"), &THTessaro::N9Click);
+    N5 = item("N5", job::caption(job::ExportStored), &THTessaro::N5Click);
+    N6 = item("N6", job::caption(job::PreviewStored), &THTessaro::N6Click);
+    N8 = item("N8", job::caption(job::WordEdit), &THTessaro::N8Click);
+    N9 = item("N9", job::caption(job::BatchPdfExport), &THTessaro::N9Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -115,10 +116,10 @@ void THTessaro::FormCreate()
                                    .arg(QDir::toNativeSeparators(velmo::ProfileIni::defaultPath())));
         Terminate();
     } else {
-        GongNeng = ini.value(kSection, QStringLiteral("GongNeng"));
-        ShuJuID = ini.value(kSection, QStringLiteral("ShuJuID"));
-        RenWuID = ini.value(kSection, QStringLiteral("RenWuID"));
-        CaoZuoYuan = ini.value(kSection, QStringLiteral("CaoZuoYuan"));
+        GongNeng = ini.value(job::Section, job::CodeKey);
+        ShuJuID = ini.value(job::Section, job::NumberKey);
+        RenWuID = ini.value(job::Section, job::JobKey);
+        CaoZuoYuan = ini.value(job::Section, job::OperatorKey);
     }
 }
 
@@ -147,11 +148,11 @@ void THTessaro::Timer1Timer()
     Timer1->stop();
     // The job's entries name its operator and the account its rows of table 008 were written for.
     velmo::audit::setActor(velmo::TempRecordTable::accountOfJob(Tdata ? Tdata->Adata() : nullptr, RenWuID), CaoZuoYuan);
-    m_log.begin(GongNeng, GongNeng == QLatin1String("002") || GongNeng == QLatin1String("008") ? QString() : ShuJuID);
+    m_log.begin(GongNeng, job::isBatch(GongNeng) ? QString() : ShuJuID);
     // The job code PeiZhi.ini names, and the item that runs it.
-    const QList<QPair<QLatin1String, QAction *>> jobs{
-        {QLatin1String("001"), N1}, {QLatin1String("002"), N2}, {QLatin1String("003"), N3}, {QLatin1String("004"), N4},
-        {QLatin1String("005"), N5}, {QLatin1String("006"), N6}, {QLatin1String("007"), N8}, {QLatin1String("008"), N9}};
+    const QList<QPair<QString, QAction *>> jobs{{job::ExportJobRow, N1},  {job::BatchExport, N2},   {job::PrintStored, N3},
+                                                {job::PreviewJobRow, N4}, {job::ExportStored, N5},  {job::PreviewStored, N6},
+                                                {job::WordEdit, N8},      {job::BatchPdfExport, N9}};
     for (const auto &[code, item] : jobs) {
         if (GongNeng == code) {
             item->trigger();
@@ -166,9 +167,9 @@ void THTessaro::FormClose()
 {
     m_log.end(QStringLiteral("窗口已关闭"));
     EndJob();
-    velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QString());
-    velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), QString());
-    velmo::ProfileIni::write(kSection, QStringLiteral("RenWuID"), QString());
+    velmo::ProfileIni::write(job::Section, job::CodeKey, QString());
+    velmo::ProfileIni::write(job::Section, job::NumberKey, QString());
+    velmo::ProfileIni::write(job::Section, job::JobKey, QString());
 }
 
 void THTessaro::closeEvent(QCloseEvent *e)
@@ -274,25 +275,26 @@ bool THTessaro::MayProduce(void (THTessaro::*job)())
     return false;
 }
 
-bool THTessaro::ReadRecord(bool fromTempTable)
+bool THTessaro::ReadRecord(RecordSource source)
 {
     bool found = false;
     const QString number = tessaro::TrimBlanks(ShuJuID);
-    ZiZiXindangZnXiangXi_005 = fromTempTable ? velmo::TempRecordTable::byNumber(velmo::db(), RenWuID, number, &found)
-                                             : velmo::RecordTable::byNumber(velmo::db(), number, &found);
+    ZiZiXindangZnXiangXi_005 = source == RecordSource::JobRow
+                                   ? velmo::TempRecordTable::byNumber(velmo::db(), RenWuID, number, &found)
+                                   : velmo::RecordTable::byNumber(velmo::db(), number, &found);
     return found;
 }
 
-tessaro::SignOff THTessaro::SignOffOf(bool fromTempTable) const
+tessaro::SignOff THTessaro::SignOffOf(RecordSource source) const
 {
     // A row of table 008 is the editor's unsaved snapshot: nobody has signed it.
-    return fromTempTable ? tessaro::SignOff() : tessaro::StoredSignOff(velmo::db(), ZiZiXindangZnXiangXi_005);
+    return source == RecordSource::JobRow ? tessaro::SignOff() : tessaro::StoredSignOff(velmo::db(), ZiZiXindangZnXiangXi_005);
 }
 
-QString THTessaro::PagesText(bool fromTempTable) const
+QString THTessaro::PagesText(RecordSource source) const
 {
-    return fromTempTable ? ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1)
-                         : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
+    return source == RecordSource::JobRow ? ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1)
+                                          : tessaro::JoinedPages(ZiZiXindangZnXiangXi_005);
 }
 
 // The save dialog of every job that asks for a name: kind is "Word" or
@@ -308,7 +310,7 @@ bool THTessaro::ChooseSaveName(const QString &kind, const QString &defaultExt)
 
 // Jobs 001 and 005 -------------------------------------------------------
 
-void THTessaro::ExportToChosenFile(bool fromTempTable)
+void THTessaro::ExportToChosenFile(RecordSource source)
 {
     if (!ChooseSaveName(QStringLiteral("Word"), QStringLiteral(".doc"))) {
         m_log.end(QStringLiteral("已取消"));
@@ -316,13 +318,13 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
         return;
     }
     Status(QStringLiteral("系统正在生成Word文件中，请等待......"));
-    if (!ReadRecord(fromTempTable)) {
+    if (!ReadRecord(source)) {
         m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
         Terminate();
         return;
     }
-    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable), Layout::Cell, SignOffOf(fromTempTable),
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(source), Layout::Cell, SignOffOf(source),
                                 [&](word::TDocument &WordDoc) { WordDoc.SaveAs(SaveDialog1.FileName); });
     m_log.done(velmo::audit::Event::RecordExported, ShuJuID, QDir::toNativeSeparators(SaveDialog1.FileName));
     Status(QStringLiteral("生成Word文件完成，正在打开文件中......"));
@@ -332,28 +334,27 @@ void THTessaro::ExportToChosenFile(bool fromTempTable)
 
 void THTessaro::N1Click()
 {
-    ExportToChosenFile(true);
+    ExportToChosenFile(RecordSource::JobRow);
 }
 
 void THTessaro::N5Click()
 {
-    ExportToChosenFile(false);
+    ExportToChosenFile(RecordSource::StoredRecord);
 }
 
 // Jobs 004 and 006 -------------------------------------------------------
 
-void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
+void THTessaro::SavePreview(RecordSource source, Layout layout)
 {
     Status(QStringLiteral("系统正在生成预览文件中，请等待......"));
-    if (!ReadRecord(fromTempTable)) {
+    if (!ReadRecord(source)) {
         m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("生成预览文件错误"));
         Terminate();
         return;
     }
     std::optional<word::Document> shown;
-    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(fromTempTable),
-                                selectionLayout ? Layout::Selection : Layout::CellPreview, SignOffOf(fromTempTable),
+    tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, PagesText(source), layout, SignOffOf(source),
                                 [&](word::TDocument &WordDoc) {
                                     WordDoc.SaveAs(tessaro::PreparePreviewFile());
                                     shown = WordDoc.model();
@@ -378,12 +379,12 @@ void THTessaro::SavePreview(bool fromTempTable, bool selectionLayout)
 
 void THTessaro::N4Click()
 {
-    SavePreview(true, true);
+    SavePreview(RecordSource::JobRow, Layout::Selection);
 }
 
 void THTessaro::N6Click()
 {
-    SavePreview(false, false);
+    SavePreview(RecordSource::StoredRecord, Layout::CellPreview);
 }
 
 // Job 002 ----------------------------------------------------------------
@@ -467,17 +468,18 @@ void THTessaro::N9Click()
 void THTessaro::N3Click()
 {
     Status(QStringLiteral("系统正在生成打印文件中，请等待......"));
-    if (!ReadRecord(false)) {
+    if (!ReadRecord(RecordSource::StoredRecord)) {
         m_log.end(QStringLiteral("失败：档案不存在或已删除"));
         velmo::Msg::warn(this, QStringLiteral("当前档案不存在或已删除"));
         Terminate();
         return;
     }
     tessaro::WithRecordDocument(ZiZiXindangZnXiangXi_005, ZiZiXindangZnXiangXi_005.text(velmo::RecordTable::col::C_ZiXunJiLu1),
-                                Layout::Print, SignOffOf(false), [&](word::TDocument &WordDoc) {
+                                Layout::Print, SignOffOf(RecordSource::StoredRecord), [&](word::TDocument &WordDoc) {
                                     Status(QStringLiteral("生成打印文件完成，正传送到打印机"));
                                     WordDoc.PrintOut();
-                                    m_log.done(velmo::audit::Event::RecordPrinted, ShuJuID, QStringLiteral("任务 003"));
+                                    m_log.done(velmo::audit::Event::RecordPrinted, ShuJuID,
+                                               QStringLiteral("任务 %1").arg(job::PrintStored));
                                     Terminate();
                                 });
 }

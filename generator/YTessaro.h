@@ -102,16 +102,21 @@ class THTessaro : public QWidget
     // ends here with one message (false); a batch goes on with the rows
     // allowed, and its summary names the ones refused.
     bool MayProduce(void (THTessaro::*job)());
-    // Reads ZiZiXindangZnXiangXi_005 by ShuJuID from table 008 or 005; false when there is none.
-    bool ReadRecord(bool fromTempTable);
+    // Where a one-record job reads its record.
+    enum class RecordSource {
+        JobRow,       // the job's row of table 008: the editor's snapshot
+        StoredRecord, // the record of table 005
+    };
+    // Reads ZiZiXindangZnXiangXi_005 by ShuJuID; false when there is none.
+    bool ReadRecord(RecordSource source);
     // The pages text of the record read: table 008 already holds the four
     // pages in C_ZiXunJiLu1; a row of 005 has them joined here.
-    QString PagesText(bool fromTempTable) const;
-    tessaro::SignOff SignOffOf(bool fromTempTable) const;
+    QString PagesText(RecordSource source) const;
+    tessaro::SignOff SignOffOf(RecordSource source) const;
     // Jobs 001 and 005: the cell layout saved to the file chosen in the dialog.
-    void ExportToChosenFile(bool fromTempTable);
+    void ExportToChosenFile(RecordSource source);
     // Jobs 004 and 006: the preview saved as "Word.doc" in the private preview folder.
-    void SavePreview(bool fromTempTable, bool selectionLayout);
+    void SavePreview(RecordSource source, tessaro::Layout layout);
 
     // The log of this job: the records done, written with its end.
     tessaro::JobLog m_log;

@@ -43,7 +43,7 @@ add_custom_command(OUTPUT ${VELMO_ICONS}
   DEPENDS velmo_write_icons)
 add_custom_command(OUTPUT ${VELMO_PKG}/PeiZhi.ini
   COMMAND ${CMAKE_COMMAND} -DOUT=${VELMO_PKG} -P ${CMAKE_SOURCE_DIR}/cmake/DefaultPeiZhi.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/DefaultPeiZhi.cmake)
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/DefaultPeiZhi.cmake ${CMAKE_SOURCE_DIR}/shared/JobProtocol.h)
 add_custom_target(velmo_package_files ALL DEPENDS ${VELMO_ICONS} ${VELMO_PKG}/PeiZhi.ini)
 
 if(NOT VELMO_PACKAGE_LAYOUT)

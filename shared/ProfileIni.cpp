@@ -1,5 +1,6 @@
 #include "shared/ProfileIni.h"
 
+#include "shared/JobProtocol.h"
 #include "shared/SafeFile.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ bool folderIsSafe(const QString &file)
 
 QString ProfileIni::defaultPath()
 {
-    return QDir::current().filePath(QStringLiteral("PeiZhi.ini"));
+    return QDir::current().filePath(JobProtocol::FileName);
 }
 
 bool ProfileIni::exists(const QString &path)

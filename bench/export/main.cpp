@@ -70,7 +70,8 @@ QString text(const QString &unit, int chars)
 const QString kAdmin = QStringLiteral("CZ001");
 const QString kReception = QStringLiteral("CZ002");
 
-velmo::ConnectionSettings specFor(const QString &dir)
+// The settings that open the benchmark's own SQLite database in dir.
+velmo::ConnectionSettings benchConnectionSettings(const QString &dir)
 {
     velmo::ConnectionSettings dbSettings;
     dbSettings.engine = velmo::Engine::SQLite;
@@ -83,7 +84,7 @@ velmo::ConnectionSettings specFor(const QString &dir)
 // an appendix, some with a missing summary or page (blank runs).
 void fill(const QString &dir, int count)
 {
-    auto db = velmo::openConnection(specFor(dir));
+    auto db = velmo::openConnection(benchConnectionSettings(dir));
     velmo::ensureSchema(*db);
     const QString para = QStringLiteral("来访者自述近来工作压力较大，夜间入睡困难，早醒，白天注意力不集中。"
                                         "咨询师与来访者讨论了压力来源及应对方式，布置了放松训练作业。\n");
@@ -122,7 +123,7 @@ void fill(const QString &dir, int count)
 
 int exportAll(const QString &dir)
 {
-    auto db = velmo::openConnection(specFor(dir));
+    auto db = velmo::openConnection(benchConnectionSettings(dir));
 
     const QString exportDir = QDir(dir).filePath(QStringLiteral("export"));
     QDir().mkpath(exportDir);
@@ -240,7 +241,7 @@ int exportAll(const QString &dir)
 // and the platform a PDF needs, so the Word batch's peak above stays its own).
 int exportPdf(const QString &dir)
 {
-    auto db = velmo::openConnection(specFor(dir));
+    auto db = velmo::openConnection(benchConnectionSettings(dir));
     const QStringList list = velmo::TempRecordTable::numbers(*db, QString());
     const int count = int(list.size());
     QElapsedTimer timer;

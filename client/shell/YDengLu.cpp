@@ -6,6 +6,7 @@
 #include "operators/YCaoZuoYuanGongXiangXi.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
+#include "shared/JobProtocol.h"
 #include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
@@ -46,9 +47,6 @@ using namespace velmo;
 
 namespace
 {
-
-const QString kSection = QStringLiteral("DengLuXinZi");
-const QString kKey = QStringLiteral("ZhangHao");
 
 const char *const kBoxStyle = "QLineEdit { border: 1px solid #c3d3da; border-radius: 6px; padding: 4px 8px;"
                               " background: #fbfdfd; color: #2f4753; font-size: 15px; lineedit-password-character: 42; }"
@@ -126,7 +124,7 @@ THDengLu::THDengLu(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     if (!ProfileIni::exists()) {
         Msg::warn(this, QStringLiteral("系统加载失败，问题#002"));
     } else {
-        YongHuMing->setText(ProfileIni::read(kSection, kKey));
+        YongHuMing->setText(ProfileIni::read(JobProtocol::LoginSection, JobProtocol::LoginNameKey));
     }
     Mima->setText(InstallSettings::current().presetPassword);
 
@@ -380,7 +378,7 @@ void THDengLu::logIn(const QString &name, const Row &op, const Row *company)
     clientaudit::note(this, audit::Event::LoginSucceeded, {}, QStringLiteral("版本 %1").arg(velmo::programVersion()));
     // The name as typed, blanks and all; a file that cannot be written does
     // not stop the login.
-    ProfileIni::write(kSection, kKey, YongHuMing->text());
+    ProfileIni::write(JobProtocol::LoginSection, JobProtocol::LoginNameKey, YongHuMing->text());
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "word/WordAutomation.h"
 
 #include "shared/SafeFile.h"
+#include "word/DocxWriter.h"
 #include "word/WordEngine.h"
 
 #include <cmath>

@@ -22,6 +22,28 @@ struct CharFormat {
 // Field types with Word's published numbers.
 enum FieldType { NoField = 0, FieldNumPages = 26, FieldPage = 33 };
 
+// The other values the automation calls take, with Word's published numbers.
+enum PaperSizeNumber { PaperLetter = 2, PaperLegal = 4, PaperA3 = 6, PaperA4 = 7, PaperA5 = 9 };
+enum ParagraphAlignment { AlignParagraphLeft = 0, AlignParagraphCenter = 1, AlignParagraphRight = 2, AlignParagraphJustify = 3 };
+enum LineSpacingRule { LineSpaceSingle = 0, LineSpace1pt5 = 1, LineSpaceDouble = 2 };
+enum RowAlignment { AlignRowLeft = 0, AlignRowCenter = 1, AlignRowRight = 2 };
+enum CellVerticalAlignment { AlignVerticalTop = 0, AlignVerticalCenter = 1, AlignVerticalBottom = 3 };
+enum BorderIndex {
+    BorderTop = -1,
+    BorderLeft = -2,
+    BorderBottom = -3,
+    BorderRight = -4,
+    BorderHorizontal = -5,
+    BorderVertical = -6
+};
+enum LineStyle { LineStyleNone = 0, LineStyleSingle = 1 };
+// Selection.Move, MoveRight and EndKey.
+enum MoveUnit { UnitCharacter = 1, UnitLine = 5, UnitStory = 6, UnitCell = 12 };
+// View.SeekView.
+enum SeekViewNumber { SeekMainDocument = 0, SeekPrimaryFooter = 4, SeekCurrentPageFooter = 10 };
+// Font.Color: 0x00BBGGRR.
+enum ColorValue { ColorBlack = 0, ColorRed = 0x0000FF };
+
 struct Run {
     QString text; // for a field: the result shown until the field is updated
     CharFormat format;
@@ -115,7 +137,7 @@ struct Story {
 
 struct PageSetup {
     double leftMargin = 90, rightMargin = 90, topMargin = 72, bottomMargin = 72; // points
-    int paperSize = 7;
+    int paperSize = PaperA4;
     double footerDistance = 49.6; // from the page's bottom edge, points
 };
 

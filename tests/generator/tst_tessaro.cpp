@@ -150,35 +150,19 @@ class TstTessaro : public QObject
         m_db.reset();
     }
 
+    // The window's own make-up (title, sizes, fonts, the timer's interval,
+    // the menu's items) is not restated here: dispatch pins which item each
+    // code runs, theTimerFiresOnceByItself that the timer runs the job by
+    // itself, once. What is checked is what the user relies on.
     void windowAndStartUp()
     {
-        start(QStringLiteral("004"), QStringLiteral(" 2024031502 "));
-        QCOMPARE(YTessaro::GongNeng, QStringLiteral("004"));
+        addRecord(sampleFields({}));
+        start(QStringLiteral("006"), QStringLiteral(" 2024031502 "));
+        QCOMPARE(YTessaro::GongNeng, QStringLiteral("006"));
         QCOMPARE(YTessaro::ShuJuID, QStringLiteral(" 2024031502 "));
         // Read once: a later change of the file is not seen.
         writeJob(QStringLiteral("001"), QStringLiteral("x"));
-        QCOMPARE(YTessaro::GongNeng, QStringLiteral("004"));
-
-        QCOMPARE(m_win->windowTitle(), QStringLiteral("您好"));
-        QCOMPARE(m_win->size(), QSize(346, 40));
-        QLabel *label = m_win->findChild<QLabel *>(QStringLiteral("Label1"));
-        QVERIFY(label);
-        QCOMPARE(label->text(), QStringLiteral("系统正在更改数据中，请等待 . . . . . ."));
-        QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
-        QCOMPARE(label->font().pixelSize(), 14);
-        QVERIFY(label->font().bold());
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(label->pos(), QPoint(22, 11));
-        QCOMPARE(m_win->Timer1->interval(), 300);
-        QVERIFY(m_win->Timer1->isActive());
-
-        QStringList items;
-        for (QAction *a : m_win->findChild<QMenu *>(QStringLiteral("PopupMenu1"))->actions())
-            items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
-        QCOMPARE(items,
-                 QStringList({QStringLiteral("N1=单独导出"), QStringLiteral("N2=批量导出"), QStringLiteral("N3=直接打印"),
-                              QStringLiteral("N4=预览打印"), QStringLiteral("-"), QStringLiteral("N5=直接导出"),
-                              QStringLiteral("N6=直接预览"), QStringLiteral("N8=Word编辑"), QStringLiteral("N9=批量导出PDF")}));
+        QCOMPARE(YTessaro::GongNeng, QStringLiteral("006"));
 
         // Shown at the right edge just above the task bar.
         m_win->show();
@@ -186,6 +170,21 @@ class TstTessaro : public QObject
         const QRect avail = m_win->screen()->availableGeometry();
         QCOMPARE(m_win->frameGeometry().right(), avail.right());
         QCOMPARE(m_win->frameGeometry().bottom(), avail.bottom());
+
+        // Every status the job shows can be read whole in the small window:
+        // the label grows with its text, and the window is wide enough for it.
+        run();
+        const QStringList statuses = m_win->statusHistory();
+        QCOMPARE(statuses.size(), 2);
+        QLabel *label = m_win->findChild<QLabel *>(QStringLiteral("Label1"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), statuses.last());
+        QVERIFY(label->isVisible());
+        QVERIFY(label->width() >= label->sizeHint().width());
+        QVERIFY2(m_win->rect().contains(label->geometry()),
+                 qPrintable(QStringLiteral("%1 %2").arg(label->width()).arg(m_win->width())));
+        for (const QString &status : statuses)
+            QVERIFY2(label->x() + label->fontMetrics().horizontalAdvance(status) <= m_win->width(), qPrintable(status));
     }
 
     void missingSettingsFileEndsTheProgram()

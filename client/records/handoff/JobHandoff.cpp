@@ -2,6 +2,7 @@
 
 #include "audit/ClientAudit.h"
 #include "shared/DataModule.h"
+#include "shared/JobProtocol.h"
 #include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/ProfileIni.h"
@@ -20,30 +21,11 @@ namespace
 
 qint64 g_generatorPid = 0;
 
-const QString kSection = QStringLiteral("CanShu");
+namespace job = velmo::JobProtocol;
+
 const QString kBusy = QStringLiteral("上一个打印或导出任务尚未完成，请稍候再试");
 const QString kNoSettings = QStringLiteral("配置文件不全或不存在");
 const QString kCannotStart = QStringLiteral("无法启动打印程序 Tessaro：");
-const QString kCodeKey = QStringLiteral("GongNeng");
-const QString kNumberKey = QStringLiteral("ShuJuID");
-// The key of the job whose rows of table 008 the generator reads.
-const QString kJobKey = QStringLiteral("RenWuID");
-// The operator who asked for the job: the generator's log entries name
-// them, and exported PDF files carry them as their author.
-const QString kOperatorKey = QStringLiteral("CaoZuoYuan");
-
-QString jobCaption(const QString &code)
-{
-    if (code == QLatin1String("002"))
-        return QStringLiteral("批量导出");
-    if (code == QLatin1String("004"))
-        return QStringLiteral("预览打印");
-    if (code == QLatin1String("006"))
-        return QStringLiteral("直接预览");
-    if (code == QLatin1String("008"))
-        return QStringLiteral("批量导出PDF");
-    return QString();
-}
 
 // What the log keeps of a job handed over, or of one that could not be.
 struct JobLog {
@@ -55,7 +37,7 @@ struct JobLog {
 
     QString what() const
     {
-        QString t = QStringLiteral("任务 %1 %2").arg(code, jobCaption(code));
+        QString t = QStringLiteral("任务 %1 %2").arg(code, job::caption(code));
         if (records >= 0)
             t += QStringLiteral("，共 %1 份档案").arg(records);
         return t;
@@ -111,10 +93,10 @@ struct KeysBefore {
     {
         KeysBefore k;
         k.fileExisted = velmo::ProfileIni::exists();
-        k.code = velmo::ProfileIni::read(kSection, kCodeKey);
-        k.number = velmo::ProfileIni::read(kSection, kNumberKey);
-        k.jobKey = velmo::ProfileIni::read(kSection, kJobKey);
-        k.operatorName = velmo::ProfileIni::read(kSection, kOperatorKey);
+        k.code = velmo::ProfileIni::read(job::Section, job::CodeKey);
+        k.number = velmo::ProfileIni::read(job::Section, job::NumberKey);
+        k.jobKey = velmo::ProfileIni::read(job::Section, job::JobKey);
+        k.operatorName = velmo::ProfileIni::read(job::Section, job::OperatorKey);
         return k;
     }
     void restore() const
@@ -123,10 +105,10 @@ struct KeysBefore {
             QFile::remove(velmo::ProfileIni::defaultPath());
             return;
         }
-        velmo::ProfileIni::write(kSection, kCodeKey, code);
-        velmo::ProfileIni::write(kSection, kNumberKey, number);
-        velmo::ProfileIni::write(kSection, kJobKey, jobKey);
-        velmo::ProfileIni::write(kSection, kOperatorKey, operatorName);
+        velmo::ProfileIni::write(job::Section, job::CodeKey, code);
+        velmo::ProfileIni::write(job::Section, job::NumberKey, number);
+        velmo::ProfileIni::write(job::Section, job::JobKey, jobKey);
+        velmo::ProfileIni::write(job::Section, job::OperatorKey, operatorName);
     }
 };
 
@@ -160,13 +142,13 @@ Result writeKeysAndStart(const JobLog &log, const KeysBefore &before, const QStr
                          const QString &operatorName)
 {
     QWidget *parent = log.parent;
-    bool ok = velmo::ProfileIni::write(kSection, kCodeKey, log.code);
+    bool ok = velmo::ProfileIni::write(job::Section, job::CodeKey, log.code);
     if (ok && number)
-        ok = velmo::ProfileIni::write(kSection, kNumberKey, velmo::trimBlanks(*number));
+        ok = velmo::ProfileIni::write(job::Section, job::NumberKey, velmo::trimBlanks(*number));
     if (ok)
-        ok = velmo::ProfileIni::write(kSection, kJobKey, jobKey);
+        ok = velmo::ProfileIni::write(job::Section, job::JobKey, jobKey);
     if (ok)
-        ok = velmo::ProfileIni::write(kSection, kOperatorKey, operatorName);
+        ok = velmo::ProfileIni::write(job::Section, job::OperatorKey, operatorName);
     if (!ok) {
         before.restore();
         dropJobRows(jobKey);
@@ -204,7 +186,7 @@ void resetGeneratorTracking()
 
 Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
 {
-    JobLog log{QStringLiteral("004"), velmo::trimBlanks(r.number), 0, -1, parent};
+    JobLog log{job::PreviewJobRow, velmo::trimBlanks(r.number), 0, -1, parent};
     if (refuseWhileBusy(log))
         return Result::Busy;
     const KeysBefore before = KeysBefore::read();
@@ -252,7 +234,7 @@ Result sendEditorPrint(QWidget *parent, const EditorSnapshot &r)
 
 Result sendListPrint(QWidget *parent, const QString &number)
 {
-    const JobLog log{QStringLiteral("006"), velmo::trimBlanks(number), recordIdOf(number), -1, parent};
+    const JobLog log{job::PreviewStored, velmo::trimBlanks(number), recordIdOf(number), -1, parent};
     if (refuseWhileBusy(log))
         return Result::Busy;
     // The generator reads the record itself; the job's one row names the
@@ -297,12 +279,12 @@ Result sendList(QWidget *parent, const QStringList &numbers, const QString &code
 
 Result sendBatchExport(QWidget *parent, const QStringList &numbers)
 {
-    return sendList(parent, numbers, QStringLiteral("002"), nullptr);
+    return sendList(parent, numbers, job::BatchExport, nullptr);
 }
 
 Result sendBatchPdfExport(QWidget *parent, const QStringList &numbers, const QString &operatorName)
 {
-    return sendList(parent, numbers, QStringLiteral("008"), &operatorName);
+    return sendList(parent, numbers, job::BatchPdfExport, &operatorName);
 }
 
 } // namespace handoff
