@@ -1,5 +1,6 @@
 #include "records/YDangAnGuanLi.h"
 
+#include "art/Art.h"
 #include "categories/DirTreeBuilder.h"
 #include "operators/ClientAccess.h"
 #include "records/ElidedLabel.h"
@@ -25,7 +26,6 @@
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/SignatureTable.h"
 #include "shell/YVelmoClien.h"
-#include "shell/art/Art.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "shared/LoginIdentity.h"
 #include "shared/tables/OperatorTable.h"
 
+#include "art/Art.h"
 #include "backup/YShuJuBeiFen.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/ClientAccess.h"
@@ -26,7 +27,6 @@
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
-#include "shell/art/Art.h"
 
 #include <QApplication>
 #include <QCloseEvent>
