@@ -1,6 +1,6 @@
 // Writes the program's picture as the icon theme's PNG files for the package:
 // WriteIcons <folder> <size>... gives <folder>/<size>x<size>/apps/velmo.png.
-#include "shell/art/Art.h"
+#include "art/Art.h"
 
 #include <QApplication>
 #include <QDir>

@@ -31,39 +31,47 @@ InstallSettings InstallSettings::load(const QString &path)
     if (probe.exists() && !probe.open(QIODevice::ReadOnly))
         s.readError = QStringLiteral("无法读取安装设置文件 %1，请联系管理员为您开通使用权限").arg(path);
     QSettings f(path, QSettings::IniFormat);
-    const QString engine = f.value(QStringLiteral("Database/Engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
-    s.engine =
-        (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
-    s.databasePassword = f.value(QStringLiteral("Database/Password"), s.databasePassword).toString();
-    s.sqlitePath = f.value(QStringLiteral("Database/SqlitePath"), s.sqlitePath).toString();
-    s.pgHost = f.value(QStringLiteral("Database/Host"), s.pgHost).toString();
-    s.pgPort = f.value(QStringLiteral("Database/Port"), s.pgPort).toInt();
-    s.pgDatabase = f.value(QStringLiteral("Database/Name"), s.pgDatabase).toString();
-    s.pgUser = f.value(QStringLiteral("Database/User"), s.pgUser).toString();
-    const QByteArray key = QByteArray::fromHex(f.value(QStringLiteral("Login/XorKey")).toByteArray());
+    // A missing key keeps the default its row gives (the members' initial values).
+    const auto name = [](const SettingKey &k) { return QLatin1StringView(k.key.data(), qsizetype(k.key.size())); };
+    const auto read = [&](const SettingKey &k, const QString &fallback) { return f.value(name(k), fallback).toString(); };
+    const SettingKey &engine = settingKey("Database/Engine");
+    s.engine = engineNamed(read(engine, text(engine)));
+    s.databasePassword = read(settingKey("Database/Password"), s.databasePassword);
+    s.sqlitePath = read(settingKey("Database/SqlitePath"), s.sqlitePath);
+    s.pgHost = read(settingKey("Database/Host"), s.pgHost);
+    s.pgPort = f.value(name(settingKey("Database/Port")), s.pgPort).toInt();
+    s.pgDatabase = read(settingKey("Database/Name"), s.pgDatabase);
+    s.pgUser = read(settingKey("Database/User"), s.pgUser);
+    const QByteArray key = QByteArray::fromHex(f.value(name(settingKey("Login/XorKey"))).toByteArray());
     if (key.size() == 8)
         s.xorKey = key;
-    s.presetPassword = f.value(QStringLiteral("Login/PresetPassword"), s.presetPassword).toString();
-    s.webAddress = f.value(QStringLiteral("Client/WebAddress"), s.webAddress).toString();
-    s.shortcutDescription = f.value(QStringLiteral("Client/ShortcutDescription"), s.shortcutDescription).toString();
-    s.printerName = f.value(QStringLiteral("Print/Printer"), s.printerName).toString();
-    s.printPdfFile = f.value(QStringLiteral("Print/PdfFile"), s.printPdfFile).toString();
-    s.officeProgram = f.value(QStringLiteral("Print/LibreOffice"), s.officeProgram).toString();
-    s.backupFolder = f.value(QStringLiteral("Backup/Folder"), s.backupFolder).toString();
+    s.presetPassword = read(settingKey("Login/PresetPassword"), s.presetPassword);
+    s.webAddress = read(settingKey("Client/WebAddress"), s.webAddress);
+    s.shortcutDescription = read(settingKey("Client/ShortcutDescription"), s.shortcutDescription);
+    s.printerName = read(settingKey("Print/Printer"), s.printerName);
+    s.printPdfFile = read(settingKey("Print/PdfFile"), s.printPdfFile);
+    s.officeProgram = read(settingKey("Print/LibreOffice"), s.officeProgram);
+    s.backupFolder = read(settingKey("Backup/Folder"), s.backupFolder);
     // A number that does not read as one keeps the default rather than
     // turning into 0, which would remove backups or stop them.
-    const auto number = [&f](const QString &key, int fallback, int least) {
+    const auto number = [&](const SettingKey &k, int fallback, int least) {
         bool ok = false;
-        const int v = f.value(key).toString().trimmed().toInt(&ok);
+        const int v = f.value(name(k)).toString().trimmed().toInt(&ok);
         return ok && v >= least ? v : fallback;
     };
-    s.backupKeep = number(QStringLiteral("Backup/Keep"), s.backupKeep, 1);
-    s.backupIntervalHours = number(QStringLiteral("Backup/IntervalHours"), s.backupIntervalHours, 0);
-    s.cacheMB = number(QStringLiteral("Database/CacheMB"), s.cacheMB, 1);
-    s.lockMinutes = number(QStringLiteral("Client/LockMinutes"), s.lockMinutes, 0);
-    s.lockAttempts = number(QStringLiteral("Client/LockAttempts"), s.lockAttempts, 1);
-    s.auditKeyFile = f.value(QStringLiteral("Audit/KeyFile"), s.auditKeyFile).toString().trimmed();
+    s.backupKeep = number(settingKey("Backup/Keep"), s.backupKeep, 1);
+    s.backupIntervalHours = number(settingKey("Backup/IntervalHours"), s.backupIntervalHours, 0);
+    s.cacheMB = number(settingKey("Database/CacheMB"), s.cacheMB, 1);
+    s.lockMinutes = number(settingKey("Client/LockMinutes"), s.lockMinutes, 0);
+    s.lockAttempts = number(settingKey("Client/LockAttempts"), s.lockAttempts, 1);
+    s.auditKeyFile = read(settingKey("Audit/KeyFile"), s.auditKeyFile).trimmed();
     return s;
+}
+
+Engine InstallSettings::engineNamed(const QString &name)
+{
+    const QString engine = name.trimmed().toLower();
+    return (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) ? Engine::PostgreSQL : Engine::SQLite;
 }
 
 const InstallSettings &InstallSettings::current()

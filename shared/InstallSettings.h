@@ -3,6 +3,7 @@
 // beside the executables or where an installed copy keeps it (Layout.h).
 // A missing file or key means the default.
 #include "shared/Db.h"
+#include "shared/InstallSettingsTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,34 +13,45 @@ namespace velmo
 
 struct Layout;
 
+// The defaults below come from the table of keys (InstallSettingsTable.h).
 struct InstallSettings {
     // Database
-    Engine engine = Engine::SQLite;
-    QString databasePassword = QStringLiteral("!*^5tqRwZe(+mPaV~=");
-    QString sqlitePath; // empty: Adata.db in the layout's data folder; relative: from the layout's home
-    QString pgHost = QStringLiteral("127.0.0.1");
-    int pgPort = 5432;
-    QString pgDatabase = QStringLiteral("velmo");
-    QString pgUser = QStringLiteral("velmo");
-    int cacheMB = 64; // SQLite's page cache per connection; the default 2 MB makes large lists read the disk
+    Engine engine = engineNamed(text(settingKey("Database/Engine")));
+    QString databasePassword = text(settingKey("Database/Password"));
+    // Empty: Adata.db in the layout's data folder; relative: from the layout's home.
+    QString sqlitePath = text(settingKey("Database/SqlitePath"));
+    QString pgHost = text(settingKey("Database/Host"));
+    int pgPort = settingNumber("Database/Port");
+    QString pgDatabase = text(settingKey("Database/Name"));
+    QString pgUser = text(settingKey("Database/User"));
+    // SQLite's page cache per connection; the default 2 MB makes large lists read the disk.
+    int cacheMB = settingNumber("Database/CacheMB");
     // Login
-    QByteArray xorKey = QByteArray::fromHex("5A3C9E1F7B2D4A68"); // 8 bytes, for reading old scrambled passwords
-    QString presetPassword;                                      // pre-filled password box; empty by default
+    // 8 bytes, for reading old scrambled passwords.
+    QByteArray xorKey = QByteArray::fromHex(bytes(settingKey("Login/XorKey")));
+    QString presetPassword = text(settingKey("Login/PresetPassword")); // pre-filled password box
     // Client
-    QString webAddress; // the product web page; empty: none set
-    QString shortcutDescription = QStringLiteral("Velmo心理档案管理系统2.0");
-    int lockMinutes = 10; // minutes without input before the client locks its windows; 0: never
-    int lockAttempts = 5; // wrong passwords at the lock screen before the session ends
+    QString webAddress = text(settingKey("Client/WebAddress")); // the product web page; empty: none set
+    QString shortcutDescription = text(settingKey("Client/ShortcutDescription"));
+    // Minutes without input before the client locks its windows; 0: never.
+    int lockMinutes = settingNumber("Client/LockMinutes");
+    // Wrong passwords at the lock screen before the session ends.
+    int lockAttempts = settingNumber("Client/LockAttempts");
     // Printing (generator)
-    QString printerName;   // empty: the system's default printer
-    QString printPdfFile;  // set: print into this PDF file instead of a printer
-    QString officeProgram; // LibreOffice's soffice; empty: found on PATH; "none": never used
+    QString printerName = text(settingKey("Print/Printer"));  // empty: the system's default printer
+    QString printPdfFile = text(settingKey("Print/PdfFile")); // set: print into this PDF file instead of a printer
+    // LibreOffice's soffice; empty: found on PATH; "none": never used.
+    QString officeProgram = text(settingKey("Print/LibreOffice"));
     // Backups
-    QString backupFolder;         // empty: Data/Backup beside the database; relative: from the layout's home
-    int backupKeep = 30;          // good backups kept; older ones go once a newer one is verified
-    int backupIntervalHours = 24; // leaving the program backs up when the newest is older; 0: never
+    // Empty: Data/Backup beside the database; relative: from the layout's home.
+    QString backupFolder = text(settingKey("Backup/Folder"));
+    // Good backups kept; older ones go once a newer one is verified.
+    int backupKeep = settingNumber("Backup/Keep");
+    // Leaving the program backs up when the newest is older; 0: never.
+    int backupIntervalHours = settingNumber("Backup/IntervalHours");
     // Audit log
-    QString auditKeyFile; // the key of the log's MACs, readable by the practice only; empty: entries without one
+    // The key of the log's MACs, readable by the practice only; empty: entries without one.
+    QString auditKeyFile = text(settingKey("Audit/KeyFile"));
 
     // Set when the file is there but this user may not read it (an
     // installed copy's settings are for the practice's group only): the
@@ -61,6 +73,12 @@ struct InstallSettings {
     // The audit key file, absolute; empty when none is set.
     QString auditKeyPath() const;
     QString backupDirectory(const Layout &layout) const;
+
+    // "postgresql" (or "postgres") in any case and blanks: the server; anything else: SQLite.
+    static Engine engineNamed(const QString &name);
+    // A row's default as bytes and as text.
+    static QByteArray bytes(const SettingKey &k) { return QByteArray(k.value.data(), qsizetype(k.value.size())); }
+    static QString text(const SettingKey &k) { return QString::fromUtf8(bytes(k)); }
 };
 
 } // namespace velmo

@@ -4,6 +4,7 @@
 #include "audit/LogPager.h"
 #include "audit/LogViewRules.h"
 #include "shared/DataModule.h"
+#include "shared/Guarded.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
@@ -42,15 +43,6 @@ struct THCaoZuoRiZhi::VerifyRun {
 
 namespace
 {
-template <typename F> void guarded(QWidget *parent, F &&f)
-{
-    try {
-        f();
-    } catch (const velmo::DbError &e) {
-        Msg::error(parent, e.message());
-    }
-}
-
 QDateEdit *dateBox(const QString &name, QWidget *parent)
 {
     auto *d = new QDateEdit(parent);
@@ -92,7 +84,7 @@ THCaoZuoRiZhi::THCaoZuoRiZhi(QWidget *parent) : QWidget(parent)
     Pager = new LogPager(this);
     Pager->styleList(ListView1);
     root->addWidget(Pager);
-    connect(Pager, &LogPager::pageWanted, this, [this](qint64 p) { guarded(this, [&] { loadPage(p); }); });
+    connect(Pager, &LogPager::pageWanted, this, [this](qint64 p) { velmo::guarded(this, [&] { loadPage(p); }); });
     connect(Pager, &LogPager::pageSizeChanged, this, [this] { ChaXunClick(); });
 
     ChongZhiClick();
@@ -184,7 +176,7 @@ void THCaoZuoRiZhi::ChaXunClick()
         return;
     }
     m_filter = *f;
-    guarded(this, [&] {
+    velmo::guarded(this, [&] {
         Pager->setTotal(audit::count(velmo::db(), m_filter));
         loadPage(1);
     });
@@ -211,7 +203,7 @@ void THCaoZuoRiZhi::fillAccounts()
     namespace OT = velmo::OperatorTable;
     const QString chosen = m_account->currentData().toString();
     velmo::Rows rows;
-    guarded(this, [&] { rows = OT::all(velmo::db()); });
+    velmo::guarded(this, [&] { rows = OT::all(velmo::db()); });
     m_account->clear();
     m_account->addItem(QStringLiteral("全部"), QString());
     // Disabled accounts stay: their entries are still in the log.
@@ -315,7 +307,7 @@ void THCaoZuoRiZhi::verificationDone(const audit::Verification &v, const QString
         text += QLatin1Char('\n') + velmo::signing::mismatchText(mismatches);
     // The check itself is an event worth keeping: who looked, and what was found.
     clientaudit::note(this, audit::Event::LogVerified, {}, text);
-    guarded(this, [&] {
+    velmo::guarded(this, [&] {
         Pager->setTotal(audit::count(velmo::db(), m_filter));
         loadPage(1);
     });

@@ -2,12 +2,12 @@
 
 #include "backup/BackupAudit.h"
 
+#include "art/Art.h"
 #include "shared/DataModule.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
 #include "shared/backup/BackupTexts.h"
-#include "shell/art/Art.h"
 
 #include <QCloseEvent>
 #include <QDir>

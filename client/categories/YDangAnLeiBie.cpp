@@ -2,6 +2,7 @@
 
 #include "categories/TreeUtils.h"
 #include "shared/DataModule.h"
+#include "shared/Guarded.h"
 #include "shared/MessageBox.h"
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
@@ -30,18 +31,6 @@ using YDangAnLeiBie::ID;
 
 namespace
 {
-
-// Errors no handler answers itself go to the program's error box.
-template <typename F> void guarded(QWidget *owner, F &&f)
-{
-    try {
-        f();
-    } catch (const velmo::DbError &e) {
-        velmo::Msg::error(owner, e.message());
-    } catch (const std::exception &e) {
-        velmo::Msg::error(owner, QString::fromUtf8(e.what()));
-    }
-}
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 {
@@ -231,7 +220,7 @@ void THDangAnLeiBie::btnAddChildClick()
 
 void THDangAnLeiBie::SpeedButton2Click()
 {
-    guarded(this, [this] {
+    velmo::guarded(this, [this] {
         if (edtCaption->text().isEmpty()) {
             velmo::Msg::warn(this, QStringLiteral("请输入类别名称"));
             edtCaption->setFocus();
@@ -269,7 +258,7 @@ void THDangAnLeiBie::rename()
 
 void THDangAnLeiBie::btnDeleteClick()
 {
-    guarded(this, [this] {
+    velmo::guarded(this, [this] {
         if (ID.isEmpty()) {
             velmo::Msg::warn(this, QStringLiteral("请选择删除类别"));
             return;

@@ -1,10 +1,10 @@
 #include "operators/YGongXiXinXi.h"
 
+#include "art/Art.h"
 #include "shared/DataModule.h"
 #include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/tables/CompanyTable.h"
-#include "shell/art/Art.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "records/RecordsPanels.h"
 
-#include "shell/art/Art.h"
+#include "art/Art.h"
 
 #include "records/ElidedLabel.h"
 #include "records/list/SearchConditions.h"

@@ -1,5 +1,6 @@
 #include "records/YDangAnGuanLi.h"
 
+#include "art/Art.h"
 #include "categories/DirTreeBuilder.h"
 #include "operators/ClientAccess.h"
 #include "records/ElidedLabel.h"
@@ -12,6 +13,7 @@
 #include "records/list/SearchConditions.h"
 #include "records/list/TextOrder.h"
 #include "shared/DataModule.h"
+#include "shared/Guarded.h"
 #include "shared/LoginIdentity.h"
 #include "shared/MessageBox.h"
 #include "shared/RecordNumber.h"
@@ -24,7 +26,6 @@
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/SignatureTable.h"
 #include "shell/YVelmoClien.h"
-#include "shell/art/Art.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,16 +102,6 @@ class GridDelegate : public QStyledItemDelegate
 
 } // namespace
 
-template <typename F> void THDangAnGuanLi::guarded(F &&f)
-{
-    // Database failures reach the program's error box and the window goes on.
-    try {
-        f();
-    } catch (const velmo::DbError &e) {
-        velmo::Msg::error(this, e.message());
-    }
-}
-
 THDangAnGuanLi::THDangAnGuanLi(QWidget *parent) : QWidget(parent)
 {
     initRecordsArt();
@@ -184,7 +175,7 @@ void THDangAnGuanLi::buildLeft(QWidget *panel)
     auto *query = new QTreeWidgetItem(TreeView1, {recordlist::kNodeQuery});
     for (const QString &s : {recordlist::kNodeSearch, recordlist::kNodeCategory, recordlist::kNodeAll})
         new QTreeWidgetItem(query, {s});
-    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { TreeView1Change(); }); });
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] { velmo::guarded(this, [this] { TreeView1Change(); }); });
     v->addWidget(TreeView1, 1);
 
     Panel7 = buildSearchPanel();
@@ -196,7 +187,7 @@ void THDangAnGuanLi::buildLeft(QWidget *panel)
     TreeView2->setHeaderHidden(true);
     TreeView2->setSelectionMode(QAbstractItemView::SingleSelection);
     dirtree::InstallIconRule(TreeView2);
-    connect(TreeView2, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { TreeView2Change(); }); });
+    connect(TreeView2, &QTreeWidget::itemSelectionChanged, this, [this] { velmo::guarded(this, [this] { TreeView2Change(); }); });
     v->addWidget(TreeView2, 1);
 }
 
@@ -216,7 +207,7 @@ QWidget *THDangAnGuanLi::buildSearchPanel()
     CalendarPicker1Calendar = panel->CalendarPicker1Calendar;
     BtnChaXun = panel->BtnChaXun;
     BtnChongZhi = panel->BtnChongZhi;
-    connect(SpeedButton17, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton17Click(); }); });
+    connect(SpeedButton17, &QToolButton::clicked, this, [this] { velmo::guarded(this, [this] { SpeedButton17Click(); }); });
     connect(BtnChaXun, &QPushButton::clicked, this, &THDangAnGuanLi::ChaXunClick);
     connect(BtnChongZhi, &QPushButton::clicked, this, &THDangAnGuanLi::ChongZhiClick);
     for (QLineEdit *e : panel->searchOnEnter())
@@ -377,11 +368,11 @@ QWidget *THDangAnGuanLi::buildPager()
         f.setPointSize(pt);
         ListView1->setFont(f);
     });
-    connect(BtnShouYe, &QPushButton::clicked, this, [this] { guarded([this] { ShouYeClick(); }); });
-    connect(BtnShangYiYe, &QPushButton::clicked, this, [this] { guarded([this] { ShangYiYeClick(); }); });
-    connect(BtnXiaYiYe, &QPushButton::clicked, this, [this] { guarded([this] { XiaYiYeClick(); }); });
-    connect(BtnWeiYe, &QPushButton::clicked, this, [this] { guarded([this] { WeiYeClick(); }); });
-    connect(BtnTiaoZhuan, &QPushButton::clicked, this, [this] { guarded([this] { TiaoZhuanClick(); }); });
+    connect(BtnShouYe, &QPushButton::clicked, this, [this] { velmo::guarded(this, [this] { ShouYeClick(); }); });
+    connect(BtnShangYiYe, &QPushButton::clicked, this, [this] { velmo::guarded(this, [this] { ShangYiYeClick(); }); });
+    connect(BtnXiaYiYe, &QPushButton::clicked, this, [this] { velmo::guarded(this, [this] { XiaYiYeClick(); }); });
+    connect(BtnWeiYe, &QPushButton::clicked, this, [this] { velmo::guarded(this, [this] { WeiYeClick(); }); });
+    connect(BtnTiaoZhuan, &QPushButton::clicked, this, [this] { velmo::guarded(this, [this] { TiaoZhuanClick(); }); });
     connect(Edits, &QLineEdit::textChanged, this, [this](const QString &t) { EditsChange(t); });
     return Panel3;
 }
@@ -461,7 +452,7 @@ void THDangAnGuanLi::FormShow()
     MM.clear();
     setLeftLayout(recordlist::LeftLayout::NavOnly);
     showListArea();
-    guarded([this] { SW_ShuXing(); });
+    velmo::guarded(this, [this] { SW_ShuXing(); });
     ToolButton0Click();
 }
 
@@ -470,7 +461,7 @@ void THDangAnGuanLi::databaseReplaced()
     if (!m_shown)
         return;
     // The rows shown carry the ids of the replaced database.
-    guarded([this] { SW_ShuXing(); });
+    velmo::guarded(this, [this] { SW_ShuXing(); });
     ToolButton0Click();
 }
 
@@ -557,7 +548,7 @@ void THDangAnGuanLi::setLeftLayout(recordlist::LeftLayout layout)
 
 void THDangAnGuanLi::ToolButton0Click()
 {
-    guarded([this] {
+    velmo::guarded(this, [this] {
         BB.clear();
         CheckBox1->setChecked(false);
         for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit18, EditGuanJianZi})
@@ -851,7 +842,7 @@ void THDangAnGuanLi::ListView1ColumnClick(int column)
 
 void THDangAnGuanLi::ChaXunClick()
 {
-    guarded([this] {
+    velmo::guarded(this, [this] {
         recordlist::SearchFields f;
         f.name = Edit1->text();
         f.number = Edit2->text();
@@ -1081,7 +1072,7 @@ void THDangAnGuanLi::SpeedButton16Click()
 
 void THDangAnGuanLi::ToolButton2Click()
 {
-    guarded([this] { PageControl3->ToolButton2Click(); });
+    velmo::guarded(this, [this] { PageControl3->ToolButton2Click(); });
 }
 
 void THDangAnGuanLi::ToolButton3Click()
@@ -1089,7 +1080,7 @@ void THDangAnGuanLi::ToolButton3Click()
     if (!mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::WriteContent))
         return;
     const QString number = selectedNumber();
-    guarded([&] { PageControl1->ToolButton3Click(number); });
+    velmo::guarded(this, [&] { PageControl1->ToolButton3Click(number); });
 }
 
 void THDangAnGuanLi::changeOwner()
@@ -1099,7 +1090,7 @@ void THDangAnGuanLi::changeOwner()
         return;
     const qint64 id = row->data(0, kIdRole).toLongLong();
     const QString number = row->text(2);
-    guarded([&] {
+    velmo::guarded(this, [&] {
         velmo::Connection &c = velmo::db();
         const QString current = clientaccess::recordFacts(id).owner;
         // Nobody, or an active account; the present owner stays offered even
@@ -1131,7 +1122,7 @@ void THDangAnGuanLi::ToolButton5Click()
     if (!mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::ReadContent))
         return;
     const QString number = selectedNumber();
-    guarded([&] { PageControl1->ToolButton5Click(number); });
+    velmo::guarded(this, [&] { PageControl1->ToolButton5Click(number); });
 }
 
 void THDangAnGuanLi::ToolButton4Click()

@@ -174,7 +174,6 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     void placeColumns();
     void placeSelectAll();
     void placeBusyPanel();
-    template <typename F> void guarded(F &&f);
 
   protected:
     void showEvent(QShowEvent *e) override;

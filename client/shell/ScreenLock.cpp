@@ -1,5 +1,6 @@
 #include "shell/ScreenLock.h"
 
+#include "art/Art.h"
 #include "audit/ClientAudit.h"
 #include "operators/Passwords.h"
 #include "shared/DataModule.h"
@@ -8,7 +9,6 @@
 #include "shared/MessageBox.h"
 #include "shared/TextFormat.h"
 #include "shared/tables/OperatorTable.h"
-#include "shell/art/Art.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

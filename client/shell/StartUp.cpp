@@ -1,9 +1,9 @@
 #include "shell/StartUp.h"
 
+#include "art/Art.h"
 #include "shared/InstallSettings.h"
 #include "shared/Layout.h"
 #include "shared/SafeFile.h"
-#include "shell/art/Art.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

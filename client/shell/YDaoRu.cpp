@@ -1,7 +1,7 @@
 #include "shell/YDaoRu.h"
 
+#include "art/Art.h"
 #include "backup/ExitBackup.h"
-#include "shell/art/Art.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

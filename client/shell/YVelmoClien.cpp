@@ -6,6 +6,7 @@
 #include "shared/LoginIdentity.h"
 #include "shared/tables/OperatorTable.h"
 
+#include "art/Art.h"
 #include "backup/YShuJuBeiFen.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/ClientAccess.h"
@@ -15,6 +16,7 @@
 #include "records/YDangAnGuanLi.h"
 #include "shared/DataModule.h"
 #include "shared/Db.h"
+#include "shared/Guarded.h"
 #include "shared/InstallSettings.h"
 #include "shared/MessageBox.h"
 #include "shared/Seams.h"
@@ -25,7 +27,6 @@
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
-#include "shell/art/Art.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,7 +44,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <exception>
 
 THVelmoClient *HVelmoClient = nullptr;
 
@@ -57,21 +57,6 @@ const QString kNoWebAddress = QStringLiteral("当前系统未设置产品网页�
 const QString kRestored = QStringLiteral("数据库已恢复，请重新登录");
 // How often a desk looks whether another desk has restored the database.
 constexpr int kGenerationCheckMs = 5000;
-
-// Creating a window may fail on the database; the error is shown and the
-// main window stays in use.
-template <class F> bool guarded(QWidget *parent, F &&f)
-{
-    try {
-        f();
-        return true;
-    } catch (const velmo::DbError &e) {
-        velmo::Msg::error(parent, e.message());
-    } catch (const std::exception &e) {
-        velmo::Msg::error(parent, QString::fromLocal8Bit(e.what()));
-    }
-    return false;
-}
 
 } // namespace
 
@@ -350,7 +335,7 @@ QWidget *THVelmoClient::PageAddForm(QWidget *mform, const TFormClass &TmFormClas
 {
     Q_UNUSED(mform);
     QWidget *w = nullptr;
-    if (!guarded(this, [&] { w = TmFormClass(); }) || !w)
+    if (!velmo::guarded(this, [&] { w = TmFormClass(); }) || !w)
         return nullptr;
     // The tab owns the window from here. Its page scrolls, so a window that
     // needs more room than the screen gives never pushes the main window
@@ -415,7 +400,7 @@ void THVelmoClient::DangAnLeiBieClick()
     // start-up instance again rather than a destroyed one.
     THDangAnLeiBie *const previous = HDangAnLeiBie;
     QPointer<THDangAnLeiBie> w;
-    if (!guarded(this, [&] { w = new THDangAnLeiBie(this); }))
+    if (!velmo::guarded(this, [&] { w = new THDangAnLeiBie(this); }))
         return;
     HDangAnLeiBie = w;
     w->exec();
@@ -430,12 +415,12 @@ void THVelmoClient::CaoZuoYuanGongClick()
     // it always had, where "账户管理" leads its administrator to the list.
     const bool admin = clientaccess::allows(velmo::access::Action::Administration);
     bool several = false;
-    if (admin && !guarded(this, [&] { several = velmo::OperatorTable::all(velmo::db()).size() > 1; }))
+    if (admin && !velmo::guarded(this, [&] { several = velmo::OperatorTable::all(velmo::db()).size() > 1; }))
         return;
     int result = THCaoZuoYuanGongXiangXi::OpenAccountList;
     if (!several) {
         QPointer<THCaoZuoYuanGongXiangXi> w;
-        if (!guarded(this, [&] { w = new THCaoZuoYuanGongXiangXi(this); }))
+        if (!velmo::guarded(this, [&] { w = new THCaoZuoYuanGongXiangXi(this); }))
             return;
         w->Var_GongNeng = QStringLiteral("2");
         w->Var_BianHao = velmo::loginIdentity().I_YuanGongID;
@@ -446,7 +431,7 @@ void THVelmoClient::CaoZuoYuanGongClick()
     if (!admin || result != THCaoZuoYuanGongXiangXi::OpenAccountList)
         return;
     QPointer<THZhangHuGuanLi> list;
-    if (!guarded(this, [&] { list = new THZhangHuGuanLi(this); }))
+    if (!velmo::guarded(this, [&] { list = new THZhangHuGuanLi(this); }))
         return;
     list->exec();
     delete list.data();
@@ -461,7 +446,7 @@ void THVelmoClient::GongSiXinXiClick()
         return;
     }
     QPointer<THGongXiXinXi> w;
-    if (!guarded(this, [&] { w = new THGongXiXinXi(this); }))
+    if (!velmo::guarded(this, [&] { w = new THGongXiXinXi(this); }))
         return;
     w->exec();
     delete w.data();
@@ -472,7 +457,7 @@ void THVelmoClient::BeiFenHuiFuClick()
     if (!clientaccess::ask(this, velmo::access::Action::Administration))
         return;
     QPointer<THShuJuBeiFen> w;
-    if (!guarded(this, [&] { w = new THShuJuBeiFen(this); }))
+    if (!velmo::guarded(this, [&] { w = new THShuJuBeiFen(this); }))
         return;
     // What is being typed is saved (or let go) before the database as it
     // stands is backed up and replaced.

@@ -1,5 +1,6 @@
 // The records client. Start-up is the creation of its permanent objects in
 // a fixed order; the main window's show runs the login.
+#include "art/Art.h"
 #include "backup/BackupCommand.h"
 #include "categories/YDangAnLeiBie.h"
 #include "operators/YGongXiXinXi.h"
@@ -12,7 +13,6 @@
 #include "shell/YDaoRu.h"
 #include "shell/YDengLu.h"
 #include "shell/YVelmoClien.h"
-#include "shell/art/Art.h"
 
 #include <QApplication>
 #include <cstdio>

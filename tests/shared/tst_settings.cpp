@@ -1,6 +1,7 @@
 // PeiZhi.ini with profile-string behaviour, the installation settings, and
 // the fixed date and time formats.
 #include "shared/InstallSettings.h"
+#include "shared/InstallSettingsTable.h"
 #include "shared/Layout.h"
 #include "shared/ProfileIni.h"
 #include "shared/Seams.h"
@@ -24,6 +25,7 @@ class TstSettings : public QObject
     void valuesKeepTheirBlanksAndCharacters_data();
     void valuesKeepTheirBlanksAndCharacters();
     void installSettingsDefaultsAndFile();
+    void readmeListsTheSettingsTable();
     void layoutOfTheProgramsFolder_data();
     void layoutOfTheProgramsFolder();
     void relativePathsStartAtTheLayoutsHome_data();
@@ -146,6 +148,45 @@ void TstSettings::installSettingsDefaultsAndFile()
     // The SQLite file sits beside the executable, not in the working directory.
     QCOMPARE(QFileInfo(defaults.connectionSettings().sqlitePath).absolutePath(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data")));
+}
+
+// The README's table of Velmo.conf keys is the programs' own table
+// (InstallSettingsTable.h), row by row: the same keys in the same order, the
+// same meaning and the same default. A key added, renamed or given another
+// default on one side only fails here.
+void TstSettings::readmeListsTheSettingsTable()
+{
+    QFile readme(QStringLiteral(VELMO_SOURCE_DIR "/README.md"));
+    QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(readme.fileName()));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    const auto cells = [](const QString &line) {
+        QStringList c = line.trimmed().split(QLatin1Char('|'));
+        c = c.mid(1, c.size() - 2); // the empty text outside the outer bars
+        for (QString &cell : c)
+            cell = cell.trimmed();
+        return c;
+    };
+    const qsizetype header = lines.indexOf(QStringLiteral("  | Key | Meaning | Default |"));
+    QVERIFY2(header >= 0, "the README has no table of settings");
+    QList<QStringList> rows;
+    for (qsizetype i = header + 2; i < lines.size() && lines.at(i).trimmed().startsWith(QLatin1Char('|')); ++i)
+        rows.append(cells(lines.at(i)));
+
+    const auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+    QStringList expected; // the whole table as it should read, for the message
+    for (const SettingKey &k : kSettingKeys) {
+        const QString shown = !k.defaultText.empty() ? text(k.defaultText)
+                              : !k.value.empty()     ? QStringLiteral("`%1`").arg(text(k.value))
+                                                     : QStringLiteral("empty");
+        expected.append(QStringLiteral("  | `%1` | %2 | %3 |").arg(text(k.key), text(k.meaning), shown));
+    }
+    const QByteArray table = "\n" + expected.join(QLatin1Char('\n')).toUtf8();
+    QVERIFY2(rows.size() == qsizetype(kSettingKeys.size()), ("the README's table should read:" + table).constData());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QVERIFY2(rows.at(i) == cells(expected.at(i)),
+                 qPrintable(QStringLiteral("README row %1: %2\nshould read:%3")
+                                .arg(i + 1)
+                                .arg(rows.at(i).join(QStringLiteral(" | ")), QString::fromUtf8(table))));
 }
 
 void TstSettings::layoutOfTheProgramsFolder_data()

@@ -1,5 +1,6 @@
 #include "records/editor/RecordEditorBase.h"
 
+#include "art/Art.h"
 #include "categories/DirTreeBuilder.h"
 #include "operators/ClientAccess.h"
 #include "records/RecordsHost.h"
@@ -13,7 +14,6 @@
 #include "shared/tables/DirTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shell/RestoreWatch.h"
-#include "shell/art/Art.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "shell/loginart/LoginArt.h"
 
-#include "shell/art/Art.h"
+#include "art/Art.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "shell/art/Art.h"
+#include "art/Art.h"
 
 #include <QLinearGradient>
 #include <QPainter>
