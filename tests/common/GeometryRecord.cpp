@@ -149,6 +149,18 @@ QStringList describe(const QWidget *window, const QString &windowName, const QSt
     return lines;
 }
 
+QStringList focusChain(const QWidget *window)
+{
+    QStringList chain;
+    for (const QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !window->isAncestorOf(w))
+            continue;
+        chain << (w->objectName().isEmpty() ? QStringLiteral("<%1>").arg(QLatin1String(w->metaObject()->className()))
+                                            : w->objectName());
+    }
+    return chain;
+}
+
 bool recording()
 {
     return g_recording;

@@ -22,6 +22,11 @@ using Replacements = QList<QPair<QString, QString>>;
 QStringList describe(const QWidget *window, const QString &windowName, const QString &screenName,
                      const Replacements &replace = {});
 
+// The order in which Tab walks the window's controls, one line each: the
+// objectName (the class in angle brackets for a control without one), for
+// every control that takes focus by Tab.
+QStringList focusChain(const QWidget *window);
+
 // True when the recorded files are to be written rather than compared:
 // VELMO_GEOMETRY_RECORD=1 in the environment, or the test's --record option.
 bool recording();

@@ -60,7 +60,13 @@ class TestWindowGeometry : public QObject
                                         {QDir::tempPath(), QStringLiteral("<tmp>")},
                                         {velmo::programVersion(), QStringLiteral("<version>")}};
         const QString file = QStringLiteral(VELMO_GEOMETRY_DIR "/%1_%2.txt").arg(name, m_screen);
-        return geo::compareOrRecord(file, geo::describe(window, name, m_screen, replace));
+        QString diff = geo::compareOrRecord(file, geo::describe(window, name, m_screen, replace));
+        // The Tab order is the same at every screen size.
+        const QString focus = QStringLiteral(VELMO_GEOMETRY_DIR "/focus/%1.txt").arg(name);
+        const QString focusDiff = geo::compareOrRecord(focus, geo::focusChain(window));
+        if (!focusDiff.isEmpty())
+            diff += (diff.isEmpty() ? QString() : QStringLiteral("\n")) + focusDiff;
+        return diff;
     }
     // Compares (or records) the look of `window` as `name` at this screen size.
     void check(const QWidget *window, const QString &name)
