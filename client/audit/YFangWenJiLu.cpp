@@ -1,4 +1,5 @@
 #include "audit/YFangWenJiLu.h"
+#include "ui_YFangWenJiLu.h"
 
 #include "audit/LogViewRules.h"
 #include "shared/DataModule.h"
@@ -8,31 +9,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
-THFangWenJiLu::THFangWenJiLu(qint64 recordId, const QString &recordNumber, QWidget *parent) : QDialog(parent)
+THFangWenJiLu::THFangWenJiLu(qint64 recordId, const QString &recordNumber, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::THFangWenJiLu>())
 {
-    setObjectName(QStringLiteral("HFangWenJiLu"));
-    setWindowTitle(QStringLiteral("访问记录"));
-    resize(760, 420);
-    auto *root = new QVBoxLayout(this);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    root->addWidget(Label1);
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->setHeaderLabels(logview::accessColumnTitles());
+    ui->setupUi(this);
+    // The titles are the log rules' own list, and a form has no section widths.
+    ui->ListView1->setHeaderLabels(logview::accessColumnTitles());
     const int widths[] = {190, 90, 150, 110};
     for (int i = 0; i < 4; ++i)
-        ListView1->header()->resizeSection(i, widths[i]);
-    root->addWidget(ListView1, 1);
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("GuanBi"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    root->addWidget(close, 0, Qt::AlignRight);
+        ui->ListView1->header()->resizeSection(i, widths[i]);
+    connect(ui->GuanBi, &QPushButton::clicked, this, &QDialog::accept);
 
     QList<velmo::audit::Entry> entries;
     try {
@@ -41,8 +28,10 @@ THFangWenJiLu::THFangWenJiLu(qint64 recordId, const QString &recordNumber, QWidg
         velmo::Msg::error(parent, e.message());
     }
     for (const velmo::audit::Entry &e : entries)
-        ListView1->addTopLevelItem(new QTreeWidgetItem(logview::accessColumnsOf(e)));
-    Label1->setText(entries.isEmpty()
-                        ? QStringLiteral("档案 %1 尚无访问记录").arg(recordNumber)
-                        : QStringLiteral("档案 %1 的访问记录（最近 %2 条，新的在前）").arg(recordNumber).arg(entries.size()));
+        ui->ListView1->addTopLevelItem(new QTreeWidgetItem(logview::accessColumnsOf(e)));
+    ui->Label1->setText(entries.isEmpty()
+                            ? QStringLiteral("档案 %1 尚无访问记录").arg(recordNumber)
+                            : QStringLiteral("档案 %1 的访问记录（最近 %2 条，新的在前）").arg(recordNumber).arg(entries.size()));
 }
+
+THFangWenJiLu::~THFangWenJiLu() = default;

@@ -2,9 +2,12 @@
 // "访问记录": the entries of one record (who opened, changed, printed or
 // exported it, and when), newest first, from the detail editor.
 #include <QDialog>
+#include <memory>
 
-class QLabel;
-class QTreeWidget;
+namespace Ui
+{
+class THFangWenJiLu;
+}
 
 class THFangWenJiLu : public QDialog
 {
@@ -14,7 +17,9 @@ class THFangWenJiLu : public QDialog
     static constexpr int kShown = 200;
 
     THFangWenJiLu(qint64 recordId, const QString &recordNumber, QWidget *parent = nullptr);
+    ~THFangWenJiLu() override;
 
-    QTreeWidget *ListView1 = nullptr;
-    QLabel *Label1 = nullptr;
+  private:
+    // The controls, laid out in YFangWenJiLu.ui.
+    std::unique_ptr<Ui::THFangWenJiLu> ui;
 };

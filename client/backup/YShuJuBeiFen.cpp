@@ -1,4 +1,5 @@
 #include "backup/YShuJuBeiFen.h"
+#include "ui_YShuJuBeiFen.h"
 
 #include "backup/BackupAudit.h"
 
@@ -11,14 +12,11 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using namespace velmo;
 using namespace velmo::backup;
@@ -36,12 +34,10 @@ QString sizeText(qint64 bytes)
 } // namespace
 
 THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::THShuJuBeiFen>())
 {
-    setObjectName(QStringLiteral("HShuJuBeiFen"));
-    setWindowTitle(QStringLiteral("数据备份与恢复"));
-    setModal(true);
-    setFixedSize(861, 520);
+    // The font is chosen from those installed: a form cannot name it.
     setFont(art::uiFont(14));
     if (TData)
         m_dbSettings = TData->dbSettings();
@@ -56,63 +52,21 @@ THShuJuBeiFen::THShuJuBeiFen(QWidget *parent)
         }
     }
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    ui->setupUi(this);
+    // The header is painted, and a form has no section widths.
     auto *header = new art::PictureBox(
         [](QPainter &p, const QRect &r) { art::paintDialogHeader(p, r, QStringLiteral("数据备份与恢复"), art::Icon::Backup); },
         this);
     header->setObjectName(QStringLiteral("Image1"));
     header->setFixedHeight(64);
-    outer->addWidget(header);
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 24, 16);
-    body->setSpacing(10);
-    auto *where = new QLabel(QStringLiteral("备份文件夹：%1").arg(m_settings.folder), this);
-    where->setObjectName(QStringLiteral("WenJianJia"));
-    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    body->addWidget(where);
-
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHeaderLabels({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("档案数"),
-                                QStringLiteral("状态"), QStringLiteral("说明")});
-    ListView1->setRootIsDecorated(false);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->header()->setStretchLastSection(true);
+    ui->outer->insertWidget(0, header);
     for (const auto &[column, width] : {std::pair{0, 190}, {1, 100}, {2, 100}, {3, 90}})
-        ListView1->setColumnWidth(column, width);
-    body->addWidget(ListView1, 1);
+        ui->ListView1->setColumnWidth(column, width);
+    ui->WenJianJia->setText(QStringLiteral("备份文件夹：%1").arg(m_settings.folder));
 
-    JinDu = new QProgressBar(this);
-    JinDu->setObjectName(QStringLiteral("JinDu"));
-    JinDu->setRange(0, 100);
-    JinDu->setValue(0);
-    JinDu->setVisible(false);
-    body->addWidget(JinDu);
-    ZhuangTai = new QLabel(this);
-    ZhuangTai->setObjectName(QStringLiteral("ZhuangTai"));
-    body->addWidget(ZhuangTai);
-
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &text, void (THShuJuBeiFen::*handler)()) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setMinimumSize(130, 34);
-        connect(b, &QPushButton::clicked, this, handler);
-        buttons->addWidget(b);
-        return b;
-    };
-    LiJiBeiFen = button(QStringLiteral("LiJiBeiFen"), QStringLiteral("立即备份"), &THShuJuBeiFen::LiJiBeiFenClick);
-    HuiFu = button(QStringLiteral("HuiFu"), QStringLiteral("恢复所选备份"), &THShuJuBeiFen::HuiFuClick);
-    DaKaiWenJianJia =
-        button(QStringLiteral("DaKaiWenJianJia"), QStringLiteral("打开备份文件夹"), &THShuJuBeiFen::DaKaiWenJianJiaClick);
-    buttons->addStretch();
-    body->addLayout(buttons);
-    outer->addLayout(body, 1);
+    connect(ui->LiJiBeiFen, &QPushButton::clicked, this, &THShuJuBeiFen::LiJiBeiFenClick);
+    connect(ui->HuiFu, &QPushButton::clicked, this, &THShuJuBeiFen::HuiFuClick);
+    connect(ui->DaKaiWenJianJia, &QPushButton::clicked, this, &THShuJuBeiFen::DaKaiWenJianJiaClick);
 
     refreshList();
 }
@@ -127,9 +81,9 @@ bool THShuJuBeiFen::isBusy() const
 void THShuJuBeiFen::refreshList()
 {
     m_entries = Store(m_settings.folder, m_dbSettings.engine).list();
-    ListView1->clear();
+    ui->ListView1->clear();
     for (const Entry &e : m_entries) {
-        auto *item = new QTreeWidgetItem(ListView1);
+        auto *item = new QTreeWidgetItem(ui->ListView1);
         item->setText(0, e.created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         item->setText(1, sizeText(e.size));
         item->setText(2, e.records >= 0 ? QString::number(e.records) : QStringLiteral("—"));
@@ -141,21 +95,21 @@ void THShuJuBeiFen::refreshList()
         if (!e.verified)
             item->setForeground(3, QColor(0xc0392b));
     }
-    if (ListView1->topLevelItemCount() > 0)
-        ListView1->setCurrentItem(ListView1->topLevelItem(0));
-    ZhuangTai->setText(m_entries.isEmpty() ? QStringLiteral("还没有备份。")
-                                           : QStringLiteral("共 %1 个备份。").arg(m_entries.size()));
+    if (ui->ListView1->topLevelItemCount() > 0)
+        ui->ListView1->setCurrentItem(ui->ListView1->topLevelItem(0));
+    ui->ZhuangTai->setText(m_entries.isEmpty() ? QStringLiteral("还没有备份。")
+                                               : QStringLiteral("共 %1 个备份。").arg(m_entries.size()));
 }
 
 void THShuJuBeiFen::setBusy(bool busy, const QString &what)
 {
-    LiJiBeiFen->setEnabled(!busy);
-    HuiFu->setEnabled(!busy);
-    JinDu->setVisible(busy);
-    JinDu->setRange(0, 100);
-    JinDu->setValue(0);
+    ui->LiJiBeiFen->setEnabled(!busy);
+    ui->HuiFu->setEnabled(!busy);
+    ui->JinDu->setVisible(busy);
+    ui->JinDu->setRange(0, 100);
+    ui->JinDu->setValue(0);
     if (busy)
-        ZhuangTai->setText(what);
+        ui->ZhuangTai->setText(what);
 }
 
 void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &onSuccess, const Failed &onFailure)
@@ -167,10 +121,10 @@ void THShuJuBeiFen::run(const QString &what, BackupJob::Work work, const Done &o
     connect(m_job, &BackupJob::progress, this, [this](int percent) {
         // Without a measure the bar just shows that work is going on.
         if (percent < 0) {
-            JinDu->setRange(0, 0);
+            ui->JinDu->setRange(0, 0);
         } else {
-            JinDu->setRange(0, 100);
-            JinDu->setValue(percent);
+            ui->JinDu->setRange(0, 100);
+            ui->JinDu->setValue(percent);
         }
     });
     connect(m_job, &BackupJob::finished, this, [this, onSuccess, onFailure](bool ok, const QString &error) {
@@ -223,8 +177,8 @@ void THShuJuBeiFen::HuiFuClick()
 {
     if (isBusy())
         return;
-    QTreeWidgetItem *item = ListView1->currentItem();
-    const int row = item ? ListView1->indexOfTopLevelItem(item) : -1;
+    QTreeWidgetItem *item = ui->ListView1->currentItem();
+    const int row = item ? ui->ListView1->indexOfTopLevelItem(item) : -1;
     if (row < 0 || row >= m_entries.size()) {
         Msg::warn(this, texts::chooseFirst());
         return;
@@ -243,7 +197,7 @@ void THShuJuBeiFen::HuiFuClick()
             if (!Msg::ask(this, texts::restoreQuestion(m_chosen.created, m_chosen.records)) ||
                 (beforeRestore && !beforeRestore())) {
                 m_chosen = Entry();
-                ZhuangTai->setText(QStringLiteral("已取消恢复，数据库未作改动。"));
+                ui->ZhuangTai->setText(QStringLiteral("已取消恢复，数据库未作改动。"));
                 return;
             }
             finishRestore(false);

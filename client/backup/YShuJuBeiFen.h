@@ -9,14 +9,15 @@
 #include <QDialog>
 #include <functional>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QTreeWidget;
+#include <memory>
 
 namespace velmo::backup
 {
 class BackupJob;
+}
+namespace Ui
+{
+class THShuJuBeiFen;
 }
 
 class THShuJuBeiFen : public QDialog
@@ -26,13 +27,6 @@ class THShuJuBeiFen : public QDialog
     // Works on the data module's database with the installation's backup settings.
     explicit THShuJuBeiFen(QWidget *parent = nullptr);
     ~THShuJuBeiFen() override;
-
-    QTreeWidget *ListView1 = nullptr;
-    QPushButton *LiJiBeiFen = nullptr;      // 立即备份
-    QPushButton *HuiFu = nullptr;           // 恢复所选备份
-    QPushButton *DaKaiWenJianJia = nullptr; // 打开备份文件夹
-    QProgressBar *JinDu = nullptr;
-    QLabel *ZhuangTai = nullptr;
 
     void LiJiBeiFenClick();
     void HuiFuClick();
@@ -62,6 +56,11 @@ class THShuJuBeiFen : public QDialog
     void run(const QString &what, velmo::backup::BackupJob::Work work, const Done &onSuccess, const Failed &onFailure);
     void setBusy(bool busy, const QString &what = QString());
     void finishRestore(bool currentMayBeDamaged);
+
+    // The controls, laid out in YShuJuBeiFen.ui: the list ListView1, the
+    // buttons LiJiBeiFen 立即备份, HuiFu 恢复所选备份 and DaKaiWenJianJia
+    // 打开备份文件夹, the progress bar JinDu and the status line ZhuangTai.
+    std::unique_ptr<Ui::THShuJuBeiFen> ui;
 
     velmo::ConnectionSettings m_dbSettings;
     velmo::backup::Settings m_settings;

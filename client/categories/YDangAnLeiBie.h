@@ -7,12 +7,12 @@
 #include <QString>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TTreeUtils;
+namespace Ui
+{
+class THDangAnLeiBie;
+}
 
 // State the window's handlers share; it outlives every instance of the
 // window and is kept from one opening to the next.
@@ -51,14 +51,8 @@ class THDangAnLeiBie : public QDialog
     void armAdd(const QString &action);
     void rename();
 
-    QTreeWidget *TreeView1 = nullptr;
-    QPushButton *btnAdd = nullptr;
-    QPushButton *btnAddChild = nullptr;
-    QPushButton *btnDelete = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *edtCaption = nullptr;
-    QPushButton *SpeedButton2 = nullptr;
-    QPushButton *SpeedButton3 = nullptr;
+    // The controls, laid out in YDangAnLeiBie.ui.
+    std::unique_ptr<Ui::THDangAnLeiBie> ui;
     std::unique_ptr<TTreeUtils> m_treeUtil;
     bool m_centred = false;
     // The category to select again once the refill after its rename is shown.

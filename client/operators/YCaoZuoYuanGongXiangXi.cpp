@@ -1,4 +1,5 @@
 #include "operators/YCaoZuoYuanGongXiangXi.h"
+#include "ui_YCaoZuoYuanGongXiangXi.h"
 
 #include "operators/Passwords.h"
 #include "operators/opart/DefaultPhoto.h"
@@ -14,9 +15,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -25,7 +23,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 THCaoZuoYuanGongXiangXi *HCaoZuoYuanGongXiangXi = nullptr;
 
@@ -34,34 +31,12 @@ using namespace velmo;
 namespace
 {
 
-const QString kNumber = QStringLiteral("CZ001");
-
 bool isEnter(const QEvent *e)
 {
     if (e->type() != QEvent::KeyPress)
         return false;
     const int k = static_cast<const QKeyEvent *>(e)->key();
     return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-
-QLabel *fieldLabel(const QString &text, bool required)
-{
-    auto *l = new QLabel(text);
-    if (required)
-        l->setStyleSheet(QStringLiteral("QLabel { color: #c0392b; }"));
-    return l;
-}
-
-QComboBox *freeTextCombo(const QString &name, const QStringList &items = {})
-{
-    auto *c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(items);
-    c->setCurrentIndex(-1);
-    c->clearEditText();
-    return c;
 }
 
 bool isJpeg(const QByteArray &bytes)
@@ -75,12 +50,10 @@ bool isJpeg(const QByteArray &bytes)
 
 } // namespace
 
-THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(parent)
+THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::THCaoZuoYuanGongXiangXi>())
 {
-    setObjectName(QStringLiteral("HCaoZuoYuanGongXiangXi"));
-    setWindowTitle(QStringLiteral("操作员工详细"));
-    setFixedSize(528, 510);
-
+    // No control shows this menu, so the form has no place for it.
     ShiWo = new QMenu(this);
     ShiWo->setObjectName(QStringLiteral("ShiWo"));
     SJ_ChaXun = ShiWo->addAction(QStringLiteral("查询员工"));
@@ -93,126 +66,19 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
     connect(SJ_XianShi, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::xianShi);
     connect(SJ_QingKong, &QAction::triggered, this, &THCaoZuoYuanGongXiangXi::qingKong);
 
-    YongHuBianHao = new QLineEdit(kNumber);
-    YongHuBianHao->setObjectName(QStringLiteral("YongHuBianHao"));
-    YongHuBianHao->setEnabled(false);
-    JueSe = new QComboBox;
-    JueSe->setObjectName(QStringLiteral("JueSe"));
-    JueSe->addItems(access::roleTexts());
-    JueSe->setEnabled(false);
-    YongHuMing = new QLineEdit;
-    YongHuMing->setObjectName(QStringLiteral("YongHuMing"));
-    JianMa = new QLineEdit;
-    JianMa->setObjectName(QStringLiteral("JianMa"));
-    GuanLiMiMa = new QLineEdit;
-    GuanLiMiMa->setObjectName(QStringLiteral("GuanLiMiMa"));
-    GuanLiMiMa->setEchoMode(QLineEdit::Password);
-    QueRenMiMa = new QLineEdit;
-    QueRenMiMa->setObjectName(QStringLiteral("QueRenMiMa"));
-    QueRenMiMa->setEchoMode(QLineEdit::Password);
-    // The recovery phrase is meant to be written down and kept, so it is
-    // shown as typed; its confirmation catches a slip of the finger all the same.
-    ZhaoHui = new QLineEdit;
-    ZhaoHui->setObjectName(QStringLiteral("ZhaoHui"));
-    QueRenZhaoHui = new QLineEdit;
-    QueRenZhaoHui->setObjectName(QStringLiteral("QueRenZhaoHui"));
-    XingBie = freeTextCombo(QStringLiteral("XingBie"), {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("无指定")});
-    ShenFenZheng = freeTextCombo(QStringLiteral("ShenFenZheng"));
-    DiZhi = freeTextCombo(QStringLiteral("DiZhi"));
-    LianXiFangShi = new QPlainTextEdit;
-    LianXiFangShi->setObjectName(QStringLiteral("LianXiFangShi"));
-    LianXiFangShi->setTabChangesFocus(true);
-    BeiZhu = new QPlainTextEdit;
-    BeiZhu->setObjectName(QStringLiteral("BeiZhu"));
-    BeiZhu->setTabChangesFocus(true);
-    BeiZhu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ChuangJianRiQi = new QDateEdit;
-    ChuangJianRiQi->setObjectName(QStringLiteral("ChuangJianRiQi"));
-    ChuangJianRiQi->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    ChuangJianRiQi->setCalendarPopup(true);
-    ChuangJianRiQi->setDate(Clock::today());
-    // Masked boxes share the "*" of the login window.
-    const QString mask = QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
-    GuanLiMiMa->setStyleSheet(mask);
-    QueRenMiMa->setStyleSheet(mask);
+    // The recovery phrase (ZhaoHui) is meant to be written down and kept, so
+    // it is shown as typed; its confirmation catches a slip of the finger all
+    // the same. Tab and Enter walk the boxes top to bottom, the creation date
+    // last; it shares the last line with the buttons, and Enter there saves.
+    ui->setupUi(this);
+    // The roles are the access rules' own list; the date is today's.
+    ui->JueSe->addItems(access::roleTexts());
+    ui->ChuangJianRiQi->setDate(Clock::today());
 
-    XiangPian = new QLabel;
-    XiangPian->setObjectName(QStringLiteral("XiangPian"));
-    XiangPian->setScaledContents(true);
-    XiangPian->setCursor(Qt::PointingHandCursor);
-    XiangPian->setFixedSize(112, 140);
-    XiangPian->setFrameShape(QFrame::StyledPanel);
-    DaoRuTuPian = new QPushButton(QStringLiteral("导入图片"));
-    DaoRuTuPian->setObjectName(QStringLiteral("DaoRuTuPian"));
-    BaoCun = new QPushButton(QStringLiteral("保存"));
-    BaoCun->setObjectName(QStringLiteral("BaoCun"));
-    TuiChu = new QPushButton(QStringLiteral("退出"));
-    TuiChu->setObjectName(QStringLiteral("TuiChu"));
-    ZhangHuGuanLi = new QPushButton(QStringLiteral("账户管理"));
-    ZhangHuGuanLi->setObjectName(QStringLiteral("ZhangHuGuanLi"));
-    ZhangHuGuanLi->setToolTip(QStringLiteral("添加其他账户，停用账户，重置密码"));
-    ZhangHuGuanLi->hide();
-    for (QPushButton *b : {DaoRuTuPian, BaoCun, TuiChu, ZhangHuGuanLi})
-        b->setAutoDefault(false);
-
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(5);
-    int row = 0;
-    auto add = [&](const QString &label, bool required, QWidget *w, int span = 1) {
-        grid->addWidget(fieldLabel(label, required), row, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(w, row, 1, 1, span);
-        ++row;
-    };
-    add(QStringLiteral("用户编号"), true, YongHuBianHao);
-    add(QStringLiteral("角色"), true, JueSe);
-    add(QStringLiteral("用  户  名"), true, YongHuMing);
-    add(QStringLiteral("简码"), false, JianMa);
-    add(QStringLiteral("管理密码"), true, GuanLiMiMa);
-    add(QStringLiteral("确认密码"), true, QueRenMiMa);
-    add(QStringLiteral("找回信息"), true, ZhaoHui);
-    add(QStringLiteral("确认找回信息"), true, QueRenZhaoHui);
-    add(QStringLiteral("性别"), false, XingBie);
-    add(QStringLiteral("身份证号"), false, ShenFenZheng, 2);
-    add(QStringLiteral("地址"), false, DiZhi, 2);
-    add(QStringLiteral("联系方式"), false, LianXiFangShi, 2);
-    add(QStringLiteral("备注"), false, BeiZhu, 2);
-    LianXiFangShi->setFixedHeight(44);
-    BeiZhu->setFixedHeight(54);
-
-    auto *photoBox = new QGroupBox(QStringLiteral("相片 "));
-    auto *photoLayout = new QVBoxLayout(photoBox);
-    photoLayout->setContentsMargins(8, 4, 8, 6);
-    photoLayout->setSpacing(4);
-    photoLayout->addWidget(XiangPian, 0, Qt::AlignHCenter);
-    photoLayout->addWidget(DaoRuTuPian, 0, Qt::AlignHCenter);
-    grid->addWidget(photoBox, 0, 2, 9, 1, Qt::AlignTop);
-    grid->setColumnStretch(1, 1);
-
-    // The creation date shares the last line with the buttons: Enter there saves.
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(fieldLabel(QStringLiteral("创建日期"), false));
-    bottom->addWidget(ChuangJianRiQi);
-    bottom->addStretch();
-    bottom->addWidget(ZhangHuGuanLi);
-    bottom->addWidget(BaoCun);
-    bottom->addWidget(TuiChu);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 10, 12, 10);
-    outer->addLayout(grid);
-    outer->addStretch();
-    outer->addLayout(bottom);
-
-    // Tab and Enter walk the boxes top to bottom, the creation date last.
-    QWidget *order[] = {YongHuMing, JianMa,        GuanLiMiMa, QueRenMiMa,     ZhaoHui, QueRenZhaoHui, XingBie,    ShenFenZheng,
-                        DiZhi,      LianXiFangShi, BeiZhu,     ChuangJianRiQi, BaoCun,  TuiChu,        DaoRuTuPian};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-
-    connect(BaoCun, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::BaoCunClick);
-    connect(TuiChu, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::TuiChuClick);
-    connect(ZhangHuGuanLi, &QPushButton::clicked, this, [this] { done(OpenAccountList); });
-    connect(DaoRuTuPian, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::DaoRuTuPianClick);
+    connect(ui->BaoCun, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::BaoCunClick);
+    connect(ui->TuiChu, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::TuiChuClick);
+    connect(ui->ZhangHuGuanLi, &QPushButton::clicked, this, [this] { done(OpenAccountList); });
+    connect(ui->DaoRuTuPian, &QPushButton::clicked, this, &THCaoZuoYuanGongXiangXi::DaoRuTuPianClick);
 
     // A new operator always gets a photo.
     setPhoto(opart::defaultPhotoJpeg());
@@ -223,6 +89,8 @@ THCaoZuoYuanGongXiangXi::THCaoZuoYuanGongXiangXi(QWidget *parent) : QDialog(pare
         w->installEventFilter(this);
 }
 
+THCaoZuoYuanGongXiangXi::~THCaoZuoYuanGongXiangXi() = default;
+
 void THCaoZuoYuanGongXiangXi::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
@@ -230,37 +98,37 @@ void THCaoZuoYuanGongXiangXi::showEvent(QShowEvent *e)
         return;
     m_prepared = true;
     // Only an administrator chooses roles; the first account runs the practice.
-    JueSe->setEnabled(Var_GuanLi);
-    ZhangHuGuanLi->setVisible(Var_ZhangHuLieBiao);
+    ui->JueSe->setEnabled(Var_GuanLi);
+    ui->ZhangHuGuanLi->setVisible(Var_ZhangHuLieBiao);
     if (Var_GongNeng == QLatin1String("1")) {
         if (Var_GuanLi) {
             try {
-                YongHuBianHao->setText(OperatorTable::nextNumber(db()));
+                ui->YongHuBianHao->setText(OperatorTable::nextNumber(db()));
             } catch (const DbError &e) {
                 Msg::error(this, e.message());
             }
-            JueSe->setCurrentText(access::roleText(access::Role::Counsellor));
+            ui->JueSe->setCurrentText(access::roleText(access::Role::Counsellor));
         } else {
-            JueSe->setCurrentText(access::roleText(access::Role::Admin));
+            ui->JueSe->setCurrentText(access::roleText(access::Role::Admin));
         }
         prepareAdd();
     } else if (Var_GongNeng == QLatin1String("2")) {
         if (!Var_BianHao.isEmpty())
-            YongHuBianHao->setText(Var_BianHao);
+            ui->YongHuBianHao->setText(Var_BianHao);
         SJ_ChaXun->trigger();
         if (m_lookupFailed)
             return;
         if (m_found) {
             SJ_XianShi->trigger();
-            YongHuBianHao->setEnabled(false);
-            YongHuMing->setFocus();
+            ui->YongHuBianHao->setEnabled(false);
+            ui->YongHuMing->setFocus();
             setWindowTitle(QStringLiteral("操作员工修改"));
         } else {
             Msg::warn(this, QStringLiteral("当前操作员工不存在或已删除，系统自动进入添加"));
             Var_GongNeng = QStringLiteral("1");
             setWindowTitle(QStringLiteral("操作员工添加"));
             if (!OperatorTable::any(db()))
-                JueSe->setCurrentText(access::roleText(access::Role::Admin));
+                ui->JueSe->setCurrentText(access::roleText(access::Role::Admin));
             prepareAdd();
         }
     }
@@ -269,8 +137,8 @@ void THCaoZuoYuanGongXiangXi::showEvent(QShowEvent *e)
 void THCaoZuoYuanGongXiangXi::prepareAdd()
 {
     SJ_QingKong->trigger();
-    ChuangJianRiQi->setDate(Clock::today());
-    YongHuMing->setFocus();
+    ui->ChuangJianRiQi->setDate(Clock::today());
+    ui->YongHuMing->setFocus();
 }
 
 void THCaoZuoYuanGongXiangXi::chaXun()
@@ -279,7 +147,7 @@ void THCaoZuoYuanGongXiangXi::chaXun()
     m_lookupFailed = false;
     m_row = Row();
     try {
-        m_row = OperatorTable::byNumber(db(), YongHuBianHao->text().trimmed(), &m_found);
+        m_row = OperatorTable::byNumber(db(), ui->YongHuBianHao->text().trimmed(), &m_found);
     } catch (const DbError &e) {
         m_lookupFailed = true;
         Msg::error(this, e.message());
@@ -288,29 +156,29 @@ void THCaoZuoYuanGongXiangXi::chaXun()
 
 void THCaoZuoYuanGongXiangXi::xianShi()
 {
-    JueSe->setCurrentText(m_row.text(velmo::OperatorTable::col::C_JueSe));
-    YongHuMing->setText(m_row.text(velmo::OperatorTable::col::C_XingMing));
-    JianMa->setText(m_row.text(velmo::OperatorTable::col::C_JianMa));
-    LianXiFangShi->setPlainText(m_row.text(velmo::OperatorTable::col::C_LianXiFangShi));
-    XingBie->setEditText(m_row.text(velmo::OperatorTable::col::C_XingBie));
-    ShenFenZheng->setEditText(m_row.text(velmo::OperatorTable::col::C_ShenFenZheng));
-    DiZhi->setEditText(m_row.text(velmo::OperatorTable::col::C_Dizhi));
-    BeiZhu->setPlainText(m_row.text(velmo::OperatorTable::col::C_BeiZhu));
+    ui->JueSe->setCurrentText(m_row.text(velmo::OperatorTable::col::C_JueSe));
+    ui->YongHuMing->setText(m_row.text(velmo::OperatorTable::col::C_XingMing));
+    ui->JianMa->setText(m_row.text(velmo::OperatorTable::col::C_JianMa));
+    ui->LianXiFangShi->setPlainText(m_row.text(velmo::OperatorTable::col::C_LianXiFangShi));
+    ui->XingBie->setEditText(m_row.text(velmo::OperatorTable::col::C_XingBie));
+    ui->ShenFenZheng->setEditText(m_row.text(velmo::OperatorTable::col::C_ShenFenZheng));
+    ui->DiZhi->setEditText(m_row.text(velmo::OperatorTable::col::C_Dizhi));
+    ui->BeiZhu->setPlainText(m_row.text(velmo::OperatorTable::col::C_BeiZhu));
     // The password and the recovery phrase are stored as hashes: neither can
     // be shown, so both boxes stay empty and an empty box keeps what is stored.
-    for (QLineEdit *e : {GuanLiMiMa, QueRenMiMa, ZhaoHui, QueRenZhaoHui})
+    for (QLineEdit *e : {ui->GuanLiMiMa, ui->QueRenMiMa, ui->ZhaoHui, ui->QueRenZhaoHui})
         e->clear();
     if (hasStoredPhrase()) {
-        ZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
-        QueRenZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
+        ui->ZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
+        ui->QueRenZhaoHui->setPlaceholderText(QStringLiteral("不修改请留空"));
     }
-    GuanLiMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
-    QueRenMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
+    ui->GuanLiMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
+    ui->QueRenMiMa->setPlaceholderText(QStringLiteral("不修改请留空"));
     const QString date = m_row.text(velmo::OperatorTable::col::D_RiQi);
     if (!date.isEmpty()) {
         const QDate d = parseDate(date);
         if (d.isValid())
-            ChuangJianRiQi->setDate(d);
+            ui->ChuangJianRiQi->setDate(d);
     }
     setPhoto(m_row.isNull(velmo::OperatorTable::col::V_XiangPian) ? QByteArray()
                                                                   : m_row.blob(velmo::OperatorTable::col::V_XiangPian));
@@ -318,18 +186,18 @@ void THCaoZuoYuanGongXiangXi::xianShi()
 
 void THCaoZuoYuanGongXiangXi::qingKong()
 {
-    TuiChu->setVisible(true);
-    YongHuMing->clear();
-    JianMa->clear();
-    GuanLiMiMa->clear();
-    QueRenMiMa->clear();
-    XingBie->setCurrentIndex(-1);
-    XingBie->clearEditText();
-    LianXiFangShi->clear();
-    ShenFenZheng->clearEditText();
-    DiZhi->clearEditText();
-    BeiZhu->clear();
-    ChuangJianRiQi->setDate(Clock::today());
+    ui->TuiChu->setVisible(true);
+    ui->YongHuMing->clear();
+    ui->JianMa->clear();
+    ui->GuanLiMiMa->clear();
+    ui->QueRenMiMa->clear();
+    ui->XingBie->setCurrentIndex(-1);
+    ui->XingBie->clearEditText();
+    ui->LianXiFangShi->clear();
+    ui->ShenFenZheng->clearEditText();
+    ui->DiZhi->clearEditText();
+    ui->BeiZhu->clear();
+    ui->ChuangJianRiQi->setDate(Clock::today());
 }
 
 bool THCaoZuoYuanGongXiangXi::hasStoredPhrase() const
@@ -344,9 +212,9 @@ void THCaoZuoYuanGongXiangXi::setPhoto(const QByteArray &jpeg)
     m_photo = jpeg;
     QImage img;
     if (jpeg.isEmpty() || !img.loadFromData(jpeg))
-        XiangPian->clear();
+        ui->XiangPian->clear();
     else
-        XiangPian->setPixmap(QPixmap::fromImage(img));
+        ui->XiangPian->setPixmap(QPixmap::fromImage(img));
 }
 
 void THCaoZuoYuanGongXiangXi::DaoRuTuPianClick()
@@ -381,38 +249,38 @@ void THCaoZuoYuanGongXiangXi::DaoRuTuPianClick()
 
 void THCaoZuoYuanGongXiangXi::BaoCunClick()
 {
-    if (YongHuMing->text().trimmed().isEmpty()) {
+    if (ui->YongHuMing->text().trimmed().isEmpty()) {
         Msg::warn(this, QStringLiteral("请输入员工姓名"));
-        YongHuMing->setFocus();
+        ui->YongHuMing->setFocus();
         return;
     }
     const bool modify = Var_GongNeng == QLatin1String("2");
     if (!modify && Var_GongNeng != QLatin1String("1"))
         return;
     // In modify mode an empty recovery box keeps the stored phrase.
-    if (ZhaoHui->text().trimmed().isEmpty() && !(modify && hasStoredPhrase())) {
+    if (ui->ZhaoHui->text().trimmed().isEmpty() && !(modify && hasStoredPhrase())) {
         Msg::warn(this, QStringLiteral("请输入找回密码"));
-        ZhaoHui->setFocus();
+        ui->ZhaoHui->setFocus();
         return;
     }
-    if (!modify && GuanLiMiMa->text().isEmpty()) {
+    if (!modify && ui->GuanLiMiMa->text().isEmpty()) {
         Msg::warn(this, QStringLiteral("请输入管理密码"));
-        GuanLiMiMa->setFocus();
+        ui->GuanLiMiMa->setFocus();
         return;
     }
     // A secret typed once with a slip could never be typed again: the
     // password exactly as typed, the phrase as it is stored (trimmed), must
     // each match their confirmation before anything is stored.
-    if (GuanLiMiMa->text() != QueRenMiMa->text()) {
+    if (ui->GuanLiMiMa->text() != ui->QueRenMiMa->text()) {
         Msg::warn(this, QStringLiteral("两次输入的密码不一致，请重新输入"));
-        QueRenMiMa->clear();
-        QueRenMiMa->setFocus();
+        ui->QueRenMiMa->clear();
+        ui->QueRenMiMa->setFocus();
         return;
     }
-    if (ZhaoHui->text().trimmed() != QueRenZhaoHui->text().trimmed()) {
+    if (ui->ZhaoHui->text().trimmed() != ui->QueRenZhaoHui->text().trimmed()) {
         Msg::warn(this, QStringLiteral("两次输入的找回信息不一致，请重新输入"));
-        QueRenZhaoHui->setFocus();
-        QueRenZhaoHui->selectAll();
+        ui->QueRenZhaoHui->setFocus();
+        ui->QueRenZhaoHui->selectAll();
         return;
     }
     SJ_ChaXun->trigger();
@@ -420,15 +288,15 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         return;
 
     Fields f;
-    f.insert(velmo::OperatorTable::col::I_YuanGongID, YongHuBianHao->text().trimmed());
-    f.insert(velmo::OperatorTable::col::C_XingMing, YongHuMing->text().trimmed());
-    f.insert(velmo::OperatorTable::col::C_JianMa, JianMa->text().trimmed());
-    f.insert(velmo::OperatorTable::col::C_XingBie, XingBie->currentText().trimmed());
-    f.insert(velmo::OperatorTable::col::C_LianXiFangShi, LianXiFangShi->toPlainText().trimmed());
-    f.insert(velmo::OperatorTable::col::C_ShenFenZheng, ShenFenZheng->currentText().trimmed());
-    f.insert(velmo::OperatorTable::col::C_Dizhi, DiZhi->currentText().trimmed());
-    f.insert(velmo::OperatorTable::col::C_BeiZhu, BeiZhu->toPlainText());
-    f.insert(velmo::OperatorTable::col::D_RiQi, formatDate(ChuangJianRiQi->date()));
+    f.insert(velmo::OperatorTable::col::I_YuanGongID, ui->YongHuBianHao->text().trimmed());
+    f.insert(velmo::OperatorTable::col::C_XingMing, ui->YongHuMing->text().trimmed());
+    f.insert(velmo::OperatorTable::col::C_JianMa, ui->JianMa->text().trimmed());
+    f.insert(velmo::OperatorTable::col::C_XingBie, ui->XingBie->currentText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_LianXiFangShi, ui->LianXiFangShi->toPlainText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_ShenFenZheng, ui->ShenFenZheng->currentText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_Dizhi, ui->DiZhi->currentText().trimmed());
+    f.insert(velmo::OperatorTable::col::C_BeiZhu, ui->BeiZhu->toPlainText());
+    f.insert(velmo::OperatorTable::col::D_RiQi, formatDate(ui->ChuangJianRiQi->date()));
     f.insert(velmo::OperatorTable::col::V_XiangPian, m_photo.isEmpty() ? QVariant() : QVariant(m_photo));
 
     if (!modify) {
@@ -442,13 +310,13 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         // it is stored: another desk may have taken the one shown.
         if (Var_GuanLi)
             f.remove(velmo::OperatorTable::col::I_YuanGongID);
-        f.insert(velmo::OperatorTable::col::C_JueSe, JueSe->currentText());
+        f.insert(velmo::OperatorTable::col::C_JueSe, ui->JueSe->currentText());
         OperatorTable::Refusal refused = OperatorTable::Refusal::None;
         QString number;
         try {
             // Hashing is slow on purpose: it is done before the transaction opens.
-            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(GuanLiMiMa->text()));
-            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ZhaoHui->text().trimmed()));
+            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(ui->GuanLiMiMa->text()));
+            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ui->ZhaoHui->text().trimmed()));
             Connection &c = db();
             Transaction tx(c);
             refused = OperatorTable::create(c, f, nullptr, &number);
@@ -462,7 +330,7 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
             Msg::warn(this, OperatorTable::refusalText(refused));
             return;
         }
-        YongHuBianHao->setText(number);
+        ui->YongHuBianHao->setText(number);
         Msg::info(this, QStringLiteral("操作员工添加成功！"));
         accept();
         return;
@@ -474,18 +342,18 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         return;
     OperatorTable::Refusal refused = OperatorTable::Refusal::None;
     try {
-        if (!GuanLiMiMa->text().isEmpty())
-            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(GuanLiMiMa->text()));
+        if (!ui->GuanLiMiMa->text().isEmpty())
+            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(ui->GuanLiMiMa->text()));
         const QString storedPhrase = m_row.text(velmo::OperatorTable::col::C_WeiXin);
-        if (!ZhaoHui->text().trimmed().isEmpty())
-            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ZhaoHui->text().trimmed()));
+        if (!ui->ZhaoHui->text().trimmed().isEmpty())
+            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ui->ZhaoHui->text().trimmed()));
         else if (!Passwords::isHash(storedPhrase))
             // A phrase kept as plain text by the old program is hashed now.
             f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(storedPhrase.trimmed()));
         // Number and role are the administrator's to give, never one's own to change.
         f.remove(velmo::OperatorTable::col::I_YuanGongID);
         if (Var_GuanLi)
-            f.insert(velmo::OperatorTable::col::C_JueSe, JueSe->currentText());
+            f.insert(velmo::OperatorTable::col::C_JueSe, ui->JueSe->currentText());
         Connection &c = db();
         Transaction tx(c);
         refused = OperatorTable::modify(c, m_row.integer(velmo::OperatorTable::col::RowKey), f);
@@ -523,13 +391,13 @@ bool THCaoZuoYuanGongXiangXi::eventFilter(QObject *watched, QEvent *e)
         // Multi-line boxes keep Enter for a new line; everywhere else it moves on.
         if (qobject_cast<QPlainTextEdit *>(watched) || (watched->parent() && qobject_cast<QPlainTextEdit *>(watched->parent())))
             return QDialog::eventFilter(watched, e);
-        const bool inDatePicker = watched == ChuangJianRiQi || watched->parent() == ChuangJianRiQi;
+        const bool inDatePicker = watched == ui->ChuangJianRiQi || watched->parent() == ui->ChuangJianRiQi;
         focusNextChild();
         if (inDatePicker)
             BaoCunClick();
         return true;
     }
-    if (e->type() == QEvent::MouseButtonPress && watched == XiangPian &&
+    if (e->type() == QEvent::MouseButtonPress && watched == ui->XiangPian &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         DaoRuTuPianClick();
         return true;

@@ -10,20 +10,21 @@
 #include <QByteArray>
 #include <QDialog>
 
+#include <memory>
+
 class QAction;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui
+{
+class THCaoZuoYuanGongXiangXi;
+}
 
 class THCaoZuoYuanGongXiangXi : public QDialog
 {
     Q_OBJECT
   public:
     explicit THCaoZuoYuanGongXiangXi(QWidget *parent = nullptr);
+    ~THCaoZuoYuanGongXiangXi() override;
     QString Var_GongNeng;    // "1" add, "2" modify; set before the window is shown
     QString Var_BianHao;     // the account modify works on; empty: "CZ001"
     bool Var_GuanLi = false; // opened by an administrator: the role can be chosen, an add takes the next number
@@ -59,25 +60,8 @@ class THCaoZuoYuanGongXiangXi : public QDialog
     QAction *SJ_XianShi = nullptr;  // 显示数据
     QAction *SJ_QingKong = nullptr; // 清空数据
 
-    QLineEdit *YongHuBianHao = nullptr;
-    QComboBox *JueSe = nullptr;
-    QLineEdit *YongHuMing = nullptr;
-    QLineEdit *JianMa = nullptr;
-    QLineEdit *GuanLiMiMa = nullptr;
-    QLineEdit *QueRenMiMa = nullptr; // the password typed again
-    QComboBox *XingBie = nullptr;
-    QPlainTextEdit *LianXiFangShi = nullptr;
-    QComboBox *ShenFenZheng = nullptr;
-    QComboBox *DiZhi = nullptr;
-    QPlainTextEdit *BeiZhu = nullptr;
-    QLineEdit *ZhaoHui = nullptr;       // the recovery phrase, shown as typed
-    QLineEdit *QueRenZhaoHui = nullptr; // the phrase typed again
-    QDateEdit *ChuangJianRiQi = nullptr;
-    QLabel *XiangPian = nullptr;
-    QPushButton *DaoRuTuPian = nullptr;
-    QPushButton *BaoCun = nullptr;
-    QPushButton *TuiChu = nullptr;
-    QPushButton *ZhangHuGuanLi = nullptr;
+    // The controls, laid out in YCaoZuoYuanGongXiangXi.ui.
+    std::unique_ptr<Ui::THCaoZuoYuanGongXiangXi> ui;
 
     // The operator that SJ_ChaXun found (the data module's operator query of old).
     velmo::Row m_row;

@@ -1,10 +1,11 @@
 #pragma once
 #include <QDialog>
+#include <memory>
 
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui
+{
+class THGongXiXinXi;
+}
 
 // The company information window: edits the practice's own details, the
 // single row of table 001. It adds the row when the table is empty and edits
@@ -14,18 +15,7 @@ class THGongXiXinXi : public QDialog
     Q_OBJECT
   public:
     explicit THGongXiXinXi(QWidget *parent = nullptr);
-
-    // The boxes carry the names of their columns.
-    QLineEdit *C_MingCheng = nullptr;    // 公司名称 (required)
-    QComboBox *C_JianCheng = nullptr;    // 公司简称 (required)
-    QComboBox *I_DianHua = nullptr;      // 公司电话
-    QComboBox *I_ChuanZhen = nullptr;    // 公司传真
-    QComboBox *C_QQ = nullptr;           // QQ
-    QComboBox *C_Email = nullptr;        // 电子信箱
-    QComboBox *C_DiZhi = nullptr;        // 公司地址
-    QPlainTextEdit *C_JianJie = nullptr; // 公司简介
-    QPushButton *Button1 = nullptr;      // 确定
-    QPushButton *Button2 = nullptr;      // 退出
+    ~THGongXiXinXi() override;
 
     // Reads the first row into the boxes, or empties them when there is none.
     void FormShow();
@@ -38,7 +28,11 @@ class THGongXiXinXi : public QDialog
     bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:
-    QComboBox *addCombo(const QString &name);
+    // The controls, laid out in YGongXiXinXi.ui. The boxes carry the names
+    // of their columns: C_MingCheng 公司名称 and C_JianCheng 公司简称
+    // (required), I_DianHua, I_ChuanZhen, C_QQ, C_Email, C_DiZhi (drop-downs
+    // with free text), C_JianJie 公司简介; Button1 确定, Button2 退出.
+    std::unique_ptr<Ui::THGongXiXinXi> ui;
 };
 
 extern THGongXiXinXi *HGongXiXinXi;

@@ -1,4 +1,5 @@
 #include "operators/YZhangHuGuanLi.h"
+#include "ui_YZhangHuGuanLi.h"
 
 #include "operators/ClientAccess.h"
 #include "operators/NewPassword.h"
@@ -11,11 +12,9 @@
 #include "shared/tables/SettingTable.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 using namespace velmo;
 namespace OT = velmo::OperatorTable;
@@ -27,55 +26,21 @@ enum Column { Number, Name, Role, State, Reset, ColumnCount };
 
 } // namespace
 
-THZhangHuGuanLi::THZhangHuGuanLi(QWidget *parent) : QDialog(parent)
+THZhangHuGuanLi::THZhangHuGuanLi(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::THZhangHuGuanLi>())
 {
-    setObjectName(QStringLiteral("HZhangHuGuanLi"));
-    setWindowTitle(QStringLiteral("操作员工管理"));
-    resize(620, 420);
+    ui->setupUi(this);
 
-    LieBiao = new QTableWidget(0, ColumnCount, this);
-    LieBiao->setObjectName(QStringLiteral("LieBiao"));
-    LieBiao->setHorizontalHeaderLabels({QStringLiteral("用户编号"), QStringLiteral("用户名"), QStringLiteral("角色"),
-                                        QStringLiteral("状态"), QStringLiteral("密码")});
-    LieBiao->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LieBiao->setSelectionMode(QAbstractItemView::SingleSelection);
-    LieBiao->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LieBiao->verticalHeader()->hide();
-    LieBiao->horizontalHeader()->setStretchLastSection(true);
-
-    auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    TianJia = button("TianJia", QStringLiteral("添加"));
-    XiuGai = button("XiuGai", QStringLiteral("修改"));
-    TingYong = button("TingYong", QStringLiteral("停用"));
-    ChongZhiMiMa = button("ChongZhiMiMa", QStringLiteral("重置密码"));
-    TuiChu = button("TuiChu", QStringLiteral("退出"));
-    ZiXunShiQuanBu = new QCheckBox(QStringLiteral("咨询师可查看全部档案"), this);
-    ZiXunShiQuanBu->setObjectName(QStringLiteral("ZiXunShiQuanBu"));
-
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {TianJia, XiuGai, TingYong, ChongZhiMiMa})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(TuiChu);
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(LieBiao);
-    outer->addWidget(ZiXunShiQuanBu);
-    outer->addLayout(buttons);
-
-    connect(TianJia, &QPushButton::clicked, this, &THZhangHuGuanLi::TianJiaClick);
-    connect(XiuGai, &QPushButton::clicked, this, &THZhangHuGuanLi::XiuGaiClick);
-    connect(TingYong, &QPushButton::clicked, this, &THZhangHuGuanLi::TingYongClick);
-    connect(ChongZhiMiMa, &QPushButton::clicked, this, &THZhangHuGuanLi::ChongZhiMiMaClick);
-    connect(TuiChu, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ZiXunShiQuanBu, &QCheckBox::clicked, this, &THZhangHuGuanLi::QuanBuClick);
-    connect(LieBiao, &QTableWidget::itemSelectionChanged, this, &THZhangHuGuanLi::updateButtons);
-    connect(LieBiao, &QTableWidget::cellDoubleClicked, this, [this] { XiuGaiClick(); });
+    connect(ui->TianJia, &QPushButton::clicked, this, &THZhangHuGuanLi::TianJiaClick);
+    connect(ui->XiuGai, &QPushButton::clicked, this, &THZhangHuGuanLi::XiuGaiClick);
+    connect(ui->TingYong, &QPushButton::clicked, this, &THZhangHuGuanLi::TingYongClick);
+    connect(ui->ChongZhiMiMa, &QPushButton::clicked, this, &THZhangHuGuanLi::ChongZhiMiMaClick);
+    connect(ui->TuiChu, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->ZiXunShiQuanBu, &QCheckBox::clicked, this, &THZhangHuGuanLi::QuanBuClick);
+    connect(ui->LieBiao, &QTableWidget::itemSelectionChanged, this, &THZhangHuGuanLi::updateButtons);
+    connect(ui->LieBiao, &QTableWidget::cellDoubleClicked, this, [this] { XiuGaiClick(); });
 }
+
+THZhangHuGuanLi::~THZhangHuGuanLi() = default;
 
 void THZhangHuGuanLi::showEvent(QShowEvent *e)
 {
@@ -95,40 +60,41 @@ void THZhangHuGuanLi::refresh()
         Msg::error(this, e.message());
         return;
     }
-    LieBiao->setRowCount(0);
+    ui->LieBiao->setRowCount(0);
     for (const Row &r : rows) {
-        const int row = LieBiao->rowCount();
-        LieBiao->insertRow(row);
-        LieBiao->setItem(row, Number, new QTableWidgetItem(r.text(OT::col::I_YuanGongID)));
-        LieBiao->setItem(row, Name, new QTableWidgetItem(r.text(OT::col::C_XingMing)));
-        LieBiao->setItem(row, Role, new QTableWidgetItem(r.text(OT::col::C_JueSe)));
-        LieBiao->setItem(row, State, new QTableWidgetItem(OT::isDisabled(r) ? QStringLiteral("已停用") : QStringLiteral("启用")));
-        LieBiao->setItem(row, Reset,
-                         new QTableWidgetItem(OT::mustChangePassword(r) ? QStringLiteral("下次登录须改密码") : QString()));
+        const int row = ui->LieBiao->rowCount();
+        ui->LieBiao->insertRow(row);
+        ui->LieBiao->setItem(row, Number, new QTableWidgetItem(r.text(OT::col::I_YuanGongID)));
+        ui->LieBiao->setItem(row, Name, new QTableWidgetItem(r.text(OT::col::C_XingMing)));
+        ui->LieBiao->setItem(row, Role, new QTableWidgetItem(r.text(OT::col::C_JueSe)));
+        ui->LieBiao->setItem(row, State,
+                             new QTableWidgetItem(OT::isDisabled(r) ? QStringLiteral("已停用") : QStringLiteral("启用")));
+        ui->LieBiao->setItem(row, Reset,
+                             new QTableWidgetItem(OT::mustChangePassword(r) ? QStringLiteral("下次登录须改密码") : QString()));
         if (r.text(OT::col::I_YuanGongID) == chosen)
-            LieBiao->selectRow(row);
+            ui->LieBiao->selectRow(row);
     }
-    ZiXunShiQuanBu->setChecked(readAll);
+    ui->ZiXunShiQuanBu->setChecked(readAll);
     updateButtons();
 }
 
 QString THZhangHuGuanLi::chosenNumber() const
 {
-    const int row = LieBiao->currentRow();
-    if (row < 0 || !LieBiao->item(row, Number) || LieBiao->selectedItems().isEmpty())
+    const int row = ui->LieBiao->currentRow();
+    if (row < 0 || !ui->LieBiao->item(row, Number) || ui->LieBiao->selectedItems().isEmpty())
         return {};
-    return LieBiao->item(row, Number)->text();
+    return ui->LieBiao->item(row, Number)->text();
 }
 
 void THZhangHuGuanLi::updateButtons()
 {
     const bool chosen = !chosenNumber().isEmpty();
-    XiuGai->setEnabled(chosen);
-    TingYong->setEnabled(chosen);
-    ChongZhiMiMa->setEnabled(chosen);
-    const int row = LieBiao->currentRow();
-    const bool off = chosen && LieBiao->item(row, State)->text() == QStringLiteral("已停用");
-    TingYong->setText(off ? QStringLiteral("启用") : QStringLiteral("停用"));
+    ui->XiuGai->setEnabled(chosen);
+    ui->TingYong->setEnabled(chosen);
+    ui->ChongZhiMiMa->setEnabled(chosen);
+    const int row = ui->LieBiao->currentRow();
+    const bool off = chosen && ui->LieBiao->item(row, State)->text() == QStringLiteral("已停用");
+    ui->TingYong->setText(off ? QStringLiteral("启用") : QStringLiteral("停用"));
 }
 
 void THZhangHuGuanLi::TianJiaClick()
@@ -223,15 +189,15 @@ void THZhangHuGuanLi::ChongZhiMiMaClick()
 
 void THZhangHuGuanLi::QuanBuClick()
 {
-    const bool on = ZiXunShiQuanBu->isChecked();
+    const bool on = ui->ZiXunShiQuanBu->isChecked();
     if (!clientaccess::ask(this, access::Action::Administration)) {
-        ZiXunShiQuanBu->setChecked(!on);
+        ui->ZiXunShiQuanBu->setChecked(!on);
         return;
     }
     try {
         SettingTable::setValue(db(), SettingTable::CounsellorsReadAll, on ? QStringLiteral("1") : QStringLiteral("0"));
     } catch (const DbError &e) {
         Msg::error(this, e.message());
-        ZiXunShiQuanBu->setChecked(!on);
+        ui->ZiXunShiQuanBu->setChecked(!on);
     }
 }

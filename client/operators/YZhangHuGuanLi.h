@@ -4,16 +4,19 @@
 // a password; and the practice's setting "咨询师可查看全部档案". Accounts are
 // never deleted: the records and the audit log name them.
 #include <QDialog>
+#include <memory>
 
-class QCheckBox;
-class QPushButton;
-class QTableWidget;
+namespace Ui
+{
+class THZhangHuGuanLi;
+}
 
 class THZhangHuGuanLi : public QDialog
 {
     Q_OBJECT
   public:
     explicit THZhangHuGuanLi(QWidget *parent = nullptr);
+    ~THZhangHuGuanLi() override;
 
     void TianJiaClick();      // "添加"
     void XiuGaiClick();       // "修改"
@@ -31,11 +34,6 @@ class THZhangHuGuanLi : public QDialog
   private:
     void updateButtons();
 
-    QTableWidget *LieBiao = nullptr;
-    QPushButton *TianJia = nullptr;
-    QPushButton *XiuGai = nullptr;
-    QPushButton *TingYong = nullptr;
-    QPushButton *ChongZhiMiMa = nullptr;
-    QPushButton *TuiChu = nullptr;
-    QCheckBox *ZiXunShiQuanBu = nullptr;
+    // The controls, laid out in YZhangHuGuanLi.ui.
+    std::unique_ptr<Ui::THZhangHuGuanLi> ui;
 };

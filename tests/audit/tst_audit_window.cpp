@@ -443,11 +443,12 @@ class TstAuditWindow : public QObject
         velmo::test::whenModal([&](QWidget *m) {
             auto *dlg = qobject_cast<THFangWenJiLu *>(m);
             if (dlg) {
-                caption = dlg->Label1->text();
-                for (int i = 0; i < dlg->ListView1->topLevelItemCount(); ++i) {
-                    events << dlg->ListView1->topLevelItem(i)->text(3);
-                    operators << dlg->ListView1->topLevelItem(i)->text(1);
-                    details << dlg->ListView1->topLevelItem(i)->text(4);
+                caption = get<QLabel>(dlg, "Label1")->text();
+                auto *list = get<QTreeWidget>(dlg, "ListView1");
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    events << list->topLevelItem(i)->text(3);
+                    operators << list->topLevelItem(i)->text(1);
+                    details << list->topLevelItem(i)->text(4);
                 }
             }
             m->close();

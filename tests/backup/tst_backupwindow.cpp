@@ -24,6 +24,18 @@ using namespace velmo;
 using velmo::test::ScriptedResponder;
 using velmo::test::TestDb;
 
+namespace
+{
+// A control of the window, by its objectName.
+template <typename T> T *control(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+} // namespace
+
 class TstBackupWindow : public QObject
 {
     Q_OBJECT
@@ -96,8 +108,9 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
                 login->close();
             },
             backupWindow);
-        bw->ListView1->setCurrentItem(bw->ListView1->topLevelItem(0));
-        bw->HuiFu->click();
+        auto *list = control<QTreeWidget>(*bw, "ListView1");
+        list->setCurrentItem(list->topLevelItem(0));
+        control<QPushButton>(*bw, "HuiFu")->click();
     });
     w.BeiFenHuiFuClick();
     QCOMPARE(loginShown, QStringLiteral("HDengLu"));
@@ -123,14 +136,14 @@ void TstBackupWindow::backupThenRestore()
     ScriptedResponder responder;
 
     THShuJuBeiFen w;
-    QCOMPARE(w.ListView1->topLevelItemCount(), 0);
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItemCount(), 0);
     w.findChild<QPushButton *>(QStringLiteral("LiJiBeiFen"))->click();
     QVERIFY(w.isBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 60000);
     QCOMPARE(responder.last(), backup::texts::succeeded(20));
-    QCOMPARE(w.ListView1->topLevelItemCount(), 1);
-    QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("20"));
-    QCOMPARE(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("已验证"));
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItem(0)->text(2), QStringLiteral("20"));
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItem(0)->text(3), QStringLiteral("已验证"));
     // One log entry: made, verified, which file.
     const QList<audit::Entry> madeEntry = audit::page(*TData->Adata(), {}, 0, 1);
     QCOMPARE(madeEntry.first().event, audit::Event::BackupMade);
@@ -138,14 +151,14 @@ void TstBackupWindow::backupThenRestore()
              qPrintable(madeEntry.first().detail));
     QVERIFY(madeEntry.first().detail.endsWith(QStringLiteral("，20 条咨询档案")));
 
-    w.DaKaiWenJianJia->click();
+    control<QPushButton>(w, "DaKaiWenJianJia")->click();
     QCOMPARE(velmo::test::openedUrls().last(), dir.filePath(QStringLiteral("Backup")));
     {
         // No file manager registered: the path, not silence.
         const auto opener = Shell::hooks().openUrl;
         Shell::hooks().openUrl = [](const QUrl &) { return false; };
         const int shown = responder.texts().size();
-        w.DaKaiWenJianJia->click();
+        control<QPushButton>(w, "DaKaiWenJianJia")->click();
         Shell::hooks().openUrl = opener;
         QCOMPARE(responder.texts().size(), shown + 1);
         QCOMPARE(responder.last(),
@@ -153,13 +166,14 @@ void TstBackupWindow::backupThenRestore()
     }
 
     velmo::test::addRecord(*TData->Adata(), 77);
-    w.ListView1->setCurrentItem(w.ListView1->topLevelItem(0));
-    const QDateTime made = QDateTime::fromString(w.ListView1->topLevelItem(0)->text(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    control<QTreeWidget>(w, "ListView1")->setCurrentItem(control<QTreeWidget>(w, "ListView1")->topLevelItem(0));
+    const QDateTime made = QDateTime::fromString(control<QTreeWidget>(w, "ListView1")->topLevelItem(0)->text(0),
+                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // What the opener says before a restore can still stop it.
     w.beforeRestore = [] { return false; };
-    w.HuiFu->click();
+    control<QPushButton>(w, "HuiFu")->click();
     QTRY_VERIFY(!w.isBusy());
-    QCOMPARE(w.ZhuangTai->text(), QStringLiteral("已取消恢复，数据库未作改动。"));
+    QCOMPARE(control<QLabel>(w, "ZhuangTai")->text(), QStringLiteral("已取消恢复，数据库未作改动。"));
     QCOMPARE(RecordTable::countAll(*TData->Adata()), 21);
 
     bool asked = false;
@@ -180,9 +194,9 @@ void TstBackupWindow::backupThenRestore()
     QVERIFY(audit::verify(*TData->Adata()).intact);
     // The database as it stood was saved first.
     w.refreshList();
-    QCOMPARE(w.ListView1->topLevelItemCount(), 2);
-    QCOMPARE(w.ListView1->topLevelItem(0)->text(4), QStringLiteral("恢复前自动备份"));
-    QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("21"));
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItemCount(), 2);
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItem(0)->text(4), QStringLiteral("恢复前自动备份"));
+    QCOMPARE(control<QTreeWidget>(w, "ListView1")->topLevelItem(0)->text(2), QStringLiteral("21"));
 }
 
 void TstBackupWindow::exitScreenBacksUpFirst()

@@ -170,7 +170,7 @@ class TestCompanyWindow : public QObject
 
         const Company first = typical();
         type(w, first);
-        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
         QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("是否添加公司信息"), QStringLiteral("公司信息添加成功！")}));
         QCOMPARE(msgs.calls()[0].icon, MsgIcon::None);
         QVERIFY(msgs.calls()[0].yesNo);
@@ -190,7 +190,7 @@ class TestCompanyWindow : public QObject
         second.phone.clear();
         second.about = QStringLiteral("更新后的简介");
         type(w, second);
-        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
         QCOMPARE(msgs.texts(), (QStringList{QStringLiteral("是否修改公司信息"), QStringLiteral("公司信息修改成功！")}));
         QCOMPARE(msgs.calls()[0].icon, MsgIcon::None);
         QCOMPARE(CompanyTable::count(conn()), 1);
@@ -200,7 +200,7 @@ class TestCompanyWindow : public QObject
 
         // And a third time: still one row.
         openWindow();
-        QTest::mouseClick(w->Button1, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
         QCOMPARE(CompanyTable::count(conn()), 1);
     }
 
@@ -308,7 +308,7 @@ class TestCompanyWindow : public QObject
         THGongXiXinXi *w = openWindow();
         compare(shown(w), before);
         type(w, typical());
-        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
         QVERIFY(!w->isVisible());
         QVERIFY(msgs.texts().isEmpty());
         compare(stored(), before);
