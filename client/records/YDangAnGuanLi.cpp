@@ -25,7 +25,6 @@
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shared/tables/SignatureTable.h"
-#include "shell/YVelmoClien.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1072,7 +1071,7 @@ void THDangAnGuanLi::SpeedButton16Click()
 
 void THDangAnGuanLi::ToolButton2Click()
 {
-    velmo::guarded(this, [this] { PageControl3->ToolButton2Click(); });
+    velmo::guarded(this, [this] { PageControl3->startNew(); });
 }
 
 void THDangAnGuanLi::ToolButton3Click()
@@ -1080,7 +1079,7 @@ void THDangAnGuanLi::ToolButton3Click()
     if (!mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::WriteContent))
         return;
     const QString number = selectedNumber();
-    velmo::guarded(this, [&] { PageControl1->ToolButton3Click(number); });
+    velmo::guarded(this, [&] { PageControl1->openForEdit(number); });
 }
 
 void THDangAnGuanLi::changeOwner()
@@ -1122,7 +1121,7 @@ void THDangAnGuanLi::ToolButton5Click()
     if (!mayOnRow(this, ListView1->selectedItems().value(0), velmo::access::Action::ReadContent))
         return;
     const QString number = selectedNumber();
-    velmo::guarded(this, [&] { PageControl1->ToolButton5Click(number); });
+    velmo::guarded(this, [&] { PageControl1->openForView(number); });
 }
 
 void THDangAnGuanLi::ToolButton4Click()
@@ -1227,14 +1226,10 @@ bool THDangAnGuanLi::mayLeave()
         return false;
     // An open editor leaves through its own "退出", with its questions; when
     // it stays open (a refused write, a failed check), so does the window.
-    if (!PageControl3->isHidden()) {
-        PageControl3->SpeedButton9Click();
-        return PageControl3->isHidden();
-    }
-    if (!PageControl1->isHidden()) {
-        PageControl1->SpeedButton3Click();
-        return PageControl1->isHidden();
-    }
+    for (TRecordEditorBase *editor :
+         {static_cast<TRecordEditorBase *>(PageControl3), static_cast<TRecordEditorBase *>(PageControl1)})
+        if (!editor->isHidden())
+            return editor->askToLeave();
     return true;
 }
 

@@ -40,15 +40,6 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     QWidget *window() override { return this; }
     using QWidget::window;
 
-    // Paging state. The current page is the number in the page box `Edit`.
-    qint64 Xing_shu = 30;                // rows per page
-    qint64 RowCount = 0;                 // records matching the current filter
-    qint64 MaxPageCount = 0;             // pages
-    qint64 money = 0;                    // rows on the last page
-    qint64 PageCount = 0;                // highest rank of the current page
-    velmo::RecordTable::Filter TiaoJian; // the current filter
-    int ColumnToSort = -1;               // column of the last header click
-
     // After another desk's restore and the login that followed: the list and
     // the category trees are read again; an open editor keeps its text.
     void databaseReplaced();
@@ -56,45 +47,10 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     // The record number of the selected row (column "编号"); empty when none.
     QString selectedNumber() const;
 
-    // Left side
-    QWidget *Panel1 = nullptr;
-    QTreeWidget *TreeView1 = nullptr; // navigation
-    QWidget *Panel7 = nullptr;        // search panel
-    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit19 = nullptr, *Edit3 = nullptr, *Edit18 = nullptr;
-    QLineEdit *EditGuanJianZi = nullptr; // "内容关键字": words inside the record texts
-    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
-    QToolButton *SpeedButton17 = nullptr;   // opens the category picker
-    QToolButton *CalendarPicker1 = nullptr; // date picker: a calendar that drops down
-    QCalendarWidget *CalendarPicker1Calendar = nullptr;
-    QPushButton *BtnChaXun = nullptr, *BtnChongZhi = nullptr;
-    QTreeWidget *TreeView2 = nullptr;     // category filter
-    QToolButton *SpeedButton16 = nullptr; // fold bar
-    // Right side
-    QWidget *Panel2 = nullptr;
-    QWidget *Panel6 = nullptr; // list area
-    QToolButton *ToolButton0 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr,
-                *ToolButton5 = nullptr, *ToolButton7 = nullptr, *ToolButton6 = nullptr, *ToolButton13 = nullptr;
-    QTreeWidget *ListView1 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QWidget *Panel3 = nullptr; // pager
-    QComboBox *ColorBox2 = nullptr;
-    QSpinBox *SpinEdit2 = nullptr;
-    QLabel *Label34 = nullptr;
-    QPushButton *BtnShouYe = nullptr, *BtnShangYiYe = nullptr, *BtnXiaYiYe = nullptr, *BtnWeiYe = nullptr,
-                *BtnTiaoZhuan = nullptr;
-    QLineEdit *Edits = nullptr; // page size
-    QLineEdit *Edit = nullptr;  // page number
-    QFrame *Panel15 = nullptr;  // busy panel of the batch export
-    TNewRecordEditor *PageControl3 = nullptr;
-    TRecordDetailEditor *PageControl1 = nullptr;
-    // Floating category picker of the search panel
-    QFrame *Panel16 = nullptr;
-    QTreeWidget *TreeView5 = nullptr;
-    QPushButton *SpeedButton18 = nullptr, *SpeedButton19 = nullptr;
-    // Export menu; the user reaches it through the arrow of ToolButton6
-    QMenu *DaoChu = nullptr;
-    QAction *MenuItem3 = nullptr;
-    QAction *MenuItem4 = nullptr; // "批量导出PDF档案"
+    // Rows per page (the page size box), and the column of the last header
+    // click (-1 before the first).
+    qint64 rowsPerPage() const { return Xing_shu; }
+    int sortColumn() const { return ColumnToSort; }
 
   public slots:
     void ToolButton0Click();  // "刷新档案"
@@ -181,6 +137,55 @@ class THDangAnGuanLi : public QWidget, public RecordsHost
     bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:
+    // Paging state. The current page is the number in the page box `Edit`.
+    qint64 Xing_shu = 30;                // rows per page
+    qint64 RowCount = 0;                 // records matching the current filter
+    qint64 MaxPageCount = 0;             // pages
+    qint64 money = 0;                    // rows on the last page
+    qint64 PageCount = 0;                // highest rank of the current page
+    velmo::RecordTable::Filter TiaoJian; // the current filter
+    int ColumnToSort = -1;               // column of the last header click
+
+    // Left side
+    QWidget *Panel1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr; // navigation
+    QWidget *Panel7 = nullptr;        // search panel
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit19 = nullptr, *Edit3 = nullptr, *Edit18 = nullptr;
+    QLineEdit *EditGuanJianZi = nullptr; // "内容关键字": words inside the record texts
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
+    QToolButton *SpeedButton17 = nullptr;   // opens the category picker
+    QToolButton *CalendarPicker1 = nullptr; // date picker: a calendar that drops down
+    QCalendarWidget *CalendarPicker1Calendar = nullptr;
+    QPushButton *BtnChaXun = nullptr, *BtnChongZhi = nullptr;
+    QTreeWidget *TreeView2 = nullptr;     // category filter
+    QToolButton *SpeedButton16 = nullptr; // fold bar
+    // Right side
+    QWidget *Panel2 = nullptr;
+    QWidget *Panel6 = nullptr; // list area
+    QToolButton *ToolButton0 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr,
+                *ToolButton5 = nullptr, *ToolButton7 = nullptr, *ToolButton6 = nullptr, *ToolButton13 = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QWidget *Panel3 = nullptr; // pager
+    QComboBox *ColorBox2 = nullptr;
+    QSpinBox *SpinEdit2 = nullptr;
+    QLabel *Label34 = nullptr;
+    QPushButton *BtnShouYe = nullptr, *BtnShangYiYe = nullptr, *BtnXiaYiYe = nullptr, *BtnWeiYe = nullptr,
+                *BtnTiaoZhuan = nullptr;
+    QLineEdit *Edits = nullptr; // page size
+    QLineEdit *Edit = nullptr;  // page number
+    QFrame *Panel15 = nullptr;  // busy panel of the batch export
+    TNewRecordEditor *PageControl3 = nullptr;
+    TRecordDetailEditor *PageControl1 = nullptr;
+    // Floating category picker of the search panel
+    QFrame *Panel16 = nullptr;
+    QTreeWidget *TreeView5 = nullptr;
+    QPushButton *SpeedButton18 = nullptr, *SpeedButton19 = nullptr;
+    // Export menu; the user reaches it through the arrow of ToolButton6
+    QMenu *DaoChu = nullptr;
+    QAction *MenuItem3 = nullptr;
+    QAction *MenuItem4 = nullptr; // "批量导出PDF档案"
+
     bool m_shown = false;
     bool m_filling = false; // programmatic changes to the list run no click handler
     // Rows of known rank under the current filter and count, so that the

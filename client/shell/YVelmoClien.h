@@ -31,9 +31,6 @@ class THVelmoClient : public QMainWindow
     // True when another copy was already running; the program then ends.
     bool refusedSecondCopy() const { return m_refused; }
 
-    // The work area; its first tab "欢迎使用" is never closed.
-    QTabWidget *PageControl1 = nullptr;
-
     // A window class that PageAddForm can host: it makes a new window.
     using TFormClass = std::function<QWidget *()>;
     template <class T> static TFormClass formClass()
@@ -92,6 +89,9 @@ class THVelmoClient : public QMainWindow
     void closeEvent(QCloseEvent *e) override;
 
   private:
+    // The work area; its first tab "欢迎使用" is never closed.
+    QTabWidget *PageControl1 = nullptr;
+
     void buildUi();
     // After a restore: the windows on the old data close, and the login runs again.
     void returnToLogin();

@@ -6,6 +6,7 @@
 #include "audit/YCaoZuoRiZhi.h"
 #include "common/TestSupport.h"
 #include "operators/Passwords.h"
+#include "records/RecordsWindowDriver.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
@@ -96,7 +97,7 @@ class TstAuditClient : public QObject
         auto w = std::make_unique<THDangAnGuanLi>();
         w->show();
         w->ToolButton0Click();
-        w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+        velmo::test::RecordsWindowDriver(w.get()).selectRow(0);
         return w;
     }
 
@@ -249,29 +250,31 @@ class TstAuditClient : public QObject
         } else if (action == QLatin1String("view") || action == QLatin1String("pages") ||
                    action == QLatin1String("editor print")) {
             auto w = recordsWindow();
-            w->ToolButton5->click();
-            QVERIFY(w->PageControl1->isVisible());
+            const velmo::test::RecordsWindowDriver records(w.get());
+            records.viewButton->click();
+            QVERIFY(records.detail->isVisible());
             if (action == QLatin1String("pages")) {
-                w->PageControl1->SpeedButton34Click();
-                w->PageControl1->SpeedButton33Click();
+                records.detail->SpeedButton34Click();
+                records.detail->SpeedButton33Click();
             } else if (action == QLatin1String("editor print")) {
-                w->PageControl1->SpeedButton14Click();
+                records.detail->SpeedButton14Click();
                 QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("GongNeng")), QStringLiteral("004"));
                 // The generator learns who asked for the job, whatever the job.
                 QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan")), kCounsellor);
             }
         } else if (action == QLatin1String("modify")) {
             auto w = recordsWindow();
-            w->ToolButton3->click();
-            QVERIFY(w->PageControl1->isModifying());
+            const velmo::test::RecordsWindowDriver records(w.get());
+            records.modifyButton->click();
+            QVERIFY(records.detail->isModifying());
         } else if (action == QLatin1String("view missing")) {
             auto w = recordsWindow();
-            w->PageControl1->ToolButton5Click(QStringLiteral("2099010101"));
+            velmo::test::RecordsWindowDriver(w.get()).detail->openForView(QStringLiteral("2099010101"));
             QCOMPARE(m_msgs->last(), QStringLiteral("当前档案不存在或已删除"));
         } else if (action == QLatin1String("list print") || action == QLatin1String("print fails")) {
             m_generatorStarts = action == QLatin1String("list print");
             auto w = recordsWindow();
-            w->ToolButton7->click();
+            velmo::test::RecordsWindowDriver(w.get()).printButton->click();
             QCOMPARE(ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("CaoZuoYuan")),
                      m_generatorStarts ? kCounsellor : QString());
         } else if (action == QLatin1String("batch export")) {

@@ -7,6 +7,7 @@
 #include "audit/YCaoZuoRiZhi.h"
 #include "audit/YFangWenJiLu.h"
 #include "common/TestSupport.h"
+#include "records/RecordsWindowDriver.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
@@ -431,12 +432,13 @@ class TstAuditWindow : public QObject
         THDangAnGuanLi rec;
         rec.show();
         rec.ToolButton0Click();
-        for (int i = 0; i < rec.ListView1->topLevelItemCount(); ++i)
-            if (rec.ListView1->topLevelItem(i)->text(2).trimmed() == kNumber)
-                rec.ListView1->setCurrentItem(rec.ListView1->topLevelItem(i));
+        const velmo::test::RecordsWindowDriver records(&rec);
+        for (int i = 0; i < records.rowCount(); ++i)
+            if (records.row(i)->text(2).trimmed() == kNumber)
+                records.selectRow(i);
         audit::setActor(QStringLiteral("CZ001"), QStringLiteral("admin"));
-        rec.ToolButton5->click();
-        rec.PageControl1->SpeedButton34Click();
+        records.viewButton->click();
+        records.detail->SpeedButton34Click();
 
         QStringList events, operators, details;
         QString caption;
@@ -453,8 +455,8 @@ class TstAuditWindow : public QObject
             }
             m->close();
         });
-        QVERIFY2(rec.PageControl1->isVisible(), qPrintable(m_msgs->texts().join(QLatin1Char('/'))));
-        get<QToolButton>(rec.PageControl1, "FangWenJiLu")->click();
+        QVERIFY2(records.detail->isVisible(), qPrintable(m_msgs->texts().join(QLatin1Char('/'))));
+        get<QToolButton>(records.detail, "FangWenJiLu")->click();
         // This record's entries only, newest first; the other record's view is not among them.
         QCOMPARE(events, (QStringList{QStringLiteral("显示页面"), QStringLiteral("查看档案"), QStringLiteral("打印")}));
         // Each names its account by number and name.

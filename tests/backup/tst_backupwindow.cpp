@@ -1,5 +1,6 @@
 // The backup window and the exit screen's automatic backup, through the
 // real windows: buttons found by name, message boxes answered by script.
+#include "../shell/MainWindowDriver.h"
 #include "../shell/ShellFixture.h"
 #include "BackupFixture.h"
 #include "backup/YShuJuBeiFen.h"
@@ -88,6 +89,7 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     ScriptedResponder responder;
 
     THVelmoClient w;
+    const velmo::test::MainWindowDriver main(&w);
     HVelmoClient = &w;
     HDengLu = new THDengLu(&w);
     HDengLu->setFadeDuration(0);
@@ -95,7 +97,7 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     // Backup and restore are the administrator's: the practice's first account.
     velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
     w.ZiXunDangAnClick();
-    QCOMPARE(w.PageControl1->count(), 2);
+    QCOMPARE(main.tabCount(), 2);
     m_programEnds = 0;
     QString loginShown;
     velmo::test::whenModal([&](QWidget *backupWindow) {
@@ -116,7 +118,7 @@ void TstBackupWindow::restoreFromTheMainWindowReturnsToTheLogin()
     QCOMPARE(loginShown, QStringLiteral("HDengLu"));
     QVERIFY(responder.texts().contains(backup::texts::restored(3)));
     // The records window showed rows of the replaced database.
-    QTRY_COMPARE(w.PageControl1->count(), 1);
+    QTRY_COMPARE(main.tabCount(), 1);
     QVERIFY(velmo::loginIdentity().C_XingMing.isEmpty());
     QCOMPARE(m_programEnds, 1);
     QCOMPARE(RecordTable::countAll(*TData->Adata()), 3);

@@ -32,6 +32,9 @@
 namespace edtest
 {
 
+// The records table's column names.
+namespace col = velmo::RecordTable::col;
+
 // The records window's side of the contract, as a test seam.
 class TestHost : public RecordsHost
 {
@@ -107,6 +110,22 @@ struct Fixture {
     }
     ~Fixture() { velmo::Clock::setFixed(QDateTime()); }
 
+    enum class Filled { No, Yes };
+    // The new-record editor on a fresh record, as the toolbar's "新建档案"
+    // opens it; Filled::Yes then fills in what validation asks for (fillNew).
+    void newRecord(Filled filled = Filled::No)
+    {
+        ed->startNew();
+        if (filled == Filled::Yes)
+            fillNew();
+    }
+    // start(), then newRecord(filled).
+    void startOnNewRecord(Filled filled = Filled::No)
+    {
+        start();
+        newRecord(filled);
+    }
+
     velmo::Connection &c() { return velmo::db(); }
 
     template <class T> T *get(QWidget *root, const char *name)
@@ -168,21 +187,21 @@ struct Fixture {
     // A stored record made directly in the table.
     qint64 store(const QString &number, const QString &date = QStringLiteral("2017-08-18"), const velmo::Fields &more = {})
     {
-        velmo::Fields f{{QStringLiteral("I_BianBho"), number},
-                        {QStringLiteral("D_RiQi"), date},
-                        {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000009")},
-                        {QStringLiteral("C_LieBie"), QStringLiteral("家庭")},
-                        {QStringLiteral("I_LeibieID"), QStringLiteral("3")},
-                        {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                        {QStringLiteral("C_XingMing"), QStringLiteral("李四")},
-                        {QStringLiteral("C_XingBie"), QStringLiteral("女")},
-                        {QStringLiteral("I_NianLing"), QStringLiteral("31")},
-                        {QStringLiteral("C_XueLi"), QStringLiteral("本科")},
-                        {QStringLiteral("C_ZhiYe"), QStringLiteral("教师")},
-                        {QStringLiteral("C_DianHua"), QStringLiteral("13800000000")},
-                        {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("简要叙述")},
-                        {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页")},
-                        {QStringLiteral("C_FuLu1"), QStringLiteral("附录")}};
+        velmo::Fields f{{col::I_BianBho, number},
+                        {col::D_RiQi, date},
+                        {col::C_MingCheng, QStringLiteral("咨询记录：000009")},
+                        {col::C_LieBie, QStringLiteral("家庭")},
+                        {col::I_LeibieID, QStringLiteral("3")},
+                        {col::C_ZiXunShi, QStringLiteral("王老师")},
+                        {col::C_XingMing, QStringLiteral("李四")},
+                        {col::C_XingBie, QStringLiteral("女")},
+                        {col::I_NianLing, QStringLiteral("31")},
+                        {col::C_XueLi, QStringLiteral("本科")},
+                        {col::C_ZhiYe, QStringLiteral("教师")},
+                        {col::C_DianHua, QStringLiteral("13800000000")},
+                        {col::C_JianYaoXuShu, QStringLiteral("简要叙述")},
+                        {col::C_ZiXunJiLu1, QStringLiteral("第一页")},
+                        {col::C_FuLu1, QStringLiteral("附录")}};
         for (auto it = more.constBegin(); it != more.constEnd(); ++it)
             f.insert(it.key(), it.value());
         return velmo::RecordTable::insert(c(), f);

@@ -66,7 +66,7 @@ void TstFormattingTools::sizeChangeTouchesNarrativeAndRecordOnly()
     if (detail)
         f.detail->ToolButton3Click(QStringLiteral("2017081801"));
     else
-        f.ed->ToolButton2Click();
+        f.newRecord();
     const BarNames b = bar(f, detail);
     auto *size = f.get<QComboBox>(b.root, b.size);
     QCOMPARE(size->currentText(), QStringLiteral("18"));
@@ -90,8 +90,7 @@ void TstFormattingTools::spacingChoiceSelectsTheWholeText()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     auto *spacing = f.n<QComboBox>("ComboBox9");
     QCOMPARE(spacing->currentText(), QStringLiteral("标准"));
     QCOMPARE(spacing->count(), 2);
@@ -123,7 +122,7 @@ void TstFormattingTools::colourOfAllThreeBoxes()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     f.store(QStringLiteral("2017081801"));
-    f.ed->ToolButton2Click();
+    f.newRecord();
     auto *colour = f.n<QComboBox>("ColorBox1");
     QCOMPARE(colour->currentData().value<QColor>(), QColor(Qt::black));
     colour->setCurrentIndex(colour->findText(QStringLiteral("红色")));
@@ -143,8 +142,7 @@ void TstFormattingTools::unifyWithinTheLimitChangesOnlyFormatting()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     auto *narrative = f.n<QTextEdit>("RichEdit1");
     narrative->setHtml(QStringLiteral("<p><span style='font-size:30pt; color:#00ff00'>绿色大字</span> 和 <b>粗体</b></p>"));
     f.n<QTextEdit>("RichEdit2")->setPlainText(lines(100));
@@ -184,7 +182,7 @@ void TstFormattingTools::unifySelectsAnOverflow()
     if (detail)
         f.detail->ToolButton3Click(QStringLiteral("2017081801"));
     else
-        f.ed->ToolButton2Click();
+        f.newRecord();
     QApplication::setActiveWindow(&f.host->win);
     const BarNames b = bar(f, detail);
     f.get<QComboBox>(b.root, b.size)->setCurrentText(size);
@@ -210,7 +208,7 @@ void TstFormattingTools::popupActsOnItsOwnBox()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     f.store(QStringLiteral("2017081801"));
-    f.ed->ToolButton2Click();
+    f.newRecord();
     f.detail->ToolButton3Click(QStringLiteral("2017081801"));
     f.ed->show();
     for (QWidget *root : {static_cast<QWidget *>(f.ed), static_cast<QWidget *>(f.detail)}) {
@@ -254,8 +252,7 @@ void TstFormattingTools::wheelScrollsThePaper()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     f.n<QTextEdit>("RichEdit2")->setPlainText(lines(100));
     auto *scroll = f.n<QScrollArea>("ScrollBox1");
     QScrollBar *barV = scroll->verticalScrollBar();
@@ -296,8 +293,7 @@ void TstFormattingTools::paperCentredOrAtTwenty()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     auto *scroll = f.n<QScrollArea>("ScrollBox1");
     auto *paper = f.n<QWidget>("Panel4");
     f.host->win.resize(1200, 700);
@@ -312,8 +308,7 @@ void TstFormattingTools::clickFocusesTheScrollBox()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     QApplication::setActiveWindow(&f.host->win);
     f.n<QLineEdit>("Edit8")->setFocus();
     QTRY_VERIFY(f.n<QLineEdit>("Edit8")->hasFocus());
@@ -326,8 +321,7 @@ void TstFormattingTools::typingKeepsTheCaretInView()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     QApplication::setActiveWindow(&f.host->win);
     auto *record = f.n<QTextEdit>("RichEdit2");
     auto *scroll = f.n<QScrollArea>("ScrollBox1");

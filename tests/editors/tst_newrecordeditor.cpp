@@ -36,8 +36,7 @@ void TstNewRecordEditor::openingProposesTitleAndNumber()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     QCOMPARE(f.host->shown, f.ed);
     QCOMPARE(f.ed->tabText(0), QStringLiteral("新建档案"));
     QCOMPARE(f.n<QLineEdit>("Edit4")->text(), QStringLiteral("咨询记录：000001"));
@@ -55,7 +54,7 @@ void TstNewRecordEditor::openingProposesTitleAndNumber()
     f.n<QLineEdit>("Edit8")->setText(QStringLiteral("旧的"));
     f.n<QTextEdit>("RichEdit1")->setPlainText(QStringLiteral("旧的叙述"));
     YDangAnGuanLi::RecordLink::linkTo(41);
-    f.ed->ToolButton2Click();
+    f.newRecord();
     QCOMPARE(f.n<QLineEdit>("Edit4")->text(), QStringLiteral("咨询记录：000042"));
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), QStringLiteral("2017081804"));
     QCOMPARE(f.n<QLabel>("Label36")->text(), QStringLiteral("1"));
@@ -72,7 +71,7 @@ void TstNewRecordEditor::dateChangeReplacesTypedNumber()
     f.start();
     f.store(QStringLiteral("2017082001"), QStringLiteral("2017-08-20"));
     f.store(QStringLiteral("2017082002"), QStringLiteral("2017-08-20"));
-    f.ed->ToolButton2Click();
+    f.newRecord();
     f.n<QLineEdit>("Edit5")->setText(QStringLiteral("自己输入"));
     f.n<QDateEdit>("CalendarPicker2")->setDate(QDate(2017, 8, 20));
     QCOMPARE(f.n<QLineEdit>("Edit6")->text(), QStringLiteral("2017-08-20"));
@@ -86,7 +85,7 @@ void TstNewRecordEditor::categoryPicker()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     f.seedCategories();
-    f.ed->ToolButton2Click();
+    f.newRecord();
     auto *picker = f.n<QWidget>("Panel5");
     auto *tree = f.n<QTreeWidget>("TreeView3");
     QVERIFY(picker->isHidden());
@@ -128,8 +127,7 @@ void TstNewRecordEditor::enterMovesTheFocusOn()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     QApplication::setActiveWindow(&f.host->win);
     const char *chain[] = {"Edit8", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox6", "ComboBox7", "ComboBox8", "RichEdit1"};
     QWidget *first = f.n<QWidget>(chain[0]);
@@ -174,8 +172,7 @@ void TstNewRecordEditor::validationInOrder()
     QFETCH(QString, focus);
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     QApplication::setActiveWindow(&f.host->win);
     f.fillNew();
     for (const QString &name : clear.split(QLatin1Char(' ')))
@@ -196,16 +193,14 @@ void TstNewRecordEditor::validationInOrder()
     QCOMPARE(f.count(), 0);
     f.click(f.ed, "SpeedButton13");
     QCOMPARE(f.answers->last(), QStringLiteral("咨询档案保存成功"));
-    QCOMPARE(f.rowByNumber(QStringLiteral("2017081801")).text(QStringLiteral("C_ZiXunShi")), QString());
+    QCOMPARE(f.rowByNumber(QStringLiteral("2017081801")).text(col::C_ZiXunShi), QString());
 }
 
 void TstNewRecordEditor::firstSaveInsertsSecondUpdates()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.startOnNewRecord(Fixture::Filled::Yes);
     f.click(f.ed, "SpeedButton13");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("是否保存当前咨询档案"), QStringLiteral("咨询档案保存成功")}));
     QCOMPARE(f.answers->calls().at(0).icon, velmo::MsgIcon::Question);
@@ -214,14 +209,14 @@ void TstNewRecordEditor::firstSaveInsertsSecondUpdates()
     bool found = false;
     const velmo::Row stored = f.rowByNumber(QStringLiteral("2017081801"), &found);
     QVERIFY(found);
-    QCOMPARE(YDangAnGuanLi::ID, stored.text(QStringLiteral("ID")));
-    QCOMPARE(stored.text(QStringLiteral("C_MingCheng")), QStringLiteral("咨询记录：000001"));
-    QCOMPARE(stored.text(QStringLiteral("C_LieBie")), QStringLiteral("家庭"));
-    QCOMPARE(stored.text(QStringLiteral("I_LeibieID")), QStringLiteral("3"));
-    QCOMPARE(stored.text(QStringLiteral("D_RiQi")), QStringLiteral("2017-08-18"));
-    QCOMPARE(stored.text(QStringLiteral("T_ShiJian")), QStringLiteral("2017-08-18 10:30:05"));
-    QCOMPARE(stored.text(QStringLiteral("C_ZiXunJiLu1")), QStringLiteral("第一页的记录"));
-    QVERIFY(stored.isNull(QStringLiteral("C_ZiXunJiLu2")));
+    QCOMPARE(YDangAnGuanLi::ID, stored.text(col::ID));
+    QCOMPARE(stored.text(col::C_MingCheng), QStringLiteral("咨询记录：000001"));
+    QCOMPARE(stored.text(col::C_LieBie), QStringLiteral("家庭"));
+    QCOMPARE(stored.text(col::I_LeibieID), QStringLiteral("3"));
+    QCOMPARE(stored.text(col::D_RiQi), QStringLiteral("2017-08-18"));
+    QCOMPARE(stored.text(col::T_ShiJian), QStringLiteral("2017-08-18 10:30:05"));
+    QCOMPARE(stored.text(col::C_ZiXunJiLu1), QStringLiteral("第一页的记录"));
+    QVERIFY(stored.isNull(col::C_ZiXunJiLu2));
     QCOMPARE(f.host->refreshes, 0); // the editor stays open, the list waits
 
     // The second save edits that row: no question, its own number is free.
@@ -231,13 +226,12 @@ void TstNewRecordEditor::firstSaveInsertsSecondUpdates()
     f.click(f.ed, "SpeedButton13");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("咨询档案保存成功")}));
     QCOMPARE(f.count(), 1);
-    const velmo::Row again = f.row(stored.integer(QStringLiteral("ID")));
-    QCOMPARE(again.text(QStringLiteral("C_ZiXunShi")), QStringLiteral("赵老师"));
-    QCOMPARE(again.text(QStringLiteral("T_ShiJian")), QStringLiteral("2017-08-18 11:00:00"));
+    const velmo::Row again = f.row(stored.integer(col::ID));
+    QCOMPARE(again.text(col::C_ZiXunShi), QStringLiteral("赵老师"));
+    QCOMPARE(again.text(col::T_ShiJian), QStringLiteral("2017-08-18 11:00:00"));
 
     // Answering No to the insert question writes nothing.
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.newRecord(Fixture::Filled::Yes);
     f.answers->clear();
     f.answers->answerNo();
     f.click(f.ed, "SpeedButton13");
@@ -250,9 +244,7 @@ void TstNewRecordEditor::recordReadsBackCharacterForCharacter()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.startOnNewRecord(Fixture::Filled::Yes);
     const QString narrative = QStringLiteral("  来访者说：\"我睡不好\"，O'Brien 的 'quote'\n\n第三行\t制表  ");
     const QString appendix = QStringLiteral("\n 附录开头是空行，结尾有空格 \n ");
     const QString page = lines(600, QStringLiteral("  第%1行：心情 \"平稳\" "));
@@ -281,16 +273,16 @@ void TstNewRecordEditor::recordReadsBackCharacterForCharacter()
     QVERIFY(f.host->shown == nullptr);
 
     const velmo::Row r = f.rowByNumber(QStringLiteral("2017081801"));
-    QCOMPARE(r.text(QStringLiteral("C_JianYaoXuShu")), narrative);
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), page);
-    QCOMPARE(r.text(QStringLiteral("C_FuLu1")), appendix);
-    QCOMPARE(r.text(QStringLiteral("C_MingCheng")), QStringLiteral("咨询记录：000001"));
-    QCOMPARE(r.text(QStringLiteral("C_XingMing")), QStringLiteral("张 三"));
-    QCOMPARE(r.text(QStringLiteral("C_XingBie")), QStringLiteral("女"));
-    QCOMPARE(r.text(QStringLiteral("I_NianLing")), QStringLiteral("28"));
-    QCOMPARE(r.text(QStringLiteral("C_XueLi")), QStringLiteral("本科"));
-    QCOMPARE(r.text(QStringLiteral("C_ZhiYe")), QStringLiteral("工程师"));
-    QCOMPARE(r.text(QStringLiteral("C_DianHua")), QStringLiteral("010-1234'5678"));
+    QCOMPARE(r.text(col::C_JianYaoXuShu), narrative);
+    QCOMPARE(r.text(col::C_ZiXunJiLu1), page);
+    QCOMPARE(r.text(col::C_FuLu1), appendix);
+    QCOMPARE(r.text(col::C_MingCheng), QStringLiteral("咨询记录：000001"));
+    QCOMPARE(r.text(col::C_XingMing), QStringLiteral("张 三"));
+    QCOMPARE(r.text(col::C_XingBie), QStringLiteral("女"));
+    QCOMPARE(r.text(col::I_NianLing), QStringLiteral("28"));
+    QCOMPARE(r.text(col::C_XueLi), QStringLiteral("本科"));
+    QCOMPARE(r.text(col::C_ZhiYe), QStringLiteral("工程师"));
+    QCOMPARE(r.text(col::C_DianHua), QStringLiteral("010-1234'5678"));
 }
 
 void TstNewRecordEditor::takenNumberRefused()
@@ -299,7 +291,7 @@ void TstNewRecordEditor::takenNumberRefused()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     f.store(QStringLiteral("2017081801"));
-    f.ed->ToolButton2Click();
+    f.newRecord();
     QApplication::setActiveWindow(&f.host->win);
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), QStringLiteral("2017081802"));
     f.fillNew();
@@ -319,16 +311,14 @@ void TstNewRecordEditor::takenNumberRefused()
     f.n<QLineEdit>("Edit5")->setText(QStringLiteral("2017081801"));
     f.click(f.ed, "SpeedButton13");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("当前编号已被占用，请从新输入其它编号")}));
-    QCOMPARE(f.rowByNumber(QStringLiteral("2017081802")).text(QStringLiteral("I_BianBho")), QStringLiteral("2017081802"));
+    QCOMPARE(f.rowByNumber(QStringLiteral("2017081802")).text(col::I_BianBho), QStringLiteral("2017081802"));
 }
 
 void TstNewRecordEditor::failedWriteKeepsRowFieldsAndLink()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.startOnNewRecord(Fixture::Filled::Yes);
     f.breakWrites();
     f.click(f.ed, "SpeedButton13");
     QCOMPARE(f.answers->last(), QStringLiteral("咨询档案保存失败"));
@@ -353,8 +343,8 @@ void TstNewRecordEditor::failedWriteKeepsRowFieldsAndLink()
     QCOMPARE(f.answers->texts().count(QStringLiteral("咨询档案保存失败")), 4);
     QVERIFY(!f.answers->texts().contains(QStringLiteral("咨询档案保存成功")));
     const velmo::Row r = f.row(link.toLongLong());
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), QStringLiteral("第一页的记录"));
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunShi")), QStringLiteral("李老师"));
+    QCOMPARE(r.text(col::C_ZiXunJiLu1), QStringLiteral("第一页的记录"));
+    QCOMPARE(r.text(col::C_ZiXunShi), QStringLiteral("李老师"));
     QCOMPARE(YDangAnGuanLi::ID, link);
     QCOMPARE(f.n<QTextEdit>("RichEdit2")->toPlainText(), QStringLiteral("改过的记录"));
     QCOMPARE(f.n<QLineEdit>("Edit8")->text(), QStringLiteral("新老师"));
@@ -367,9 +357,7 @@ void TstNewRecordEditor::leaving()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.startOnNewRecord(Fixture::Filled::Yes);
     f.click(f.ed, "SpeedButton2"); // picker open
     YDangAnGuanLi::GongNeng = QStringLiteral("新建咨询档案草稿");
     f.answers->answerNo();
@@ -384,8 +372,7 @@ void TstNewRecordEditor::leaving()
 
     // Leaving with Yes but a taken number keeps the editor open.
     f.store(QStringLiteral("2017081888"));
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.newRecord(Fixture::Filled::Yes);
     f.n<QLineEdit>("Edit5")->setText(QStringLiteral("2017081888"));
     f.answers->clear();
     f.click(f.ed, "SpeedButton9");
@@ -406,9 +393,7 @@ void TstNewRecordEditor::draftKeptOrDiscarded()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.startOnNewRecord(Fixture::Filled::Yes);
     f.n<QTextEdit>("RichEdit1")->setPlainText(QStringLiteral("草稿叙述"));
     // Saved once, then kept as a draft while the user looks elsewhere.
     f.click(f.ed, "SpeedButton13");
@@ -475,8 +460,7 @@ void TstNewRecordEditor::cancelKeepsTheWork()
         page = f.detail;
         record = f.d<QTextEdit>("RichEdit4");
     } else {
-        f.ed->ToolButton2Click();
-        f.fillNew();
+        f.newRecord(Fixture::Filled::Yes);
         if (editor == QLatin1String("stored"))
             f.click(f.ed, "SpeedButton13");
         page = f.ed;
@@ -488,7 +472,7 @@ void TstNewRecordEditor::cancelKeepsTheWork()
     const auto stored = [&] {
         bool found = false;
         const velmo::Row r = f.rowByNumber(QStringLiteral("2017081801"), &found);
-        return QStringList{QString::number(f.count()), found ? r.text(QStringLiteral("C_ZiXunJiLu1")) : QString()};
+        return QStringList{QString::number(f.count()), found ? r.text(col::C_ZiXunJiLu1) : QString()};
     };
     const QStringList before = stored();
     const QString pageBefore = f.get<QLabel>(page, editor == QLatin1String("modify") ? "Label38" : "Label36")->text();
@@ -526,8 +510,7 @@ void TstNewRecordEditor::saveQuestionOnScreen()
     f.start();
     f.answers.reset(); // the real boxes
     velmo::installMessageWindows();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.newRecord(Fixture::Filled::Yes);
     QStringList buttons;
     QString text;
     QTimer poll;
@@ -565,8 +548,7 @@ void TstNewRecordEditor::enterInRecordChecksCapacityFirst()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
+    f.startOnNewRecord();
     auto *rec = f.n<QTextEdit>("RichEdit2");
     rec->setPlainText(lines(594));
     rec->moveCursor(QTextCursor::End);
@@ -591,7 +573,7 @@ void TstNewRecordEditor::twoDesksSaveTheSameNumber()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     auto deskB = f.db.connect();
-    f.ed->ToolButton2Click();
+    f.newRecord();
     QApplication::setActiveWindow(&f.host->win);
     f.fillNew();
     const QString number = f.n<QLineEdit>("Edit5")->text();
@@ -600,10 +582,9 @@ void TstNewRecordEditor::twoDesksSaveTheSameNumber()
     bool deskBStored = false;
     f.answers->whenShown(QStringLiteral("是否保存当前咨询档案"), [&] {
         qint64 id = 0;
-        deskBStored =
-            velmo::RecordTable::insertNumbered(
-                *deskB, {{QStringLiteral("I_BianBho"), number}, {QStringLiteral("C_XingMing"), QStringLiteral("乙桌的来访者")}},
-                &id) == velmo::RecordTable::NumberedWrite::Stored;
+        deskBStored = velmo::RecordTable::insertNumbered(
+                          *deskB, {{col::I_BianBho, number}, {col::C_XingMing, QStringLiteral("乙桌的来访者")}}, &id) ==
+                      velmo::RecordTable::NumberedWrite::Stored;
     });
     f.click(f.ed, "SpeedButton13");
     QVERIFY(deskBStored);
@@ -612,7 +593,7 @@ void TstNewRecordEditor::twoDesksSaveTheSameNumber()
     QCOMPARE(f.answers->calls().last().icon, velmo::MsgIcon::Warning);
     // One row, desk B's; desk A's editor is as it was.
     QCOMPARE(f.count(), 1);
-    QCOMPARE(f.rowByNumber(number).text(QStringLiteral("C_XingMing")), QStringLiteral("乙桌的来访者"));
+    QCOMPARE(f.rowByNumber(number).text(col::C_XingMing), QStringLiteral("乙桌的来访者"));
     QVERIFY(YDangAnGuanLi::ID.isEmpty());
     QCOMPARE(f.n<QLineEdit>("Edit5")->text(), number);
     QCOMPARE(f.n<QComboBox>("ComboBox3")->currentText(), QStringLiteral("张三"));

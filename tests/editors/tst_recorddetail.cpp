@@ -27,8 +27,8 @@ void TstRecordDetail::viewModeIsReadOnly()
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
     f.start();
-    const qint64 id = f.store(QStringLiteral("2017081801"), QStringLiteral("2017-08-18"),
-                              {{QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页")}});
+    const qint64 id =
+        f.store(QStringLiteral("2017081801"), QStringLiteral("2017-08-18"), {{col::C_ZiXunJiLu2, QStringLiteral("第二页")}});
     f.detail->ToolButton5Click(QStringLiteral(" 2017081801 "));
     QCOMPARE(f.host->shown, f.detail);
     QCOMPARE(f.detail->tabText(0), QStringLiteral("查看档案"));
@@ -92,8 +92,8 @@ void TstRecordDetail::modifiedRecordSavedAndReadBack()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     f.seedCategories();
-    const qint64 id = f.store(QStringLiteral("2017081801"), QStringLiteral("2017-08-18"),
-                              {{QStringLiteral("C_ZiXunJiLu3"), QStringLiteral("第三页不动")}});
+    const qint64 id =
+        f.store(QStringLiteral("2017081801"), QStringLiteral("2017-08-18"), {{col::C_ZiXunJiLu3, QStringLiteral("第三页不动")}});
     f.detail->ToolButton5Click(QStringLiteral("2017081801")); // viewed first: black, disabled
     f.detail->ToolButton3Click(QStringLiteral("2017081801"));
     QCOMPARE(f.detail->tabText(0), QStringLiteral("修改档案"));
@@ -123,7 +123,7 @@ void TstRecordDetail::modifiedRecordSavedAndReadBack()
     f.answers->answerNo();
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("是否修改当前咨询档案")}));
-    QCOMPARE(f.row(id).text(QStringLiteral("C_ZiXunShi")), QStringLiteral("王老师"));
+    QCOMPARE(f.row(id).text(col::C_ZiXunShi), QStringLiteral("王老师"));
 
     velmo::Clock::setFixed(QDateTime(QDate(2017, 9, 2), QTime(8, 1, 2)));
     f.answers->clear();
@@ -131,17 +131,17 @@ void TstRecordDetail::modifiedRecordSavedAndReadBack()
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("是否修改当前咨询档案"), QStringLiteral("咨询档案修改成功")}));
     QCOMPARE(f.answers->calls().last().icon, velmo::MsgIcon::Information);
     const velmo::Row r = f.row(id);
-    QCOMPARE(r.text(QStringLiteral("C_MingCheng")), QStringLiteral("新标题"));
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunShi")), QStringLiteral("周老师"));
-    QCOMPARE(r.text(QStringLiteral("C_XingBie")), QStringLiteral("男"));
-    QCOMPARE(r.text(QStringLiteral("C_XueLi")), QStringLiteral("硕士"));
-    QCOMPARE(r.text(QStringLiteral("C_DianHua")), QStringLiteral("139 0000 0000"));
-    QCOMPARE(r.text(QStringLiteral("C_LieBie")), QStringLiteral("团体"));
-    QCOMPARE(r.text(QStringLiteral("I_LeibieID")), QStringLiteral("6"));
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), page);
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu3")), QStringLiteral("第三页不动"));
-    QCOMPARE(r.text(QStringLiteral("T_ShiJian")), QStringLiteral("2017-09-02 08:01:02"));
-    QCOMPARE(r.text(QStringLiteral("T_XiuGaiShiJian")), QStringLiteral("2017-09-02"));
+    QCOMPARE(r.text(col::C_MingCheng), QStringLiteral("新标题"));
+    QCOMPARE(r.text(col::C_ZiXunShi), QStringLiteral("周老师"));
+    QCOMPARE(r.text(col::C_XingBie), QStringLiteral("男"));
+    QCOMPARE(r.text(col::C_XueLi), QStringLiteral("硕士"));
+    QCOMPARE(r.text(col::C_DianHua), QStringLiteral("139 0000 0000"));
+    QCOMPARE(r.text(col::C_LieBie), QStringLiteral("团体"));
+    QCOMPARE(r.text(col::I_LeibieID), QStringLiteral("6"));
+    QCOMPARE(r.text(col::C_ZiXunJiLu1), page);
+    QCOMPARE(r.text(col::C_ZiXunJiLu3), QStringLiteral("第三页不动"));
+    QCOMPARE(r.text(col::T_ShiJian), QStringLiteral("2017-09-02 08:01:02"));
+    QCOMPARE(r.text(col::T_XiuGaiShiJian), QStringLiteral("2017-09-02"));
     QCOMPARE(f.count(), 1);
     QCOMPARE(f.host->shown, f.detail); // the editor stays open in modify mode
     QVERIFY(f.detail->isModifying());
@@ -151,9 +151,7 @@ void TstRecordDetail::savedByTheNewEditorReadsBackUnchanged()
 {
     Fixture f;
     VELMO_REQUIRE_DB(f.db);
-    f.start();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.startOnNewRecord(Fixture::Filled::Yes);
     const QString narrative = QStringLiteral("  开头空格，\"引号\"与'单引号'\n\n  ");
     const QString page = lines(600, QStringLiteral(" 第%1行 "));
     const QString appendix = QStringLiteral("\n附录 ");
@@ -172,9 +170,9 @@ void TstRecordDetail::savedByTheNewEditorReadsBackUnchanged()
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->last(), QStringLiteral("咨询档案修改成功"));
     const velmo::Row r = f.rowByNumber(QStringLiteral("2017081801"));
-    QCOMPARE(r.text(QStringLiteral("C_JianYaoXuShu")), narrative);
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), page);
-    QCOMPARE(r.text(QStringLiteral("C_FuLu1")), appendix);
+    QCOMPARE(r.text(col::C_JianYaoXuShu), narrative);
+    QCOMPARE(r.text(col::C_ZiXunJiLu1), page);
+    QCOMPARE(r.text(col::C_FuLu1), appendix);
     // The Enter-key check still reports the page (594 at 18).
     f.answers->clear();
     QVERIFY(!f.detail->BJianCe());
@@ -228,15 +226,15 @@ void TstRecordDetail::dateChangeRenumbersAndSaveChecksTheNumber()
     f.d<QDateEdit>("CalendarPicker3")->setDate(QDate(2017, 8, 19));
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->last(), QStringLiteral("咨询档案修改成功"));
-    QCOMPARE(f.row(id).text(QStringLiteral("I_BianBho")), QStringLiteral("2017081902"));
-    QCOMPARE(f.row(id).text(QStringLiteral("D_RiQi")), QStringLiteral("2017-08-19"));
+    QCOMPARE(f.row(id).text(col::I_BianBho), QStringLiteral("2017081902"));
+    QCOMPARE(f.row(id).text(col::D_RiQi), QStringLiteral("2017-08-19"));
 
     // Another record's number is refused, before the question.
     f.answers->clear();
     f.d<QLineEdit>("Edit10")->setText(QStringLiteral("2017081901"));
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("当前编号已被占用，请从新输入其它编号")}));
-    QCOMPARE(f.row(id).text(QStringLiteral("I_BianBho")), QStringLiteral("2017081902"));
+    QCOMPARE(f.row(id).text(col::I_BianBho), QStringLiteral("2017081902"));
 }
 
 void TstRecordDetail::twoDesksTakeTheSameNumber()
@@ -258,7 +256,7 @@ void TstRecordDetail::twoDesksTakeTheSameNumber()
     f.answers->whenShown(QStringLiteral("是否修改当前咨询档案"), [&] {
         QVERIFY(!velmo::RecordTable::numberExists(*deskB, number));
         qint64 other = 0;
-        deskBStored = velmo::RecordTable::insertNumbered(*deskB, {{QStringLiteral("I_BianBho"), number}}, &other) ==
+        deskBStored = velmo::RecordTable::insertNumbered(*deskB, {{col::I_BianBho, number}}, &other) ==
                       velmo::RecordTable::NumberedWrite::Stored;
     });
     f.click(f.detail, "SpeedButton4");
@@ -268,8 +266,8 @@ void TstRecordDetail::twoDesksTakeTheSameNumber()
     QCOMPARE(f.answers->calls().last().icon, velmo::MsgIcon::Warning);
     // Nothing of A's was stored; the number is held once; A's editor is unchanged.
     const velmo::Row r = f.row(id);
-    QCOMPARE(r.text(QStringLiteral("I_BianBho")), QStringLiteral("2017081801"));
-    QCOMPARE(r.text(QStringLiteral("C_XingMing")), QStringLiteral("李四"));
+    QCOMPARE(r.text(col::I_BianBho), QStringLiteral("2017081801"));
+    QCOMPARE(r.text(col::C_XingMing), QStringLiteral("李四"));
     QCOMPARE(f.c().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE I_BianBho = ?").arg(velmo::tbl::Record), {number}), 1);
     QCOMPARE(f.d<QLineEdit>("Edit10")->text(), number);
     QCOMPARE(f.d<QLineEdit>("Edit14")->text(), QStringLiteral("改过的名字"));
@@ -317,7 +315,7 @@ void TstRecordDetail::leavingInModifyMode()
     QVERIFY(f.host->shown == nullptr);
     QCOMPARE(f.host->refreshes, 1);
     QVERIFY(!f.detail->isModifying()); // hidden: navigation is no longer guarded
-    QCOMPARE(f.row(id).text(QStringLiteral("C_ZiXunShi")), QStringLiteral("王老师"));
+    QCOMPARE(f.row(id).text(col::C_ZiXunShi), QStringLiteral("王老师"));
 
     // Yes writes without asking "是否修改当前咨询档案", then returns to the list.
     f.detail->ToolButton3Click(QStringLiteral("2017081801"));
@@ -325,7 +323,7 @@ void TstRecordDetail::leavingInModifyMode()
     f.answers->clear();
     f.click(f.detail, "SpeedButton3");
     QCOMPARE(f.answers->texts(), QStringList({QStringLiteral("退出前是否保存当前咨询档案"), QStringLiteral("咨询档案修改成功")}));
-    QCOMPARE(f.row(id).text(QStringLiteral("C_ZiXunShi")), QStringLiteral("保存了"));
+    QCOMPARE(f.row(id).text(col::C_ZiXunShi), QStringLiteral("保存了"));
     QVERIFY(f.host->shown == nullptr);
     QCOMPARE(f.host->refreshes, 2);
 }
@@ -346,9 +344,9 @@ void TstRecordDetail::failedWriteKeepsRowAndFields()
     QCOMPARE(f.answers->texts().count(QStringLiteral("修改咨询档案失败")), 3);
     QCOMPARE(f.answers->calls().last().icon, velmo::MsgIcon::Warning);
     const velmo::Row r = f.row(id);
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunShi")), QStringLiteral("王老师"));
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), QStringLiteral("第一页"));
-    QVERIFY(r.isNull(QStringLiteral("T_XiuGaiShiJian")));
+    QCOMPARE(r.text(col::C_ZiXunShi), QStringLiteral("王老师"));
+    QCOMPARE(r.text(col::C_ZiXunJiLu1), QStringLiteral("第一页"));
+    QVERIFY(r.isNull(col::T_XiuGaiShiJian));
     QCOMPARE(f.d<QLineEdit>("Edit13")->text(), QStringLiteral("新的"));
     QCOMPARE(f.d<QTextEdit>("RichEdit5")->toPlainText(), QStringLiteral("新的页"));
     QCOMPARE(f.d<QLabel>("Label38")->text(), QStringLiteral("第 1 页"));

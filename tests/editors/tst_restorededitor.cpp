@@ -79,8 +79,7 @@ void TstRestoredEditor::staleEditorIsRefusedAndOffersACopy()
         id = f.store(QStringLiteral("2017081801"));
         f.detail->ToolButton3Click(QStringLiteral("2017081801"));
     } else {
-        f.ed->ToolButton2Click();
-        f.fillNew();
+        f.newRecord(Fixture::Filled::Yes);
         f.click(f.ed, "SpeedButton13");
         QCOMPARE(f.answers->last(), QStringLiteral("咨询档案保存成功"));
         id = YDangAnGuanLi::ID.toLongLong();
@@ -92,8 +91,8 @@ void TstRestoredEditor::staleEditorIsRefusedAndOffersACopy()
     const char *save = detail ? (leaving ? "SpeedButton3" : "SpeedButton4") : (leaving ? "SpeedButton9" : "SpeedButton13");
     const auto other = [&] { return f.row(id); };
     const auto unchanged = [&] {
-        QCOMPARE(other().text(QStringLiteral("C_JianYaoXuShu")), kOtherText);
-        QCOMPARE(other().text(QStringLiteral("I_BianBho")), QStringLiteral("2017081901"));
+        QCOMPARE(other().text(col::C_JianYaoXuShu), kOtherText);
+        QCOMPARE(other().text(col::I_BianBho), QStringLiteral("2017081901"));
         QCOMPARE(f.count(), 1);
         QCOMPARE(narrativeOf(f, detail)->toPlainText(), kTyped);
         QCOMPARE(f.host->shown, ed);
@@ -120,15 +119,15 @@ void TstRestoredEditor::staleEditorIsRefusedAndOffersACopy()
     f.answers->clear();
     f.click(ed, save);
     QVERIFY2(f.answers->texts().contains(kAskCopy), qPrintable(f.answers->texts().join(QLatin1Char('|'))));
-    QCOMPARE(other().text(QStringLiteral("C_JianYaoXuShu")), kOtherText);
+    QCOMPARE(other().text(col::C_JianYaoXuShu), kOtherText);
     QCOMPARE(f.count(), 2);
     const qint64 copy = YDangAnGuanLi::ID.toLongLong();
     QVERIFY(copy != id && copy > 0);
     const velmo::Row stored = f.row(copy);
-    QCOMPARE(stored.text(QStringLiteral("C_JianYaoXuShu")), kTyped);
-    QCOMPARE(stored.text(QStringLiteral("C_XingMing")), detail ? QStringLiteral("李四") : QStringLiteral("张三"));
-    QVERIFY(!stored.text(QStringLiteral("I_BianBho")).isEmpty());
-    QVERIFY(stored.text(QStringLiteral("I_BianBho")) != QStringLiteral("2017081901"));
+    QCOMPARE(stored.text(col::C_JianYaoXuShu), kTyped);
+    QCOMPARE(stored.text(col::C_XingMing), detail ? QStringLiteral("李四") : QStringLiteral("张三"));
+    QVERIFY(!stored.text(col::I_BianBho).isEmpty());
+    QVERIFY(stored.text(col::I_BianBho) != QStringLiteral("2017081901"));
     if (leaving)
         QCOMPARE(f.host->shown, nullptr);
 
@@ -139,7 +138,7 @@ void TstRestoredEditor::staleEditorIsRefusedAndOffersACopy()
         f.answers->clear();
         f.click(ed, save);
         QVERIFY(!f.answers->texts().contains(kAskCopy));
-        QCOMPARE(f.row(copy).text(QStringLiteral("C_JianYaoXuShu")), kTyped + QStringLiteral("，又改了一句"));
+        QCOMPARE(f.row(copy).text(col::C_JianYaoXuShu), kTyped + QStringLiteral("，又改了一句"));
         QCOMPARE(f.count(), 2);
     }
 }
@@ -159,14 +158,14 @@ void TstRestoredEditor::saveDuringARestoreWaits()
     f.answers->clear();
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->last(), QStringLiteral("数据库正在恢复，请稍候"));
-    QCOMPARE(f.row(id).text(QStringLiteral("C_JianYaoXuShu")), QStringLiteral("简要叙述"));
+    QCOMPARE(f.row(id).text(col::C_JianYaoXuShu), QStringLiteral("简要叙述"));
     QCOMPARE(f.d<QTextEdit>("RichEdit4")->toPlainText(), kTyped);
     // Once the restore lets go (here without renewing anything), the same save goes through.
     restorer->query(QStringLiteral("SELECT pg_advisory_unlock(%1, 0)").arg(velmo::kRestoreLockClass));
     f.answers->clear();
     f.click(f.detail, "SpeedButton4");
     QCOMPARE(f.answers->last(), QStringLiteral("咨询档案修改成功"));
-    QCOMPARE(f.row(id).text(QStringLiteral("C_JianYaoXuShu")), kTyped);
+    QCOMPARE(f.row(id).text(col::C_JianYaoXuShu), kTyped);
 }
 
 void TstRestoredEditor::freshRecordAfterTheNewLoginIsStoredAsUsual()
@@ -177,8 +176,7 @@ void TstRestoredEditor::freshRecordAfterTheNewLoginIsStoredAsUsual()
     VELMO_REQUIRE_DB(f.db);
     f.start();
     f.seedCategories();
-    f.ed->ToolButton2Click();
-    f.fillNew();
+    f.newRecord(Fixture::Filled::Yes);
     restoreElsewhereAndReuse(f.db, 1);
     f.answers->clear();
     f.click(f.ed, "SpeedButton13");

@@ -20,6 +20,7 @@
 #include "shared/tables/DirTable.h"
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
+#include "shell/MainWindowDriver.h"
 #include "shell/ShellFixture.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
@@ -91,8 +92,9 @@ class TestWindowGeometry : public QObject
     }
     QWidget *hosted(const QString &caption)
     {
-        for (int i = 1; i < m_win->PageControl1->count(); ++i)
-            if (m_win->PageControl1->tabText(i) == caption)
+        const velmo::test::MainWindowDriver main(m_win.get());
+        for (int i = 1; i < main.tabCount(); ++i)
+            if (main.tabText(i) == caption)
                 return m_win->hostedWindow(i);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 // guard, deleting, leaving, and the fold bar.
 #include "common/TestSupport.h"
 #include "records/RecordsUnit.h"
+#include "records/RecordsWindowDriver.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
@@ -62,18 +63,18 @@ struct Rec {
 void insert(const Rec &r)
 {
     Fields f;
-    f.insert(QStringLiteral("I_BianBho"), r.number);
-    const auto put = [&f](const char *col, const QString &v) {
+    f.insert(RT::col::I_BianBho, r.number);
+    const auto put = [&f](const QString &column, const QString &v) {
         if (!v.isNull())
-            f.insert(QString::fromLatin1(col), v);
+            f.insert(column, v);
     };
-    put("C_XingMing", r.name);
-    put("C_XingBie", r.sex);
-    put("I_NianLing", r.age);
-    put("C_LieBie", r.category);
-    put("D_RiQi", r.date);
-    put("C_ZiXunShi", r.counsellor);
-    put("I_LeibieID", r.categoryId);
+    put(RT::col::C_XingMing, r.name);
+    put(RT::col::C_XingBie, r.sex);
+    put(RT::col::I_NianLing, r.age);
+    put(RT::col::C_LieBie, r.category);
+    put(RT::col::D_RiQi, r.date);
+    put(RT::col::C_ZiXunShi, r.counsellor);
+    put(RT::col::I_LeibieID, r.categoryId);
     RT::insert(db(), f);
 }
 
@@ -106,9 +107,8 @@ class TstRecordsWindow : public QObject
     void init();
     void cleanup();
 
-    void pagingSixtyFive();
-    void pagingSixty();
-    void singlePage();
+    void paging_data();
+    void paging();
     void jumpBeyondAndPageBoxInput();
     void emptyTable();
     void search_data();
@@ -137,13 +137,14 @@ class TstRecordsWindow : public QObject
 
   private:
     THDangAnGuanLi *open();
-    QStringList shown() const;
-    void click(const char *name);
-    void selectNav(const QString &caption);
+    QStringList shown() const { return m_d->rows(); }
+    void click(const char *name) { m_d->click(name); }
+    void selectNav(const QString &caption) { m_d->selectNav(caption); }
 
     std::unique_ptr<test::TestDb> m_db;
     std::unique_ptr<test::ScriptedResponder> m_msg;
     QPointer<THDangAnGuanLi> m_w;
+    std::unique_ptr<test::RecordsWindowDriver> m_d;
 };
 
 void TstRecordsWindow::init()
@@ -160,6 +161,7 @@ void TstRecordsWindow::init()
 
 void TstRecordsWindow::cleanup()
 {
+    m_d.reset();
     delete m_w;
     m_msg.reset();
     m_db.reset();
@@ -170,97 +172,82 @@ THDangAnGuanLi *TstRecordsWindow::open()
     m_w = new THDangAnGuanLi;
     m_w->resize(1280, 800);
     m_w->show();
+    m_d = std::make_unique<test::RecordsWindowDriver>(m_w);
     return m_w;
 }
 
-QStringList TstRecordsWindow::shown() const
+// One pager step and what it leaves: the page box, the rows shown (ranks hi
+// down to lo), the message told (an information box) and whether the page
+// was read again (a reload drops the selection made before the step).
+struct PagerStep {
+    const char *button;
+    QString typed; // into the page box first; null: nothing typed
+    QString page;
+    int hi, lo;
+    QString told; // null: nothing
+    bool reloads;
+};
+using PagerSteps = QList<PagerStep>;
+Q_DECLARE_METATYPE(PagerSteps)
+
+void TstRecordsWindow::paging_data()
 {
-    QStringList l;
-    for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
-        l << m_w->ListView1->topLevelItem(i)->text(2);
-    return l;
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<PagerSteps>("steps");
+    const QString last = QStringLiteral("当前已到最后一页");
+    const QString first = QStringLiteral("当前已到最前一页");
+    const QString none;
+    QTest::newRow("65 records: a short last page")
+        << 65 << 3 << PagerSteps{{"BtnWeiYe", none, "3", 5, 1, none, true},        {"BtnShangYiYe", none, "2", 35, 6, none, true},
+                                 {"BtnXiaYiYe", none, "3", 5, 1, none, true},      {"BtnXiaYiYe", none, "3", 5, 1, last, false},
+                                 {"BtnTiaoZhuan", "2", "2", 35, 6, none, true},    {"BtnShouYe", none, "1", 65, 36, none, true},
+                                 {"BtnShangYiYe", none, "1", 65, 36, first, false}};
+    QTest::newRow("60 records: full pages") << 60 << 2
+                                            << PagerSteps{{"BtnWeiYe", none, "2", 30, 1, none, true},
+                                                          {"BtnShouYe", none, "1", 60, 31, none, true},
+                                                          // Page 0 shows the first page.
+                                                          {"BtnTiaoZhuan", "0", "1", 60, 31, none, true}};
+    // One page: first, last and jump read nothing again.
+    QTest::newRow("12 records: one page") << 12 << 1
+                                          << PagerSteps{{"BtnShouYe", none, "1", 12, 1, none, false},
+                                                        {"BtnWeiYe", none, "1", 12, 1, none, false},
+                                                        {"BtnTiaoZhuan", none, "1", 12, 1, none, false},
+                                                        {"BtnShangYiYe", none, "1", 12, 1, first, false},
+                                                        {"BtnXiaYiYe", none, "1", 12, 1, last, false}};
 }
 
-void TstRecordsWindow::click(const char *name)
+void TstRecordsWindow::paging()
 {
-    QAbstractButton *b = child<QAbstractButton>(m_w, name);
-    QVERIFY2(b->isEnabled(), name);
-    b->click();
-}
-
-void TstRecordsWindow::selectNav(const QString &caption)
-{
-    const QList<QTreeWidgetItem *> found = m_w->TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(found.size(), 1);
-    m_w->TreeView1->setCurrentItem(found.first());
-}
-
-void TstRecordsWindow::pagingSixtyFive()
-{
-    seed(65);
+    QFETCH(int, records);
+    QFETCH(int, pages);
+    QFETCH(PagerSteps, steps);
+    seed(records);
     open();
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
-    QCOMPARE(shown(), ranks(65, 36));
-    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(1), QStringLiteral("1"));
-    QCOMPARE(m_w->ListView1->topLevelItem(29)->text(1), QStringLiteral("30"));
-    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(3), QStringLiteral("来访者65"));
+    QTRY_COMPARE(
+        m_d->statusLine(),
+        QStringLiteral("系统提示：当前系统共有咨询档案 %1 条，合计：%2 页，每页 30 条咨询档案。").arg(records).arg(pages));
+    QCOMPARE(shown(), ranks(records, qMax(1, records - 29)));
+    QCOMPARE(m_d->row(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(m_d->row(m_d->rowCount() - 1)->text(1), QString::number(m_d->rowCount()));
+    QCOMPARE(m_d->row(0)->text(3), QStringLiteral("来访者%1").arg(records));
 
-    click("BtnWeiYe");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
-    QCOMPARE(shown(), ranks(5, 1));
-    click("BtnShangYiYe");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("2"));
-    QCOMPARE(shown(), ranks(35, 6));
-    click("BtnXiaYiYe");
-    QCOMPARE(shown(), ranks(5, 1));
-    click("BtnXiaYiYe");
-    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
-    QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
-    QCOMPARE(shown(), ranks(5, 1));
-    m_w->Edit->setText(QStringLiteral("2"));
-    click("BtnTiaoZhuan");
-    QCOMPARE(shown(), ranks(35, 6));
-    click("BtnShouYe");
-    QCOMPARE(shown(), ranks(65, 36));
-    click("BtnShangYiYe");
-    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最前一页"));
-    QCOMPARE(m_msg->calls().size(), 2);
-}
-
-void TstRecordsWindow::pagingSixty()
-{
-    seed(60);
-    open();
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 60 条，合计：2 页，每页 30 条咨询档案。"));
-    click("BtnWeiYe");
-    QCOMPARE(shown(), ranks(30, 1));
-    click("BtnShouYe");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
-    QCOMPARE(shown(), ranks(60, 31));
-    // Page 0 shows the first page.
-    m_w->Edit->setText(QStringLiteral("0"));
-    click("BtnTiaoZhuan");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
-    QCOMPARE(shown(), ranks(60, 31));
-    QVERIFY(m_msg->calls().isEmpty());
-}
-
-void TstRecordsWindow::singlePage()
-{
-    seed(12);
-    open();
-    QCOMPARE(shown(), ranks(12, 1));
-    m_w->ListView1->topLevelItem(3)->setSelected(true);
-    for (const char *b : {"BtnShouYe", "BtnWeiYe", "BtnTiaoZhuan"}) {
-        click(b);
-        QVERIFY2(m_w->ListView1->topLevelItem(3)->isSelected(), b); // not reloaded
+    QStringList told;
+    for (const PagerStep &step : steps) {
+        const QByteArray what = QByteArray(step.button) + ' ' + step.typed.toUtf8();
+        m_d->row(3)->setSelected(true);
+        if (!step.typed.isNull())
+            m_d->pageBox->setText(step.typed);
+        click(step.button);
+        QVERIFY2(m_d->page() == step.page, what.constData());
+        QVERIFY2(shown() == ranks(step.hi, step.lo), what.constData());
+        QVERIFY2(m_d->row(3)->isSelected() == !step.reloads, what.constData());
+        if (!step.told.isNull()) {
+            told << step.told;
+            QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
+        }
+        QVERIFY2(m_msg->texts() == told, what.constData());
     }
-    QVERIFY(m_msg->calls().isEmpty());
-    click("BtnShangYiYe");
-    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最前一页"));
-    click("BtnXiaYiYe");
-    QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
-    QCOMPARE(shown(), ranks(12, 1));
 }
 
 void TstRecordsWindow::jumpBeyondAndPageBoxInput()
@@ -269,20 +256,20 @@ void TstRecordsWindow::jumpBeyondAndPageBoxInput()
     open();
     click("BtnXiaYiYe");
     const QStringList before = shown();
-    m_w->Edit->setText(QStringLiteral("5"));
+    m_d->pageBox->setText(QStringLiteral("5"));
     click("BtnTiaoZhuan");
     QCOMPARE(m_msg->last(), QStringLiteral("您输入的页数已大于最大页数"));
     QCOMPARE(m_msg->calls().last().icon, MsgIcon::Warning);
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(m_d->pageBox->text(), QStringLiteral("3"));
     QCOMPARE(shown(), before);
 
     // A number beyond the last page steps back from the last page.
-    m_w->Edit->setText(QStringLiteral("9"));
+    m_d->pageBox->setText(QStringLiteral("9"));
     click("BtnShangYiYe");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(m_d->pageBox->text(), QStringLiteral("3"));
     QCOMPARE(shown(), ranks(5, 1));
 
-    m_w->Edit->clear();
+    m_d->pageBox->clear();
     for (const char *b : {"BtnTiaoZhuan", "BtnShangYiYe", "BtnXiaYiYe"}) {
         m_msg->clear();
         click(b);
@@ -291,7 +278,7 @@ void TstRecordsWindow::jumpBeyondAndPageBoxInput()
     }
 
     // Digits only, typed or pasted.
-    for (QLineEdit *box : {m_w->Edit, m_w->Edits}) {
+    for (QLineEdit *box : {m_d->pageBox, m_d->pageSizeBox}) {
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("2a-b3 "));
@@ -310,11 +297,11 @@ void TstRecordsWindow::jumpBeyondAndPageBoxInput()
 void TstRecordsWindow::emptyTable()
 {
     open();
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 0 条，合计：0 页，每页 30 条咨询档案。"));
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 0 条，合计：0 页，每页 30 条咨询档案。"));
+    QCOMPARE(m_d->rowCount(), 0);
     click("BtnXiaYiYe");
     QCOMPARE(m_msg->last(), QStringLiteral("当前已到最后一页"));
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_d->rowCount(), 0);
 }
 
 void TstRecordsWindow::search_data()
@@ -376,9 +363,9 @@ void TstRecordsWindow::search()
         qobject_cast<QLineEdit *>(w)->setText(text);
     click("BtnChaXun");
     QCOMPARE(shown(), found);
-    QTRY_COMPARE(m_w->Label34->text(),
+    QTRY_COMPARE(m_d->statusLine(),
                  QStringLiteral("系统提示：当前系统共有咨询档案 %1 条，合计：1 页，每页 30 条咨询档案。").arg(found.size()));
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("1"));
+    QCOMPARE(m_d->pageBox->text(), QStringLiteral("1"));
     QVERIFY(m_msg->calls().isEmpty());
 }
 
@@ -387,27 +374,27 @@ void TstRecordsWindow::searchWithoutMatchesAndEnter()
     seed(65);
     open();
     click("BtnXiaYiYe");
-    const QString status = m_w->Label34->text();
-    m_w->Edit1->setText(QStringLiteral("无此人"));
+    const QString status = m_d->statusLine();
+    m_d->name->setText(QStringLiteral("无此人"));
     click("BtnChaXun");
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
-    QCOMPARE(m_w->Label34->text(), status);
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("2"));
+    QCOMPARE(m_d->rowCount(), 0);
+    QCOMPARE(m_d->statusLine(), status);
+    QCOMPARE(m_d->pageBox->text(), QStringLiteral("2"));
     QVERIFY(m_msg->calls().isEmpty());
 
     // Enter searches from the name box, not from the counsellor's.
-    m_w->Edit1->setText(QStringLiteral("来访者6"));
-    m_w->Edit19->setText(QStringLiteral("王"));
-    QTest::keyClick(m_w->Edit19, Qt::Key_Return);
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
-    QTest::keyClick(m_w->Edit1, Qt::Key_Return);
+    m_d->name->setText(QStringLiteral("来访者6"));
+    m_d->counsellor->setText(QStringLiteral("王"));
+    QTest::keyClick(m_d->counsellor, Qt::Key_Return);
+    QCOMPARE(m_d->rowCount(), 0);
+    QTest::keyClick(m_d->name, Qt::Key_Return);
     QCOMPARE(shown(),
              (QStringList{numberOf(65), numberOf(64), numberOf(63), numberOf(62), numberOf(61), numberOf(60), numberOf(6)}));
-    m_w->Edit1->clear();
-    m_w->ComboBox2->setEditText(QStringLiteral("30"));
-    QTest::keyClick(m_w->ComboBox2->lineEdit(), Qt::Key_Enter);
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 30);
-    QCOMPARE(m_w->ComboBox2->count(), 78); // Enter adds nothing to the list of ages
+    m_d->name->clear();
+    m_d->age->setEditText(QStringLiteral("30"));
+    QTest::keyClick(m_d->age->lineEdit(), Qt::Key_Enter);
+    QCOMPARE(m_d->rowCount(), 30);
+    QCOMPARE(m_d->age->count(), 78); // Enter adds nothing to the list of ages
 }
 
 void TstRecordsWindow::resetAndRefreshClearFields()
@@ -415,65 +402,65 @@ void TstRecordsWindow::resetAndRefreshClearFields()
     seed(3);
     open();
     const auto fill = [this] {
-        for (QLineEdit *e : {m_w->Edit1, m_w->Edit2, m_w->Edit19, m_w->Edit3, m_w->Edit18})
+        for (QLineEdit *e : {m_d->name, m_d->number, m_d->counsellor, m_d->category, m_d->date})
             e->setText(QStringLiteral("来访者"));
-        m_w->ComboBox1->setEditText(QStringLiteral("男"));
-        m_w->ComboBox2->setEditText(QStringLiteral("30"));
+        m_d->sex->setEditText(QStringLiteral("男"));
+        m_d->age->setEditText(QStringLiteral("30"));
     };
     fill();
     click("BtnChaXun");
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_d->rowCount(), 0);
     m_msg->answerNo();
     click("BtnChongZhi");
     QCOMPARE(m_msg->last(), QStringLiteral("是否重置查询信息"));
     QCOMPARE(m_msg->calls().last().icon, MsgIcon::Question);
-    QCOMPARE(m_w->Edit1->text(), QStringLiteral("来访者"));
+    QCOMPARE(m_d->name->text(), QStringLiteral("来访者"));
     click("BtnChongZhi");
-    for (QLineEdit *e : {m_w->Edit1, m_w->Edit2, m_w->Edit19, m_w->Edit3, m_w->Edit18})
+    for (QLineEdit *e : {m_d->name, m_d->number, m_d->counsellor, m_d->category, m_d->date})
         QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
-    QVERIFY(m_w->ComboBox1->currentText().isEmpty());
-    QVERIFY(m_w->ComboBox2->currentText().isEmpty());
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0); // the list waits for the next search
+    QVERIFY(m_d->sex->currentText().isEmpty());
+    QVERIFY(m_d->age->currentText().isEmpty());
+    QCOMPARE(m_d->rowCount(), 0); // the list waits for the next search
 
     fill();
     click("ToolButton0");
     QCOMPARE(shown(), ranks(3, 1));
-    for (QLineEdit *e : {m_w->Edit1, m_w->Edit2, m_w->Edit3, m_w->Edit18})
+    for (QLineEdit *e : {m_d->name, m_d->number, m_d->category, m_d->date})
         QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
-    QVERIFY(m_w->ComboBox1->currentText().isEmpty());
-    QVERIFY(m_w->ComboBox2->currentText().isEmpty());
-    QCOMPARE(m_w->Edit19->text(), QStringLiteral("来访者"));
+    QVERIFY(m_d->sex->currentText().isEmpty());
+    QVERIFY(m_d->age->currentText().isEmpty());
+    QCOMPARE(m_d->counsellor->text(), QStringLiteral("来访者"));
 }
 
 void TstRecordsWindow::contentKeyword()
 {
     const QString page =
         QStringLiteral("本次会谈回顾了上周的家庭作业。来访者提及轻生念头，已启动危机干预流程。约定下次会谈时间。");
-    RT::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("A01")},
-                      {QStringLiteral("C_XingMing"), QStringLiteral("张三")},
-                      {QStringLiteral("C_ZiXunJiLu2"), page}});
-    RT::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("A02")},
-                      {QStringLiteral("C_XingMing"), QStringLiteral("李四")},
-                      {QStringLiteral("C_FuLu1"), QStringLiteral("附：轻生风险评估表")}});
-    RT::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("A03")},
-                      {QStringLiteral("C_XingMing"), QStringLiteral("张五")},
-                      {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("睡眠问题")}});
+    RT::insert(db(), {{RT::col::I_BianBho, QStringLiteral("A01")},
+                      {RT::col::C_XingMing, QStringLiteral("张三")},
+                      {RT::col::C_ZiXunJiLu2, page}});
+    RT::insert(db(), {{RT::col::I_BianBho, QStringLiteral("A02")},
+                      {RT::col::C_XingMing, QStringLiteral("李四")},
+                      {RT::col::C_FuLu1, QStringLiteral("附：轻生风险评估表")}});
+    RT::insert(db(), {{RT::col::I_BianBho, QStringLiteral("A03")},
+                      {RT::col::C_XingMing, QStringLiteral("张五")},
+                      {RT::col::C_JianYaoXuShu, QStringLiteral("睡眠问题")}});
     open();
     QLineEdit *box = child<QLineEdit>(m_w, "EditGuanJianZi");
     box->setText(QStringLiteral(" 轻生 "));
     QTest::keyClick(box, Qt::Key_Return); // Enter searches from the box
     QCOMPARE(shown(), (QStringList{QStringLiteral("A02"), QStringLiteral("A01")}));
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
     // Each row tells where the keyword stands.
-    QCOMPARE(m_w->ListView1->topLevelItem(0)->toolTip(3), QStringLiteral("附：轻生风险评估表"));
-    QCOMPARE(m_w->ListView1->topLevelItem(1)->toolTip(2),
+    QCOMPARE(m_d->row(0)->toolTip(3), QStringLiteral("附：轻生风险评估表"));
+    QCOMPARE(m_d->row(1)->toolTip(2),
              QStringLiteral("本次会谈回顾了上周的家庭作业。来访者提及轻生念头，已启动危机干预流程。约定下次会谈时…"));
 
     // Joined with the other fields by AND.
-    m_w->Edit1->setText(QStringLiteral("张"));
+    m_d->name->setText(QStringLiteral("张"));
     click("BtnChaXun");
     QCOMPARE(shown(), QStringList{QStringLiteral("A01")});
-    m_w->Edit1->clear();
+    m_d->name->clear();
     box->setText(QStringLiteral("睡眠"));
     click("BtnChaXun");
     QCOMPARE(shown(), QStringList{QStringLiteral("A03")});
@@ -482,7 +469,7 @@ void TstRecordsWindow::contentKeyword()
     click("ToolButton0");
     QVERIFY(box->text().isEmpty());
     QCOMPARE(shown().size(), 3);
-    QVERIFY(m_w->ListView1->topLevelItem(0)->toolTip(2).isEmpty());
+    QVERIFY(m_d->row(0)->toolTip(2).isEmpty());
     box->setText(QStringLiteral("睡眠"));
     click("BtnChongZhi");
     QVERIFY(box->text().isEmpty());
@@ -500,25 +487,25 @@ void TstRecordsWindow::categoryFilterByFirstCaption()
     insert({"B4", "丁", "男", "20", "考试焦虑", "2024-01-01", "王", "7"});
     open();
     selectNav(QStringLiteral("分类查询"));
-    QVERIFY(m_w->TreeView2->isVisible());
-    QCOMPARE(m_w->TreeView2->topLevelItemCount(), 3);
+    QVERIFY(m_d->categories->isVisible());
+    QCOMPARE(m_d->categories->topLevelItemCount(), 3);
     // The second "学业" filters by the first one the database returns.
-    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(1));
+    m_d->categories->setCurrentItem(m_d->categories->topLevelItem(1));
     QCOMPARE(shown(), (QStringList{"B2", "B1"}));
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
     // Only records filed directly under a category.
-    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0)->child(0));
+    m_d->categories->setCurrentItem(m_d->categories->topLevelItem(0)->child(0));
     QCOMPARE(shown(), QStringList{"B4"});
     // A category without records empties the list and keeps the status line.
-    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(2));
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 1 条，合计：1 页，每页 30 条咨询档案。"));
+    m_d->categories->setCurrentItem(m_d->categories->topLevelItem(2));
+    QCOMPARE(m_d->rowCount(), 0);
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 1 条，合计：1 页，每页 30 条咨询档案。"));
     // A category removed since the tree was built: the list is emptied.
-    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0));
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 2);
+    m_d->categories->setCurrentItem(m_d->categories->topLevelItem(0));
+    QCOMPARE(m_d->rowCount(), 2);
     DirTable::deleteById(db(), 7);
-    m_w->TreeView2->setCurrentItem(m_w->TreeView2->topLevelItem(0)->child(0));
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    m_d->categories->setCurrentItem(m_d->categories->topLevelItem(0)->child(0));
+    QCOMPARE(m_d->rowCount(), 0);
     QVERIFY(m_msg->calls().isEmpty());
 }
 
@@ -526,20 +513,20 @@ void TstRecordsWindow::pageSizeDropsSearch()
 {
     seed(65);
     open();
-    m_w->Edit1->setText(QStringLiteral("来访者1"));
+    m_d->name->setText(QStringLiteral("来访者1"));
     click("BtnChaXun");
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 11);
+    QCOMPARE(m_d->rowCount(), 11);
     for (const QString &t : {QString(), QStringLiteral("0")}) {
-        m_w->Edits->setText(t);
-        QCOMPARE(m_w->ListView1->topLevelItemCount(), 11);
-        QCOMPARE(m_w->Xing_shu, qint64(30));
+        m_d->pageSizeBox->setText(t);
+        QCOMPARE(m_d->rowCount(), 11);
+        QCOMPARE(m_w->rowsPerPage(), qint64(30));
     }
-    m_w->Edits->clear();
-    QTest::keyClicks(m_w->Edits, QStringLiteral("20"));
-    QCOMPARE(m_w->Xing_shu, qint64(20));
+    m_d->pageSizeBox->clear();
+    QTest::keyClicks(m_d->pageSizeBox, QStringLiteral("20"));
+    QCOMPARE(m_w->rowsPerPage(), qint64(20));
     QCOMPARE(shown(), ranks(65, 46));
-    QVERIFY(m_w->Edit1->text().isEmpty());
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：4 页，每页 20 条咨询档案。"));
+    QVERIFY(m_d->name->text().isEmpty());
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：4 页，每页 20 条咨询档案。"));
     click("BtnWeiYe");
     QCOMPARE(shown(), ranks(5, 1));
 }
@@ -549,16 +536,16 @@ void TstRecordsWindow::sortAsTextUntilNextPage()
     for (const char *n : {"b2", "A1", "10", "9", "1", "_x", "Z"})
         insert({QString::fromLatin1(n), "甲", "男", "20", "学业", "2024-01-01", "王", "1"});
     open();
-    m_w->Edits->setText(QStringLiteral("4"));
+    m_d->pageSizeBox->setText(QStringLiteral("4"));
     QCOMPARE(shown(), (QStringList{"b2", "_x", "Z", "A1"}));
-    emit m_w->ListView1->header()->sectionClicked(2);
-    QCOMPARE(m_w->ColumnToSort, 2);
+    emit m_d->list->header()->sectionClicked(2);
+    QCOMPARE(m_w->sortColumn(), 2);
     QCOMPARE(shown(), (QStringList{"A1", "b2", "Z", "_x"}));
     click("BtnXiaYiYe");
     QCOMPARE(shown(), (QStringList{"9", "10", "1"}));
-    emit m_w->ListView1->header()->sectionClicked(2);
+    emit m_d->list->header()->sectionClicked(2);
     QCOMPARE(shown(), (QStringList{"1", "10", "9"}));
-    emit m_w->ListView1->header()->sectionClicked(2); // every click sorts ascending again
+    emit m_d->list->header()->sectionClicked(2); // every click sorts ascending again
     QCOMPARE(shown(), (QStringList{"1", "10", "9"}));
     click("BtnShangYiYe");
     QCOMPARE(shown(), (QStringList{"b2", "_x", "Z", "A1"}));
@@ -568,66 +555,66 @@ void TstRecordsWindow::selectionChecksAndExport()
 {
     seed(5);
     open();
-    const QList<QToolButton *> rowButtons{m_w->ToolButton3, m_w->ToolButton4, m_w->ToolButton5, m_w->ToolButton7};
+    const QList<QToolButton *> rowButtons{m_d->modifyButton, m_d->deleteButton, m_d->viewButton, m_d->printButton};
     for (QToolButton *b : rowButtons)
         QVERIFY(!b->isEnabled());
-    QVERIFY(!m_w->ToolButton6->isEnabled());
-    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(1));
+    QVERIFY(!m_d->exportButton->isEnabled());
+    m_d->selectRow(1);
     for (QToolButton *b : rowButtons)
         QVERIFY(b->isEnabled());
     QCOMPARE(m_w->selectedNumber(), numberOf(4));
-    m_w->ListView1->clearSelection();
+    m_d->list->clearSelection();
     for (QToolButton *b : rowButtons)
         QVERIFY(!b->isEnabled());
 
-    m_w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    m_w->ListView1->topLevelItem(2)->setCheckState(0, Qt::Checked);
-    QVERIFY(m_w->ToolButton6->isEnabled());
+    m_d->row(0)->setCheckState(0, Qt::Checked);
+    m_d->row(2)->setCheckState(0, Qt::Checked);
+    QVERIFY(m_d->exportButton->isEnabled());
     QCOMPARE(YDangAnGuanLi::BB, QStringLiteral("1"));
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 2 条档案。"));
-    m_w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    m_w->ListView1->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-    QVERIFY(!m_w->ToolButton6->isEnabled());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 0 条档案。"));
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前共选择 2 条档案。"));
+    m_d->row(0)->setCheckState(0, Qt::Unchecked);
+    m_d->row(2)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!m_d->exportButton->isEnabled());
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前共选择 0 条档案。"));
 
-    m_w->CheckBox1->setChecked(true);
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 5 条档案。"));
+    m_d->selectAll->setChecked(true);
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前共选择 5 条档案。"));
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(m_w->ListView1->topLevelItem(i)->checkState(0), Qt::Checked);
-    QSignalSpy exported(m_w->MenuItem3, &QAction::triggered);
+        QCOMPARE(m_d->row(i)->checkState(0), Qt::Checked);
+    QSignalSpy exported(m_d->exportAction, &QAction::triggered);
     click("ToolButton6");
     QCOMPARE(exported.size(), 1);
-    QCOMPARE(m_w->MenuItem3->text(), QStringLiteral("批量导出档案信息"));
-    m_w->CheckBox1->setChecked(false);
-    QVERIFY(!m_w->ToolButton6->isEnabled());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前共选择 0 条档案。"));
+    QCOMPARE(m_d->exportAction->text(), QStringLiteral("批量导出档案信息"));
+    m_d->selectAll->setChecked(false);
+    QVERIFY(!m_d->exportButton->isEnabled());
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前共选择 0 条档案。"));
 
     // The refresh forgets the checks: unchecks the box and clears BB.
-    m_w->CheckBox1->setChecked(true);
+    m_d->selectAll->setChecked(true);
     click("ToolButton0");
-    QVERIFY(!m_w->CheckBox1->isChecked());
-    QVERIFY(!m_w->ToolButton6->isEnabled());
+    QVERIFY(!m_d->selectAll->isChecked());
+    QVERIFY(!m_d->exportButton->isEnabled());
     QVERIFY(YDangAnGuanLi::BB.isEmpty());
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 5 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 5 条，合计：1 页，每页 30 条咨询档案。"));
 
     // A double click on a selected row opens it for viewing.
-    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
-    emit m_w->ListView1->itemDoubleClicked(m_w->ListView1->topLevelItem(0), 2);
-    QVERIFY(m_w->PageControl1->isVisible());
-    QVERIFY(!m_w->Panel6->isVisible());
+    m_d->selectRow(0);
+    emit m_d->list->itemDoubleClicked(m_d->row(0), 2);
+    QVERIFY(m_d->detail->isVisible());
+    QVERIFY(!m_d->listArea->isVisible());
 
     // Column 4 takes what the others leave; the busy panel stays centred.
     m_w->showList(false);
-    const auto rest = [this] { return m_w->ListView1->viewport()->width() - (38 + 148 + 158 + 168 + 118); };
-    QTRY_COMPARE(m_w->ListView1->columnWidth(4), rest());
-    QVERIFY(!m_w->ListView1->horizontalScrollBar()->isVisible());
-    QVERIFY(m_w->ListView1->isColumnHidden(1));
-    QCOMPARE(m_w->ListView1->columnWidth(0), 38);
-    QCOMPARE(m_w->ListView1->columnWidth(2), 148);
-    QCOMPARE(m_w->ListView1->palette().color(QPalette::AlternateBase), QColor(248, 248, 255));
+    const auto rest = [this] { return m_d->list->viewport()->width() - (38 + 148 + 158 + 168 + 118); };
+    QTRY_COMPARE(m_d->list->columnWidth(4), rest());
+    QVERIFY(!m_d->list->horizontalScrollBar()->isVisible());
+    QVERIFY(m_d->list->isColumnHidden(1));
+    QCOMPARE(m_d->list->columnWidth(0), 38);
+    QCOMPARE(m_d->list->columnWidth(2), 148);
+    QCOMPARE(m_d->list->palette().color(QPalette::AlternateBase), QColor(248, 248, 255));
     m_w->resize(1100, 700);
-    QTRY_COMPARE(m_w->Panel15->pos(), QPoint(m_w->Panel6->width() / 2 - 268, m_w->Panel6->height() / 2 - 158));
-    QTRY_COMPARE(m_w->ListView1->columnWidth(4), rest());
+    QTRY_COMPARE(m_d->busyPanel->pos(), QPoint(m_d->listArea->width() / 2 - 268, m_d->listArea->height() / 2 - 158));
+    QTRY_COMPARE(m_d->list->columnWidth(4), rest());
 }
 
 void TstRecordsWindow::navigationLayoutsAndDraft()
@@ -635,61 +622,61 @@ void TstRecordsWindow::navigationLayoutsAndDraft()
     seed(3);
     open();
     QVERIFY(YDangAnGuanLi::MM.isEmpty());
-    QVERIFY(m_w->TreeView1->isExpanded(m_w->TreeView1->model()->index(1, 0)));
-    QVERIFY(!m_w->Panel7->isVisible());
-    QVERIFY(!m_w->TreeView2->isVisible());
+    QVERIFY(m_d->nav->isExpanded(m_d->nav->model()->index(1, 0)));
+    QVERIFY(!m_d->searchPanel->isVisible());
+    QVERIFY(!m_d->categories->isVisible());
 
     selectNav(QStringLiteral("搜索查询"));
     QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("搜索查询"));
-    QVERIFY(m_w->Panel7->isVisible());
-    QVERIFY(!m_w->TreeView2->isVisible());
-    QTRY_COMPARE(m_w->TreeView1->height(), 98);
+    QVERIFY(m_d->searchPanel->isVisible());
+    QVERIFY(!m_d->categories->isVisible());
+    QTRY_COMPARE(m_d->nav->height(), 98);
     selectNav(QStringLiteral("分类查询"));
-    QVERIFY(!m_w->Panel7->isVisible());
-    QVERIFY(m_w->TreeView2->isVisible());
+    QVERIFY(!m_d->searchPanel->isVisible());
+    QVERIFY(m_d->categories->isVisible());
     selectNav(QStringLiteral("显示全部"));
-    QVERIFY(!m_w->TreeView2->isVisible());
-    QVERIFY(!m_w->Panel7->isVisible());
+    QVERIFY(!m_d->categories->isVisible());
+    QVERIFY(!m_d->searchPanel->isVisible());
 
     // Into the editor, and out of it keeping a draft.
     selectNav(QStringLiteral("新建档案"));
-    QVERIFY(m_w->PageControl3->isVisible());
-    QVERIFY(!m_w->Panel6->isVisible());
+    QVERIFY(m_d->newEditor->isVisible());
+    QVERIFY(!m_d->listArea->isVisible());
     m_msg->answerYes();
     selectNav(QStringLiteral("搜索查询"));
     QCOMPARE(m_msg->last(), QStringLiteral("当前新建咨询档案正在编辑中，是否存入草稿"));
     QCOMPARE(m_msg->calls().last().icon, MsgIcon::None);
     QVERIFY(m_msg->calls().last().yesNo);
     QCOMPARE(YDangAnGuanLi::GongNeng, QStringLiteral("新建咨询档案草稿"));
-    QVERIFY(!m_w->PageControl3->isVisible());
-    QVERIFY(m_w->Panel6->isVisible());
-    QVERIFY(m_w->Panel7->isVisible());
+    QVERIFY(!m_d->newEditor->isVisible());
+    QVERIFY(m_d->listArea->isVisible());
+    QVERIFY(m_d->searchPanel->isVisible());
 
     // Leaving through "显示全部" without keeping it shows the category tree.
     selectNav(QStringLiteral("新建档案"));
-    QVERIFY(m_w->PageControl3->isVisible());
+    QVERIFY(m_d->newEditor->isVisible());
     m_msg->answerNo();
     selectNav(QStringLiteral("显示全部"));
     QVERIFY(YDangAnGuanLi::GongNeng.isEmpty());
-    QVERIFY(m_w->TreeView2->isVisible());
-    QVERIFY(m_w->Panel6->isVisible());
+    QVERIFY(m_d->categories->isVisible());
+    QVERIFY(m_d->listArea->isVisible());
     QCOMPARE(shown(), ranks(3, 1));
 
     // "档案查询" from the editor returns to the list; from the list it does nothing.
     click("ToolButton2");
-    QVERIFY(m_w->PageControl3->isVisible());
+    QVERIFY(m_d->newEditor->isVisible());
     m_msg->clear();
     selectNav(QStringLiteral("新建档案"));
     QCOMPARE(m_msg->texts(), QStringList{QStringLiteral("当前档案正在编辑中，请先保存当前编辑档案")});
-    QVERIFY(m_w->PageControl3->isVisible());
+    QVERIFY(m_d->newEditor->isVisible());
     m_msg->answerYes();
     selectNav(QStringLiteral("档案查询"));
-    QVERIFY(m_w->Panel6->isVisible());
+    QVERIFY(m_d->listArea->isVisible());
     QCOMPARE(YDangAnGuanLi::GongNeng, QStringLiteral("新建咨询档案草稿"));
     m_msg->clear();
     selectNav(QStringLiteral("搜索查询"));
     selectNav(QStringLiteral("档案查询"));
-    QVERIFY(m_w->Panel7->isVisible());
+    QVERIFY(m_d->searchPanel->isVisible());
     QVERIFY(m_msg->calls().isEmpty());
 }
 
@@ -715,10 +702,10 @@ void TstRecordsWindow::cancelKeepsTheNewRecord()
     DirTable::insert(db(), 1, 0, QStringLiteral("学业"));
     open();
     selectNav(QStringLiteral("新建档案"));
-    QVERIFY(m_w->PageControl3->isVisible());
+    QVERIFY(m_d->newEditor->isVisible());
     const QString typed = QStringLiteral("来访者谈到了睡眠。");
-    m_w->PageControl3->paper()->counsellor->setText(QStringLiteral("王老师"));
-    m_w->PageControl3->paper()->narrative()->setPlainText(typed);
+    m_d->newEditor->paper()->counsellor->setText(QStringLiteral("王老师"));
+    m_d->newEditor->paper()->narrative()->setPlainText(typed);
     m_msg->clear();
     for (int i = 1; i < asked.size(); ++i)
         m_msg->answerYes();
@@ -734,12 +721,12 @@ void TstRecordsWindow::cancelKeepsTheNewRecord()
     QTest::qWait(10);
     QVERIFY(m_w);
     QVERIFY(m_w->isVisible());
-    QVERIFY(m_w->PageControl3->isVisible());
-    QVERIFY(!m_w->Panel6->isVisible());
-    QCOMPARE(m_w->PageControl3->paper()->narrative()->toPlainText(), typed);
-    QCOMPARE(m_w->PageControl3->paper()->counsellor->text(), QStringLiteral("王老师"));
+    QVERIFY(m_d->newEditor->isVisible());
+    QVERIFY(!m_d->listArea->isVisible());
+    QCOMPARE(m_d->newEditor->paper()->narrative()->toPlainText(), typed);
+    QCOMPARE(m_d->newEditor->paper()->counsellor->text(), QStringLiteral("王老师"));
     QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("新建档案"));
-    QCOMPARE(m_w->TreeView1->currentItem()->text(0), QStringLiteral("新建档案"));
+    QCOMPARE(m_d->nav->currentItem()->text(0), QStringLiteral("新建档案"));
     QVERIFY(YDangAnGuanLi::GongNeng.isEmpty());
     QCOMPARE(RT::countAll(db()), 0);
 }
@@ -749,38 +736,38 @@ void TstRecordsWindow::modifyGuard()
     seed(3);
     open();
     selectNav(QStringLiteral("搜索查询"));
-    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
+    m_d->selectRow(0);
     click("ToolButton3");
-    QVERIFY(m_w->PageControl1->isVisible());
-    if (!m_w->PageControl1->isModifying())
-        m_w->PageControl1->setTabText(0, QStringLiteral("修改档案")); // the mode the detail editor shows
-    QVERIFY(m_w->PageControl1->isModifying());
+    QVERIFY(m_d->detail->isVisible());
+    if (!m_d->detail->isModifying())
+        m_d->detail->setTabText(0, QStringLiteral("修改档案")); // the mode the detail editor shows
+    QVERIFY(m_d->detail->isModifying());
 
     selectNav(QStringLiteral("分类查询"));
     QCOMPARE(m_msg->texts(), QStringList{QStringLiteral("当前档案正在编辑中，请先保存当前编辑档案")});
     QCOMPARE(m_msg->calls().last().icon, MsgIcon::Information);
     QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("搜索查询"));
-    QVERIFY(m_w->PageControl1->isVisible());
+    QVERIFY(m_d->detail->isVisible());
     // The highlight stays where the user still is, not on the refused node,
     // so choosing the refused node again is refused again.
-    QCOMPARE(m_w->TreeView1->selectedItems().size(), 1);
-    QCOMPARE(m_w->TreeView1->selectedItems().first()->text(0), QStringLiteral("搜索查询"));
-    QCOMPARE(m_w->TreeView1->currentItem()->text(0), QStringLiteral("搜索查询"));
+    QCOMPARE(m_d->nav->selectedItems().size(), 1);
+    QCOMPARE(m_d->nav->selectedItems().first()->text(0), QStringLiteral("搜索查询"));
+    QCOMPARE(m_d->nav->currentItem()->text(0), QStringLiteral("搜索查询"));
     selectNav(QStringLiteral("分类查询"));
     QCOMPARE(m_msg->texts().size(), 2);
-    QCOMPARE(m_w->TreeView1->currentItem()->text(0), QStringLiteral("搜索查询"));
+    QCOMPARE(m_d->nav->currentItem()->text(0), QStringLiteral("搜索查询"));
     // Back to the node handled before: nothing, not even the message.
     m_msg->clear();
     selectNav(QStringLiteral("搜索查询"));
     QVERIFY(m_msg->calls().isEmpty());
-    QVERIFY(m_w->PageControl1->isVisible());
+    QVERIFY(m_d->detail->isVisible());
 
     // In view mode navigation goes on and hides the detail view.
-    m_w->PageControl1->setTabText(0, QStringLiteral("查看档案"));
+    m_d->detail->setTabText(0, QStringLiteral("查看档案"));
     selectNav(QStringLiteral("显示全部"));
     QVERIFY(m_msg->calls().isEmpty());
-    QVERIFY(!m_w->PageControl1->isVisible());
-    QVERIFY(m_w->Panel6->isVisible());
+    QVERIFY(!m_d->detail->isVisible());
+    QVERIFY(m_d->listArea->isVisible());
     QCOMPARE(YDangAnGuanLi::MM, QStringLiteral("显示全部"));
 }
 
@@ -791,18 +778,18 @@ void TstRecordsWindow::signedRecordsAreMarkedAndKept()
     insert({"C1", "周一", "男", "20", "学业", "2024-01-01", "王", "1"});
     insert({"C2", "吴二", "女", "21", "学业", "2024-01-02", "王", "1"});
     bool found = false;
-    const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(QStringLiteral("ID"));
+    const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(RT::col::ID);
     QCOMPARE(velmo::SignatureTable::sign(db(), id, QStringLiteral("CZ001")), velmo::SignatureTable::Outcome::Done);
     const QString time = velmo::SignatureTable::validSignature(db(), id)->time;
     open();
     QCOMPARE(shown(), (QStringList{"C2", "C1"}));
-    QTreeWidgetItem *signedRow = m_w->ListView1->topLevelItem(0);
+    QTreeWidgetItem *signedRow = m_d->row(0);
     QCOMPARE(signedRow->toolTip(2), QStringLiteral("已签名（测试管理员 %1）").arg(time.left(16)));
     QVERIFY(!signedRow->icon(2).isNull());
-    QVERIFY(m_w->ListView1->topLevelItem(1)->toolTip(2).isEmpty());
+    QVERIFY(m_d->row(1)->toolTip(2).isEmpty());
     QCOMPARE(signedRow->text(2), QStringLiteral("C2"));
 
-    m_w->ListView1->setCurrentItem(signedRow);
+    m_d->list->setCurrentItem(signedRow);
     m_msg->answerYes();
     click("ToolButton4");
     QCOMPARE(m_msg->last(), QStringLiteral("该咨询档案已签名锁定，不能删除"));
@@ -819,7 +806,7 @@ void TstRecordsWindow::deleteRecord()
     insert({"C2", "吴二", "女", "21", "学业", "2024-01-02", "王", "1"});
     insert({"C3", "郑三", "男", "22", "学业", "2024-01-03", "王", "1"});
     open();
-    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(1));
+    m_d->selectRow(1);
     m_msg->answerNo();
     click("ToolButton4");
     QCOMPARE(m_msg->last(), QStringLiteral("是否确定删除编号为 C2（姓名：吴二）的咨询档案\n提示：删除后无法恢复"));
@@ -827,7 +814,7 @@ void TstRecordsWindow::deleteRecord()
     QCOMPARE(RT::countAll(db()), qint64(3));
 
     bool found = false;
-    const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(QStringLiteral("ID"));
+    const qint64 id = RT::byNumber(db(), QStringLiteral("C2"), &found).integer(RT::col::ID);
     YDangAnGuanLi::RecordLink::linkTo(id); // a kept draft linked to this record
     click("ToolButton4");
     QCOMPARE(m_msg->last(), QStringLiteral("咨询档案删除成功"));
@@ -836,18 +823,18 @@ void TstRecordsWindow::deleteRecord()
     QVERIFY(!found);
     QCOMPARE(shown(), (QStringList{"C3", "C1"}));
     QVERIFY(YDangAnGuanLi::ID.isEmpty());
-    QTRY_COMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
+    QTRY_COMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 2 条，合计：1 页，每页 30 条咨询档案。"));
 
     // Removed meanwhile by someone else.
-    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
-    RT::remove(db(), RT::byNumber(db(), QStringLiteral("C3"), &found).integer(QStringLiteral("ID")));
+    m_d->selectRow(0);
+    RT::remove(db(), RT::byNumber(db(), QStringLiteral("C3"), &found).integer(RT::col::ID));
     m_msg->clear();
     click("ToolButton4");
     QCOMPARE(m_msg->texts().last(), QStringLiteral("当前咨询档案不存在或已删除"));
     QCOMPARE(shown(), QStringList{"C1"});
 
     // The database gone: a clear failure, nothing else changes.
-    m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(0));
+    m_d->selectRow(0);
     TData->close();
     m_msg->clear();
     click("ToolButton4");
@@ -865,12 +852,12 @@ void TstRecordsWindow::exitAndFoldBar()
     open();
     QCOMPARE(m_w->windowTitle(), QStringLiteral("咨询档案系统"));
     click("SpeedButton16");
-    QTRY_COMPARE(m_w->Panel1->width(), 1);
-    const QImage folded = m_w->SpeedButton16->icon().pixmap(6, 32).toImage();
+    QTRY_COMPARE(m_d->leftPanel->width(), 1);
+    const QImage folded = m_d->foldBar->icon().pixmap(6, 32).toImage();
     QVERIFY(!folded.isNull());
     click("SpeedButton16");
-    QTRY_COMPARE(m_w->Panel1->width(), 218);
-    QVERIFY(m_w->SpeedButton16->icon().pixmap(6, 32).toImage() != folded);
+    QTRY_COMPARE(m_d->leftPanel->width(), 218);
+    QVERIFY(m_d->foldBar->icon().pixmap(6, 32).toImage() != folded);
     // The pictures travel with the program, whatever the working directory.
     QTemporaryDir elsewhere;
     const QString before = QDir::currentPath();
@@ -895,28 +882,28 @@ void TstRecordsWindow::pickers()
     open();
     selectNav(QStringLiteral("搜索查询"));
     click("SpeedButton17");
-    QVERIFY(m_w->Panel16->isVisible());
-    QCOMPARE(m_w->TreeView5->topLevelItemCount(), 1);
+    QVERIFY(m_d->picker->isVisible());
+    QCOMPARE(m_d->pickerTree->topLevelItemCount(), 1);
     click("SpeedButton18"); // nothing selected: nothing happens
-    QVERIFY(m_w->Panel16->isVisible());
-    m_w->TreeView5->setCurrentItem(m_w->TreeView5->topLevelItem(0));
+    QVERIFY(m_d->picker->isVisible());
+    m_d->pickerTree->setCurrentItem(m_d->pickerTree->topLevelItem(0));
     click("SpeedButton18");
-    QCOMPARE(m_w->Edit3->text(), QStringLiteral("学业"));
-    QVERIFY(!m_w->Panel16->isVisible());
+    QCOMPARE(m_d->category->text(), QStringLiteral("学业"));
+    QVERIFY(!m_d->picker->isVisible());
     click("SpeedButton17");
-    emit m_w->TreeView5->itemDoubleClicked(m_w->TreeView5->topLevelItem(0)->child(0), 0);
-    m_w->TreeView5->setCurrentItem(m_w->TreeView5->topLevelItem(0)->child(0));
-    emit m_w->TreeView5->itemDoubleClicked(m_w->TreeView5->topLevelItem(0)->child(0), 0);
-    QCOMPARE(m_w->Edit3->text(), QStringLiteral("考试"));
+    emit m_d->pickerTree->itemDoubleClicked(m_d->pickerTree->topLevelItem(0)->child(0), 0);
+    m_d->pickerTree->setCurrentItem(m_d->pickerTree->topLevelItem(0)->child(0));
+    emit m_d->pickerTree->itemDoubleClicked(m_d->pickerTree->topLevelItem(0)->child(0), 0);
+    QCOMPARE(m_d->category->text(), QStringLiteral("考试"));
     click("SpeedButton17");
     click("SpeedButton19");
-    QVERIFY(!m_w->Panel16->isVisible());
+    QVERIFY(!m_d->picker->isVisible());
     click("SpeedButton17");
     selectNav(QStringLiteral("分类查询")); // any navigation hides it
-    QVERIFY(!m_w->Panel16->isVisible());
+    QVERIFY(!m_d->picker->isVisible());
 
-    emit m_w->CalendarPicker1Calendar->clicked(QDate(2024, 3, 5));
-    QCOMPARE(m_w->Edit18->text(), QStringLiteral("2024-03-05"));
+    emit m_d->calendar->clicked(QDate(2024, 3, 5));
+    QCOMPARE(m_d->date->text(), QStringLiteral("2024-03-05"));
 }
 
 void TstRecordsWindow::longTextsStopAtTheBoxes()
@@ -937,7 +924,7 @@ void TstRecordsWindow::longTextsStopAtTheBoxes()
     }
     const QString longestSearch(200, QChar(0x6863));
     for (QLineEdit *e :
-         {m_w->Edit1, m_w->Edit2, m_w->Edit19, m_w->ComboBox1->lineEdit(), m_w->ComboBox2->lineEdit(), m_w->Edit3, m_w->Edit18}) {
+         {m_d->name, m_d->number, m_d->counsellor, m_d->sex->lineEdit(), m_d->age->lineEdit(), m_d->category, m_d->date}) {
         e->clear();
         e->paste();
         QCOMPARE(e->text(), longestSearch);
@@ -945,10 +932,10 @@ void TstRecordsWindow::longTextsStopAtTheBoxes()
     // The longest search every field allows runs on both engines.
     click("BtnChaXun");
     QVERIFY2(m_msg->calls().isEmpty(), qPrintable(m_msg->texts().join(QLatin1Char('|'))));
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(m_d->rowCount(), 0);
     click("BtnChongZhi"); // "是否重置查询信息": Yes
     m_msg->clear();
-    m_w->Edit2->setText(longest);
+    m_d->number->setText(longest);
     click("BtnChaXun");
     QCOMPARE(shown(), QStringList{longest});
     QVERIFY(m_msg->calls().isEmpty());
@@ -960,7 +947,7 @@ void TstRecordsWindow::engineErrorFollowsTheProgramsMessage()
     open();
     // Another desk's administrator takes the table away under the open window.
     m_db->connect()->exec(QStringLiteral("DROP TABLE \"005_ZiZiXindangZnXiangXi_SJB\""));
-    m_w->Edit1->setText(QStringLiteral("张"));
+    m_d->name->setText(QStringLiteral("张"));
     click("BtnChaXun");
     QCOMPARE(m_msg->calls().size(), 1);
     const QString text = m_msg->last();
@@ -982,38 +969,38 @@ void TstRecordsWindow::firstPageBeforeTheCount()
         tx.commit();
     }
     open();
-    QCOMPARE(m_w->ListView1->topLevelItemCount(), 30);
-    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250040"));
+    QCOMPARE(m_d->rowCount(), 30);
+    QCOMPARE(m_d->row(0)->text(2), QStringLiteral("20250040"));
     if (m_w->countPending())
-        QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：正在统计符合条件的咨询档案……"));
+        QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：正在统计符合条件的咨询档案……"));
     QTRY_VERIFY(!m_w->countPending());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
 
     // Two searches in a row: the first one's count, if it ran, is not shown.
-    m_w->Edit1->setText(QStringLiteral("来访者"));
+    m_d->name->setText(QStringLiteral("来访者"));
     click("BtnChaXun");
     QCOMPARE(shown(), ranks(65, 36));
-    m_w->Edit1->setText(QStringLiteral("访"));
+    m_d->name->setText(QStringLiteral("访"));
     click("BtnChaXun");
-    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250040"));
+    QCOMPARE(m_d->row(0)->text(2), QStringLiteral("20250040"));
     QTRY_VERIFY(!m_w->countPending());
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
     QCoreApplication::processEvents();
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 105 条，合计：4 页，每页 30 条咨询档案。"));
 
     // The last page at once after a search: it waits for the total.
-    m_w->Edit1->setText(QStringLiteral("来访者"));
+    m_d->name->setText(QStringLiteral("来访者"));
     click("BtnChaXun");
     click("BtnWeiYe");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("3"));
+    QCOMPARE(m_d->pageBox->text(), QStringLiteral("3"));
     QCOMPARE(shown(), ranks(5, 1));
-    QCOMPARE(m_w->Label34->text(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
+    QCOMPARE(m_d->statusLine(), QStringLiteral("系统提示：当前系统共有咨询档案 65 条，合计：3 页，每页 30 条咨询档案。"));
     // And the next page after a refresh.
     click("ToolButton0");
     click("BtnXiaYiYe");
-    QCOMPARE(m_w->Edit->text(), QStringLiteral("2"));
-    QCOMPARE(m_w->ListView1->topLevelItem(0)->text(2), QStringLiteral("20250010"));
-    QCOMPARE(m_w->ListView1->topLevelItem(10)->text(2), numberOf(65));
+    QCOMPARE(m_d->pageBox->text(), QStringLiteral("2"));
+    QCOMPARE(m_d->row(0)->text(2), QStringLiteral("20250010"));
+    QCOMPARE(m_d->row(10)->text(2), numberOf(65));
     QVERIFY(m_msg->calls().isEmpty());
 }
 
@@ -1044,25 +1031,25 @@ void TstRecordsWindow::actionsFollowTheAccount()
     velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ002");
     open();
     QTreeWidgetItem *row = nullptr;
-    for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
-        if (m_w->ListView1->topLevelItem(i)->text(2) == number)
-            row = m_w->ListView1->topLevelItem(i);
+    for (int i = 0; i < m_d->rowCount(); ++i)
+        if (m_d->row(i)->text(2) == number)
+            row = m_d->row(i);
     QVERIFY(row);
-    m_w->ListView1->setCurrentItem(row);
-    for (QToolButton *b : {m_w->ToolButton3, m_w->ToolButton4, m_w->ToolButton5, m_w->ToolButton7})
+    m_d->list->setCurrentItem(row);
+    for (QToolButton *b : {m_d->modifyButton, m_d->deleteButton, m_d->viewButton, m_d->printButton})
         QCOMPARE(b->isEnabled(), allowed);
     // A new record: the client's details for everyone, its texts for those who may write.
     m_w->ToolButton2Click();
-    for (QTextEdit *box : m_w->PageControl3->paper()->boxes)
+    for (QTextEdit *box : m_d->newEditor->paper()->boxes)
         QCOMPARE(box->isReadOnly(), role == QStringLiteral("前台"));
     // Its print: refused before the question for the receptionist.
     m_msg->clear();
     m_msg->answerNo();
-    m_w->PageControl3->SpeedButton12Click();
+    m_d->newEditor->SpeedButton12Click();
     QCOMPARE(m_msg->texts().first(), role == QStringLiteral("前台")
                                          ? QStringLiteral("您没有打印或导出此咨询档案的权限")
                                          : QStringLiteral("是否打印当前咨询档案\r提示：打印前请先保存当前咨询档案"));
-    m_w->ListView1->setCurrentItem(row);
+    m_d->list->setCurrentItem(row);
     m_msg->clear();
     m_w->ToolButton5Click(); // 查看档案
     if (allowed)
@@ -1071,10 +1058,10 @@ void TstRecordsWindow::actionsFollowTheAccount()
     audit::Filter f;
     f.event = audit::Event::AccessRefused;
     if (allowed) {
-        QVERIFY(m_w->PageControl1->isVisible());
+        QVERIFY(m_d->detail->isVisible());
         QCOMPARE(audit::count(db(), f), 0);
     } else {
-        QVERIFY(!m_w->PageControl1->isVisible());
+        QVERIFY(!m_d->detail->isVisible());
         QCOMPARE(m_msg->texts().first(), QStringLiteral("您没有查看此咨询档案内容的权限"));
         QCOMPARE(m_msg->last(), QStringLiteral("您没有删除此咨询档案的权限")); // after its question
         // View and delete; for the receptionist the new record's print too.
@@ -1104,15 +1091,15 @@ void TstRecordsWindow::administratorGivesARecordToACounsellor()
         return std::nullopt;
     };
     const auto selectRecord = [&] {
-        for (int i = 0; i < m_w->ListView1->topLevelItemCount(); ++i)
-            if (m_w->ListView1->topLevelItem(i)->text(2) == number)
-                m_w->ListView1->setCurrentItem(m_w->ListView1->topLevelItem(i));
+        for (int i = 0; i < m_d->rowCount(); ++i)
+            if (m_d->row(i)->text(2) == number)
+                m_d->list->setCurrentItem(m_d->row(i));
     };
     const auto owner = [&] {
         return db()
             .query(QStringLiteral("SELECT I_SuoYouZhe FROM %1 WHERE I_BianBho = ?").arg(tbl::Record), {number})
             .first()
-            .text(QStringLiteral("I_SuoYouZhe"));
+            .text(RT::col::I_SuoYouZhe);
     };
     audit::Filter changes;
     changes.event = audit::Event::RecordOwnerChanged;
@@ -1128,9 +1115,9 @@ void TstRecordsWindow::administratorGivesARecordToACounsellor()
 
     // The counsellor now works on it, and cannot give it away.
     velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ002");
-    m_w->ListView1->clearSelection();
+    m_d->list->clearSelection();
     selectRecord();
-    QVERIFY(m_w->ToolButton3->isEnabled());
+    QVERIFY(m_d->modifyButton->isEnabled());
     offered.clear();
     m_w->changeOwner();
     QVERIFY(offered.isEmpty());

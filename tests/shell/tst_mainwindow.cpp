@@ -1,5 +1,6 @@
 // The main window: date line, the records tab, the modal windows of the
 // navigation column, the help document and web page, and the way out.
+#include "MainWindowDriver.h"
 #include "ShellFixture.h"
 #include "audit/YCaoZuoRiZhi.h"
 #include "categories/TreeIcons.h"
@@ -9,6 +10,7 @@
 #include "operators/YGongXiXinXi.h"
 #include "records/ElidedLabel.h"
 #include "records/RecordsUnit.h"
+#include "records/RecordsWindowDriver.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
@@ -44,6 +46,8 @@
 #include <QTreeWidget>
 
 using namespace velmo;
+using velmo::test::MainWindowDriver;
+using velmo::test::RecordsWindowDriver;
 using velmo::test::ScriptedResponder;
 using velmo::test::TestDb;
 
@@ -62,12 +66,15 @@ class TestMainWindow : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<THVelmoClient> m_win;
+    std::unique_ptr<MainWindowDriver> m_main;
     QList<QUrl> m_opened;
     int m_programEnds = 0;
 
     THVelmoClient *makeWindow()
     {
+        m_main.reset();
         m_win = std::make_unique<THVelmoClient>();
+        m_main = std::make_unique<MainWindowDriver>(m_win.get());
         HVelmoClient = m_win.get();
         return m_win.get();
     }
@@ -99,25 +106,26 @@ class TestMainWindow : public QObject
     {
         // Records are opened and written by the practice's administrator.
         velmo::test::logInAsAdministrator();
-        RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
-                                   {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                   {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                   {QStringLiteral("C_LieBie"), QStringLiteral("学业")},
-                                   {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
-                                   {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                                   {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("初次来访。")}});
+        RecordTable::insert(db(), {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")},
+                                   {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
+                                   {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
+                                   {RecordTable::col::C_LieBie, QStringLiteral("学业")},
+                                   {RecordTable::col::I_LeibieID, QStringLiteral("1")},
+                                   {RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
+                                   {RecordTable::col::C_JianYaoXuShu, QStringLiteral("初次来访。")}});
         m_win->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(m_win->hostedWindow(1));
+        const RecordsWindowDriver records(rec);
         TRecordEditorBase *ed = nullptr;
         if (editor == QLatin1String("new")) {
-            rec->ToolButton2->click();
-            ed = rec->PageControl3;
+            records.newButton->click();
+            ed = records.newEditor;
             ed->paper()->category->setText(QStringLiteral("学业"));
             YDangAnGuanLi::C_BuMenID = QStringLiteral("1");
         } else {
-            rec->ListView1->setCurrentItem(rec->ListView1->topLevelItem(0));
-            rec->ToolButton3->click();
-            ed = rec->PageControl1;
+            records.selectRow(0);
+            records.modifyButton->click();
+            ed = records.detail;
         }
         ed->paper()->counsellor->setText(withCounsellor ? QStringLiteral("王老师") : QString());
         ed->paper()->narrative()->setPlainText(kTyped);
@@ -131,7 +139,7 @@ class TestMainWindow : public QObject
             bool found = false;
             const Row r = RecordTable::byNumber(db(), n, &found);
             if (found)
-                l << r.text(QStringLiteral("C_JianYaoXuShu"));
+                l << r.text(RecordTable::col::C_JianYaoXuShu);
         }
         return l;
     }
@@ -171,6 +179,7 @@ class TestMainWindow : public QObject
     void cleanup()
     {
         velmo::test::cancelModalActions();
+        m_main.reset();
         m_win.reset();
         HVelmoClient = nullptr;
         HDaoRu = nullptr;
@@ -222,8 +231,8 @@ class TestMainWindow : public QObject
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("TopBand"))->height(), 111);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("DaoHang"))->width(), 109);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("BottomBar"))->height(), 31);
-        QCOMPARE(w->PageControl1->count(), 1);
-        QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("欢迎使用"));
+        QCOMPARE(m_main->tabCount(), 1);
+        QCOMPARE(m_main->tabText(0), QStringLiteral("欢迎使用"));
         const QStringList captions{QStringLiteral("咨询档案系统"),   QStringLiteral("档案类别管理"),
                                    QStringLiteral("操作员工管理"),   QStringLiteral("公司基本信息"),
                                    QStringLiteral("数据备份与恢复"), QStringLiteral("操作日志"),
@@ -245,7 +254,7 @@ class TestMainWindow : public QObject
         VELMO_REQUIRE_DB(*m_db);
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindow();
-        QTabWidget *tabs = w->PageControl1;
+        QTabWidget *tabs = m_main->tabs;
         QTest::mouseClick(nav("Nav_ZiXunDangAn"), Qt::LeftButton);
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->currentIndex(), 1);
@@ -274,21 +283,21 @@ class TestMainWindow : public QObject
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindow();
         // The log is the administrator's: the practice's first account.
-        OperatorTable::insert(*TData->Adata(), {{QStringLiteral("C_XingMing"), QStringLiteral("王老师")}});
+        OperatorTable::insert(*TData->Adata(), {{OperatorTable::col::C_XingMing, QStringLiteral("王老师")}});
         velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
         QTest::mouseClick(nav("Nav_CaoZuoRiZhi"), Qt::LeftButton);
-        QCOMPARE(w->PageControl1->count(), 2);
-        QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("操作日志"));
+        QCOMPARE(m_main->tabCount(), 2);
+        QCOMPARE(m_main->tabText(1), QStringLiteral("操作日志"));
         QVERIFY(qobject_cast<THCaoZuoRiZhi *>(w->hostedWindow(1)));
-        w->PageControl1->setCurrentIndex(0);
+        m_main->showTab(0);
         QTest::mouseClick(nav("Nav_CaoZuoRiZhi"), Qt::LeftButton);
-        QCOMPARE(w->PageControl1->count(), 2);
-        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        QCOMPARE(m_main->tabCount(), 2);
+        QCOMPARE(m_main->currentTab(), 1);
         // Its tab's close button frees it, and the tab goes.
         QPointer<QWidget> log = w->hostedWindow(1);
-        emit w->PageControl1->tabCloseRequested(1);
+        emit m_main->tabs->tabCloseRequested(1);
         QTRY_VERIFY(log.isNull());
-        QTRY_COMPARE(w->PageControl1->count(), 1);
+        QTRY_COMPARE(m_main->tabCount(), 1);
         QVERIFY(msgs.texts().isEmpty());
     }
 
@@ -304,7 +313,7 @@ class TestMainWindow : public QObject
         QFETCH(bool, byTabButton);
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindow();
-        QTabWidget *tabs = w->PageControl1;
+        QTabWidget *tabs = m_main->tabs;
         w->ZiXunDangAnClick();
         QPointer<QWidget> first = w->hostedWindow(1);
         QVERIFY(first);
@@ -340,16 +349,16 @@ class TestMainWindow : public QObject
         QVERIFY(w->minimumSizeHint().width() < 2000);
         QVERIFY(w->minimumSizeHint().height() < 2000);
         QVERIFY(!mine);
-        QCOMPARE(w->PageControl1->count(), 2);
-        QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("另一个窗口"));
-        QCOMPARE(w->hostedWindow(w->PageControl1->currentIndex()), hosted);
+        QCOMPARE(m_main->tabCount(), 2);
+        QCOMPARE(m_main->tabText(1), QStringLiteral("另一个窗口"));
+        QCOMPARE(w->hostedWindow(m_main->currentTab()), hosted);
         hosted->setWindowTitle(QStringLiteral("改名"));
-        QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("改名"));
+        QCOMPARE(m_main->tabText(1), QStringLiteral("改名"));
 
         // A window that fails while being created reports it; nothing is added.
         ScriptedResponder msgs;
         QVERIFY(!w->PageAddForm(nullptr, []() -> QWidget * { throw DbError(QStringLiteral("连接已断开")); }));
-        QCOMPARE(w->PageControl1->count(), 2);
+        QCOMPARE(m_main->tabCount(), 2);
         QCOMPARE(msgs.texts(), QStringList{QStringLiteral("连接已断开")});
     }
 
@@ -357,8 +366,8 @@ class TestMainWindow : public QObject
     {
         VELMO_REQUIRE_DB(*m_db);
         ScriptedResponder msgs;
-        OperatorTable::insert(*TData->Adata(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
-                                                {QStringLiteral("C_XingMing"), QStringLiteral("王老师")}});
+        OperatorTable::insert(*TData->Adata(), {{OperatorTable::col::I_YuanGongID, QStringLiteral("CZ001")},
+                                                {OperatorTable::col::C_XingMing, QStringLiteral("王老师")}});
         THVelmoClient *w = shownWindow();
         velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
         velmo::loginIdentity().C_XingMing = QStringLiteral("王老师");
@@ -561,27 +570,28 @@ class TestMainWindow : public QObject
         THVelmoClient *w = shownWindow();
         QPointer<THDangAnGuanLi> rec = recordsWithTypedText(editor, withCounsellor);
         QVERIFY(rec->isWindowModified());
+        const RecordsWindowDriver records(rec);
         TRecordEditorBase *ed =
-            editor == QLatin1String("new") ? static_cast<TRecordEditorBase *>(rec->PageControl3) : rec->PageControl1;
+            editor == QLatin1String("new") ? static_cast<TRecordEditorBase *>(records.newEditor) : records.detail;
         for (bool yes : answers)
             msgs.answer(yes ? MsgAnswer::Yes : MsgAnswer::No);
         msgs.clear();
-        auto *closeButton = qobject_cast<QAbstractButton *>(w->PageControl1->tabBar()->tabButton(1, QTabBar::RightSide));
+        auto *closeButton = m_main->closeButton(1);
         QVERIFY(closeButton);
-        w->PageControl1->setCurrentIndex(0); // the button of a tab behind another
+        m_main->showTab(0); // the button of a tab behind another
         QTest::mouseClick(closeButton, Qt::LeftButton);
         QCOMPARE(msgs.texts(), asked);
         QCOMPARE(storedNarratives(), stored);
         if (tabStays) {
             QTest::qWait(10);
             QVERIFY(rec);
-            QCOMPARE(w->PageControl1->count(), 2);
-            QCOMPARE(w->PageControl1->currentIndex(), 1); // brought to the front for its questions
+            QCOMPARE(m_main->tabCount(), 2);
+            QCOMPARE(m_main->currentTab(), 1); // brought to the front for its questions
             QVERIFY(!ed->isHidden());
             QCOMPARE(ed->paper()->narrative()->toPlainText(), kTyped);
         } else {
             QTRY_VERIFY(rec.isNull());
-            QTRY_COMPARE(w->PageControl1->count(), 1);
+            QTRY_COMPARE(m_main->tabCount(), 1);
         }
     }
 
@@ -601,7 +611,8 @@ class TestMainWindow : public QObject
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindowWithExitScreen();
         QPointer<THDangAnGuanLi> rec = recordsWithTypedText(QStringLiteral("new"), withCounsellor);
-        w->PageControl1->setCurrentIndex(0); // the user looks at another tab
+        const RecordsWindowDriver records(rec);
+        m_main->showTab(0); // the user looks at another tab
         bool exitScreen = false;
         velmo::test::whenModal(
             [&](QWidget *m) {
@@ -621,8 +632,8 @@ class TestMainWindow : public QObject
             QVERIFY(!exitScreen);
             QCOMPARE(m_programEnds, 0);
             QVERIFY(rec);
-            QCOMPARE(w->PageControl1->currentIndex(), 1); // brought to the front for its questions
-            QCOMPARE(rec->PageControl3->paper()->narrative()->toPlainText(), kTyped);
+            QCOMPARE(m_main->currentTab(), 1); // brought to the front for its questions
+            QCOMPARE(records.newEditor->paper()->narrative()->toPlainText(), kTyped);
             QVERIFY(w->isVisible());
             QCOMPARE(w->windowOpacity(), 1.0);
         }
@@ -654,9 +665,10 @@ class TestMainWindow : public QObject
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindowWithExitScreen();
         QPointer<THDangAnGuanLi> rec = recordsWithTypedText(editor, true);
+        const RecordsWindowDriver records(rec);
         TRecordEditorBase *ed =
-            editor == QLatin1String("new") ? static_cast<TRecordEditorBase *>(rec->PageControl3) : rec->PageControl1;
-        w->PageControl1->setCurrentIndex(0);
+            editor == QLatin1String("new") ? static_cast<TRecordEditorBase *>(records.newEditor) : records.detail;
+        m_main->showTab(0);
         bool exitScreen = false; // a wrong way out ends here, not in a hung test
         velmo::test::whenModal(
             [&](QWidget *m) {
@@ -670,7 +682,7 @@ class TestMainWindow : public QObject
             msgs.answerYes();
         msgs.answerCancel();
         if (how == QLatin1String("tab")) {
-            auto *closeButton = qobject_cast<QAbstractButton *>(w->PageControl1->tabBar()->tabButton(1, QTabBar::RightSide));
+            auto *closeButton = m_main->closeButton(1);
             QVERIFY(closeButton);
             QTest::mouseClick(closeButton, Qt::LeftButton);
         } else if (how == QLatin1String("exit")) {
@@ -682,8 +694,8 @@ class TestMainWindow : public QObject
         QVERIFY(msgs.calls().last().cancel);
         QTest::qWait(10);
         QVERIFY(rec);
-        QCOMPARE(w->PageControl1->count(), 2);
-        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        QCOMPARE(m_main->tabCount(), 2);
+        QCOMPARE(m_main->currentTab(), 1);
         QVERIFY(!ed->isHidden());
         QCOMPARE(ed->paper()->narrative()->toPlainText(), kTyped);
         QCOMPARE(storedNarratives(), QStringList{QStringLiteral("初次来访。")});
@@ -704,8 +716,9 @@ class TestMainWindow : public QObject
         w->resize(1366, 768);
         w->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(w->hostedWindow(1));
-        auto *page = qobject_cast<QScrollArea *>(w->PageControl1->currentWidget());
+        auto *page = qobject_cast<QScrollArea *>(m_main->tabs->currentWidget());
         QVERIFY(rec && page);
+        const RecordsWindowDriver records(rec);
         QTRY_COMPARE(rec->width(), page->viewport()->width());
         const auto reachable = [&](const QStringList &names) {
             QVERIFY2(
@@ -728,21 +741,21 @@ class TestMainWindow : public QObject
             QStringLiteral("系统提示：当前系统共有咨询档案 123456789 条，合计：4115227 页，每页 30 条咨询档案。");
         QRect pager;
         for (const QString &status : {longest, QStringLiteral("系统提示：当前共选择 3 条档案。"), QStringLiteral("系统提示：")}) {
-            rec->Label34->setText(status);
+            records.status->setText(status);
             QTest::qWait(20);
             reachable(listControls);
             // The column "咨询师" is in view, with no sideways scrolling in the list.
-            QHeaderView *header = rec->ListView1->header();
-            QVERIFY(header->sectionViewportPosition(6) + header->sectionSize(6) <= rec->ListView1->viewport()->width());
-            QVERIFY(!rec->ListView1->horizontalScrollBar()->isVisible());
-            const QRect now(rec->BtnTiaoZhuan->mapTo(rec, QPoint(0, 0)), rec->BtnTiaoZhuan->size());
+            QHeaderView *header = records.list->header();
+            QVERIFY(header->sectionViewportPosition(6) + header->sectionSize(6) <= records.list->viewport()->width());
+            QVERIFY(!records.list->horizontalScrollBar()->isVisible());
+            const QRect now(records.jumpButton->mapTo(rec, QPoint(0, 0)), records.jumpButton->size());
             if (pager.isNull())
                 pager = now;
             QCOMPARE(now, pager);
         }
         // The whole text is the tooltip; what is shown fits the line.
-        rec->Label34->setText(longest);
-        auto *status = static_cast<ElidedLabel *>(rec->Label34);
+        records.status->setText(longest);
+        auto *status = static_cast<ElidedLabel *>(records.status);
         QVERIFY(status->fontMetrics().horizontalAdvance(status->shownText()) <= status->contentsRect().width());
         QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), status->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(status, &tip);
@@ -750,7 +763,7 @@ class TestMainWindow : public QObject
         QToolTip::hideText();
 
         // Both editors, with their bars.
-        rec->ToolButton2->click();
+        records.newButton->click();
         QTest::qWait(20);
         reachable({QStringLiteral("SpeedButton13"), QStringLiteral("SpeedButton32"), QStringLiteral("SpeedButton12"),
                    QStringLiteral("SpeedButton9"), QStringLiteral("Label36")});
@@ -784,7 +797,7 @@ class TestMainWindow : public QObject
         QVERIFY(w->isVisible());
         QCOMPARE(w->geometry(), before);
         QCOMPARE(w->windowOpacity(), 1.0);
-        QCOMPARE(w->PageControl1->count(), 2);
+        QCOMPARE(m_main->tabCount(), 2);
         QVERIFY(!HDaoRu->isVisible());
         QVERIFY(!HDaoRu->ZiDong->isActive());
 

@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "operators/Passwords.h"
 #include "records/RecordsUnit.h"
+#include "records/RecordsWindowDriver.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/RecordDetailEditor.h"
 #include "shared/DataModule.h"
@@ -70,15 +71,15 @@ class TstRelogin : public QObject
                   {OperatorTable::col::C_XingMing, QStringLiteral("admin")},
                   {OperatorTable::col::C_MiMa, Passwords::hash(QStringLiteral("pw"))},
                   {OperatorTable::col::C_JueSe, QStringLiteral("管理员")},
-                  {QStringLiteral("C_WeiXin"), Passwords::hash(QStringLiteral("p"))}};
+                  {OperatorTable::col::C_WeiXin, Passwords::hash(QStringLiteral("p"))}};
         OperatorTable::insert(velmo::db(), op);
-        const qint64 id = RecordTable::insert(velmo::db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
-                                                            {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                                            {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                                            {QStringLiteral("C_LieBie"), QStringLiteral("学业")},
-                                                            {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
-                                                            {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                                                            {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("初次来访。")}});
+        const qint64 id = RecordTable::insert(velmo::db(), {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")},
+                                                            {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
+                                                            {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
+                                                            {RecordTable::col::C_LieBie, QStringLiteral("学业")},
+                                                            {RecordTable::col::I_LeibieID, QStringLiteral("1")},
+                                                            {RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
+                                                            {RecordTable::col::C_JianYaoXuShu, QStringLiteral("初次来访。")}});
         ScriptedResponder msgs;
         auto w = std::make_unique<THVelmoClient>();
         HVelmoClient = w.get();
@@ -88,9 +89,10 @@ class TstRelogin : public QObject
         w->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(w->hostedWindow(1));
         QVERIFY(rec);
-        rec->ListView1->setCurrentItem(rec->ListView1->topLevelItem(0));
-        rec->ToolButton3->click();
-        TRecordDetailEditor *ed = rec->PageControl1;
+        const velmo::test::RecordsWindowDriver records(rec);
+        records.selectRow(0);
+        records.modifyButton->click();
+        TRecordDetailEditor *ed = records.detail;
         QVERIFY(ed->isModifying());
         ed->paper()->narrative()->setPlainText(kTyped);
 
@@ -150,8 +152,7 @@ class TstRelogin : public QObject
         QCOMPARE(w->hostedWindow(1), rec);
         QVERIFY(ed->isModifying());
         QCOMPARE(ed->paper()->narrative()->toPlainText(), kTyped);
-        QCOMPARE(rec->ListView1->topLevelItemCount(), 1);
-        QCOMPARE(rec->ListView1->topLevelItem(0)->text(2), QStringLiteral("2017081901"));
+        QCOMPARE(records.rows(), QStringList{QStringLiteral("2017081901")});
 
         // Nothing more to tell on the next look.
         msgs.clear();
@@ -164,7 +165,7 @@ class TstRelogin : public QObject
         bool found = false;
         const Row other = RecordTable::byId(velmo::db(), id, &found);
         QVERIFY(found);
-        QCOMPARE(other.text(QStringLiteral("C_JianYaoXuShu")), QStringLiteral("恢复后另一台电脑的档案"));
+        QCOMPARE(other.text(RecordTable::col::C_JianYaoXuShu), QStringLiteral("恢复后另一台电脑的档案"));
         QCOMPARE(RecordTable::countAll(velmo::db()), 2);
 
         velmo::test::cancelModalActions();

@@ -3,11 +3,13 @@
 // typed underneath changes on the way. Too many wrong passwords end the
 // session through the program's own way out, whose questions keep what is
 // typed when answered with "取消".
+#include "MainWindowDriver.h"
 #include "ShellFixture.h"
 #include "common/TestSupport.h"
 #include "operators/Passwords.h"
 #include "operators/YGongXiXinXi.h"
 #include "records/RecordsUnit.h"
+#include "records/RecordsWindowDriver.h"
 #include "records/YDangAnGuanLi.h"
 #include "records/editor/NewRecordEditor.h"
 #include "records/editor/RecordDetailEditor.h"
@@ -17,6 +19,8 @@
 #include "shared/Schema.h"
 #include "shared/TextFormat.h"
 #include "shared/audit/AuditLog.h"
+#include "shared/tables/AuditTable.h"
+#include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shell/ScreenLock.h"
 #include "shell/StartUp.h"
@@ -57,11 +61,14 @@ class TstScreenLock : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<THVelmoClient> m_win;
+    std::unique_ptr<velmo::test::MainWindowDriver> m_main;
     int m_programEnds = 0;
 
     THVelmoClient *shownWindow()
     {
+        m_main.reset();
         m_win = std::make_unique<THVelmoClient>();
+        m_main = std::make_unique<velmo::test::MainWindowDriver>(m_win.get());
         HVelmoClient = m_win.get();
         HDaoRu = new THDaoRu(m_win.get());
         HDaoRu->setFadeDuration(0);
@@ -78,25 +85,26 @@ class TstScreenLock : public QObject
     // The records tab with an editor open and typed text not yet stored.
     TRecordEditorBase *editorWithTypedText(const QString &editor)
     {
-        RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
-                                   {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                   {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                   {QStringLiteral("C_LieBie"), QStringLiteral("学业")},
-                                   {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
-                                   {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                                   {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("初次来访。")}});
+        RecordTable::insert(db(), {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")},
+                                   {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
+                                   {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
+                                   {RecordTable::col::C_LieBie, QStringLiteral("学业")},
+                                   {RecordTable::col::I_LeibieID, QStringLiteral("1")},
+                                   {RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
+                                   {RecordTable::col::C_JianYaoXuShu, QStringLiteral("初次来访。")}});
         m_win->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(m_win->hostedWindow(1));
+        const velmo::test::RecordsWindowDriver records(rec);
         TRecordEditorBase *ed = nullptr;
         if (editor == QLatin1String("new")) {
-            rec->ToolButton2->click();
-            ed = rec->PageControl3;
+            records.newButton->click();
+            ed = records.newEditor;
             ed->paper()->category->setText(QStringLiteral("学业"));
             YDangAnGuanLi::C_BuMenID = QStringLiteral("1");
         } else {
-            rec->ListView1->setCurrentItem(rec->ListView1->topLevelItem(0));
-            rec->ToolButton3->click();
-            ed = rec->PageControl1;
+            records.selectRow(0);
+            records.modifyButton->click();
+            ed = records.detail;
         }
         ed->paper()->counsellor->setText(QStringLiteral("王老师"));
         ed->paper()->narrative()->setPlainText(kTyped);
@@ -108,7 +116,7 @@ class TstScreenLock : public QObject
         QStringList l;
         const Rows rows = db().query(QStringLiteral("SELECT C_JianYaoXuShu FROM %1 ORDER BY ID").arg(tbl::Record));
         for (const Row &r : rows)
-            l << r.text(QStringLiteral("C_JianYaoXuShu"));
+            l << r.text(RecordTable::col::C_JianYaoXuShu);
         return l;
     }
     // The lock's entries of the log, "event|detail", oldest first.
@@ -120,9 +128,9 @@ class TstScreenLock : public QObject
                            .arg(tbl::AuditLog));
         for (const Row &r : rows) {
             audit::Event e = audit::Event::LoginRefused;
-            if (!audit::eventFromCode(int(r.integer(QStringLiteral("I_ShiJian"))), &e))
+            if (!audit::eventFromCode(int(r.integer(AuditTable::col::I_ShiJian)), &e))
                 out << QStringLiteral("?");
-            out << audit::eventText(e) + QLatin1Char('|') + r.text(QStringLiteral("C_XiangQing"));
+            out << audit::eventText(e) + QLatin1Char('|') + r.text(AuditTable::col::C_XiangQing);
         }
         return out;
     }
@@ -191,6 +199,7 @@ class TstScreenLock : public QObject
         {
             ScriptedResponder msgs;
             msgs.answerNo();
+            m_main.reset();
             m_win.reset();
         }
         HVelmoClient = nullptr;
@@ -298,7 +307,7 @@ class TstScreenLock : public QObject
         QVERIFY(!ed->isHidden());
         QCOMPARE(narrative->toPlainText(), kTyped);
         QCOMPARE(w->focusWidget(), static_cast<QWidget *>(narrative));
-        QCOMPARE(w->PageControl1->count(), 2);
+        QCOMPARE(m_main->tabCount(), 2);
         QCOMPARE(storedNarratives(), QStringList{QStringLiteral("初次来访。")});
         QCOMPARE(lockEntries(),
                  (QStringList{QStringLiteral("锁定屏幕|10分钟无操作"),
@@ -365,7 +374,7 @@ class TstScreenLock : public QObject
         ScriptedResponder msgs;
         THVelmoClient *w = shownWindow();
         TRecordEditorBase *ed = editorWithTypedText(editor);
-        w->PageControl1->setCurrentIndex(0);
+        m_main->showTab(0);
         QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("BtnSuoDing")), Qt::LeftButton);
         QVERIFY(w->screenLock()->isLocked());
         QVERIFY(allCovered());
@@ -433,9 +442,9 @@ class TstScreenLock : public QObject
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("told");
-        QTest::newRow("disabled") << QStringLiteral("I_TingYong") << kPassword
+        QTest::newRow("disabled") << OperatorTable::col::I_TingYong << kPassword
                                   << QStringLiteral("该账户已停用，不能解除锁定，请与管理员联系");
-        QTest::newRow("reset") << QStringLiteral("I_GengGaiMiMa") << QStringLiteral("linshi-1")
+        QTest::newRow("reset") << OperatorTable::col::I_GengGaiMiMa << QStringLiteral("linshi-1")
                                << QStringLiteral("管理员已重置该账户的密码，不能解除锁定，请退出系统后重新登录");
     }
     void anAccountChangedMeanwhileStaysLocked()

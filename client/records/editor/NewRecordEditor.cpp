@@ -124,7 +124,7 @@ void TNewRecordEditor::setPage(int page)
 
 // ---- Opening and initialisation ------------------------------------------------
 
-void TNewRecordEditor::ToolButton2Click()
+void TNewRecordEditor::startNew()
 {
     try {
         RecordLink::clear();
@@ -328,26 +328,27 @@ void TNewRecordEditor::leave()
     m_host->showList(true);
 }
 
-void TNewRecordEditor::SpeedButton9Click()
+bool TNewRecordEditor::askToLeave()
 {
     // Escape or the box's close button (Cancel) keeps the editor and what is typed.
     const velmo::MsgAnswer a = Msg::askSave(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"));
     if (a == velmo::MsgAnswer::Cancel)
-        return;
+        return false;
     if (a == velmo::MsgAnswer::No) {
         leave();
-        return;
+        return isHidden();
     }
     if (!validate(CheckOrder::TitleFirst))
-        return;
+        return false;
     unify();
     if (!capacity(recordtools::CheckOp::NewLeave))
-        return;
+        return false;
     const Write w = writeRecord(kAskSave);
     if (w != Write::Updated && w != Write::Inserted)
-        return;
+        return false;
     Msg::info(messageParent(), kSaved);
     leave();
+    return isHidden();
 }
 
 // ---- Pages ------------------------------------------------------------------------------

@@ -18,7 +18,7 @@ class TNewRecordEditor : public TRecordEditorBase
     explicit TNewRecordEditor(RecordsHost *host, QWidget *parent = nullptr);
 
     // Toolbar "新建档案": always opens on a fresh record, page 1.
-    void ToolButton2Click();
+    void startNew();
     // Navigation node "新建档案" while the editor is hidden: a kept draft
     // reappears unchanged, otherwise a fresh record.
     void openFromNavigation();
@@ -34,9 +34,9 @@ class TNewRecordEditor : public TRecordEditorBase
     void SpeedButton2Click();
     void SpeedButton6Click();
     void SpeedButton7Click();
-    // "保存", "退出", "增页", page buttons 1..4.
+    bool askToLeave() override;
+    // "保存", "增页", page buttons 1..4.
     void SpeedButton13Click();
-    void SpeedButton9Click();
     void SpeedButton32Click();
     void SpeedButton28Click() { switchPage(1); }
     void SpeedButton29Click() { switchPage(2); }
@@ -52,6 +52,11 @@ class TNewRecordEditor : public TRecordEditorBase
 
     // The page shown, 1..4 (the marker `Label36`).
     int currentPage() const;
+
+  public slots:
+    // The toolbar's "新建档案" and the editor's "退出".
+    void ToolButton2Click() { startNew(); }
+    void SpeedButton9Click() { askToLeave(); }
 
   protected:
     QString &categoryId() override;

@@ -257,23 +257,24 @@ bool TRecordDetailEditor::open(const QString &number, const QString &asked)
     }
 }
 
-void TRecordDetailEditor::ToolButton5Click(const QString &number)
+bool TRecordDetailEditor::openForView(const QString &number)
 {
-    if (!open(number, TRecordDetailEditor::kViewTitle))
-        return;
+    if (!open(number, kViewTitle))
+        return false;
     applySpacing();
     SW_GongNengQuanXian_False();
+    return true;
 }
 
-void TRecordDetailEditor::ToolButton3Click(const QString &number)
+bool TRecordDetailEditor::openForEdit(const QString &number)
 {
     if (!open(number, kModify))
-        return;
+        return false;
     if (tabText(0) != kModify) {
         // Signed: shown as "查看档案" shows it.
         applySpacing();
         SW_GongNengQuanXian_False();
-        return;
+        return true;
     }
     const int size = sizeChoice().toInt();
     recordtools::setBoxPointSize(narrative(), size);
@@ -282,6 +283,7 @@ void TRecordDetailEditor::ToolButton3Click(const QString &number)
     applySpacing();
     SW_ZiDongDangAnPaiBan();
     SW_GongNengQuanXian_True();
+    return true;
 }
 
 void TRecordDetailEditor::SW_XianShiDangAnXiangXi(const velmo::Row &row)
@@ -458,40 +460,41 @@ void TRecordDetailEditor::SpeedButton4Click()
         Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
 }
 
-void TRecordDetailEditor::SpeedButton3Click()
+bool TRecordDetailEditor::askToLeave()
 {
     if (!settleDraftAddendum())
-        return;
+        return false;
     if (tabText(0) != kModify) {
         m_paper->picker->hide();
         m_host->showList(false);
-        return;
+        return isHidden();
     }
     // Escape or the box's close button (Cancel) keeps the editor and what is typed.
     const velmo::MsgAnswer a = Msg::askSave(messageParent(), QStringLiteral("退出前是否保存当前咨询档案"));
     if (a == velmo::MsgAnswer::Cancel)
-        return;
+        return false;
     if (a == velmo::MsgAnswer::No) {
         m_paper->picker->hide();
         m_host->showList(true);
-        return;
+        return isHidden();
     }
     if (!validate(CheckOrder::NumberFirst))
-        return;
+        return false;
     unify();
     if (!capacity(recordtools::CheckOp::DetailWrite))
-        return;
+        return false;
     const Write w = writeRecord(false);
     if (w == Write::Gone) {
         Msg::warn(messageParent(), QStringLiteral("当前咨询档案不存在或已删除"));
-        return;
+        return false;
     }
     if (w != Write::Updated && w != Write::Copied)
-        return;
+        return false;
     if (w == Write::Updated)
         Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
     m_paper->picker->hide();
     m_host->showList(true);
+    return isHidden();
 }
 
 // ---- Pages ------------------------------------------------------------------------------

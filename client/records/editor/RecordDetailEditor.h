@@ -17,9 +17,11 @@ class TRecordDetailEditor : public TRecordEditorBase
     explicit TRecordDetailEditor(RecordsHost *host, QWidget *parent = nullptr);
 
     // Toolbar "查看档案" (and a double click on a list row): view mode.
-    void ToolButton5Click(const QString &number);
-    // Toolbar "修改档案": modify mode.
-    void ToolButton3Click(const QString &number);
+    // False when the record could not be shown (the user has been told).
+    bool openForView(const QString &number);
+    // Toolbar "修改档案": modify mode; a signed record opens in view mode.
+    bool openForEdit(const QString &number);
+    bool askToLeave() override;
     // The mode is the tab's caption: true while it reads "修改档案" and the
     // editor is shown.
     bool isModifying() const;
@@ -33,9 +35,8 @@ class TRecordDetailEditor : public TRecordEditorBase
     void SpeedButton5Click();
     void SpeedButton8Click();
     void SpeedButton10Click();
-    // "保存", "退出", page buttons 1..4.
+    // "保存", page buttons 1..4.
     void SpeedButton4Click();
-    void SpeedButton3Click();
     void SpeedButton33Click() { switchPage(1); }
     void SpeedButton34Click() { switchPage(2); }
     void SpeedButton35Click() { switchPage(3); }
@@ -69,6 +70,12 @@ class TRecordDetailEditor : public TRecordEditorBase
     int currentPage() const;
     static QString pageMarker(int page);
     static int pageFromMarker(const QString &marker); // 0 when not a marker text
+
+  public slots:
+    // The toolbar's "查看档案" and "修改档案", and the editor's "退出".
+    void ToolButton5Click(const QString &number) { openForView(number); }
+    void ToolButton3Click(const QString &number) { openForEdit(number); }
+    void SpeedButton3Click() { askToLeave(); }
 
   protected:
     QString &categoryId() override;

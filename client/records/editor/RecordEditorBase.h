@@ -36,6 +36,11 @@ class TRecordEditorBase : public QTabWidget
     // The record as this editor shows it, for a print job.
     handoff::EditorSnapshot printSnapshot() const;
 
+    // The editor's "退出" with its questions (saving, an addendum typed);
+    // true when the editor has gone back to the list, false when it stays
+    // open (Cancel, a refused or failed write).
+    virtual bool askToLeave() = 0;
+
   protected:
     // "打印": asks `question` and hands the record to the generator (job "004").
     void printRecord(const QString &question);
