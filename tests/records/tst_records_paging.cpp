@@ -202,7 +202,8 @@ void TstRecordsPaging::firstPageWithoutCount()
         Fields f;
         f.insert(QStringLiteral("C_XingMing"), QStringLiteral("无号%1").arg(k));
         f.insert(QStringLiteral("I_LeibieID"), QStringLiteral("1"));
-        f.insert(QStringLiteral("C_FuLu1"), QStringLiteral("档案无号"));
+        // PostgreSQL lists them first: the head of its order holds them.
+        f.insert(QStringLiteral("C_FuLu1"), QStringLiteral("档案无号，提及轻生"));
         RT::insert(*c, f);
     }
     RT::Filter f = RT::Filter::all();

@@ -85,6 +85,8 @@ class TstSigning : public QObject
     void reopenThenSignAgainKeepsBothSignatures();
     void whoMaySignReopenAndAdd_data();
     void whoMaySignReopenAndAdd();
+    void deletionForAnAccount_data();
+    void deletionForAnAccount();
     void addendaGoUnderSignedRecordsOnly();
     void changedRowNoLongerMatches();
     void databaseCheckListsEveryMismatch();
@@ -251,6 +253,61 @@ void TstSigning::whoMaySignReopenAndAdd()
     QCOMPARE(ST::reopen(*c, id, account, QStringLiteral("原因")), expect(reopens));
     const qint64 refusals = (signs ? 0 : 1) + (adds ? 0 : 1) + (reopens ? 0 : 1);
     QCOMPARE(entries(*c, audit::Event::AccessRefused), refusals);
+}
+
+// The records window's deletion: who asks, and the record and account as
+// another desk left them just before, are all weighed in the deleting
+// transaction; a refusal leaves the record and one log entry.
+void TstSigning::deletionForAnAccount_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("otherDesk"); // what desk B does first: "", "sign", "disable", "remove"
+    QTest::addColumn<int>("outcome");       // RT::Deletion; -1: refused as signed (DbError)
+    QTest::newRow("administrator") << kAdmin << QString() << int(RT::Deletion::Deleted);
+    QTest::newRow("owner") << kOwner << QString() << int(RT::Deletion::Deleted);
+    QTest::newRow("another counsellor") << kOther << QString() << int(RT::Deletion::Refused);
+    QTest::newRow("reception") << kDesk << QString() << int(RT::Deletion::Refused);
+    QTest::newRow("unknown account") << QStringLiteral("CZ099") << QString() << int(RT::Deletion::Refused);
+    QTest::newRow("signed meanwhile") << kAdmin << QStringLiteral("sign") << -1;
+    QTest::newRow("administrator disabled meanwhile") << kAdmin << QStringLiteral("disable") << int(RT::Deletion::Refused);
+    QTest::newRow("removed meanwhile") << kAdmin << QStringLiteral("remove") << int(RT::Deletion::Gone);
+}
+
+void TstSigning::deletionForAnAccount()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, otherDesk);
+    QFETCH(int, outcome);
+    TestDb db;
+    VELMO_REQUIRE_DB(db);
+    auto deskA = db.connect();
+    auto deskB = db.connect();
+    addAccounts(*deskA);
+    addAccount(*deskA, QStringLiteral("CZ005"), QStringLiteral("李主任"), access::Role::Admin); // the last one stays
+    const qint64 id = addRecord(*deskA, QStringLiteral("2026121506"));
+    if (otherDesk == QLatin1String("sign"))
+        QCOMPARE(ST::sign(*deskB, id, kOwner), ST::Outcome::Done);
+    else if (otherDesk == QLatin1String("disable"))
+        deskB->exec(QStringLiteral("UPDATE %1 SET %2 = '1' WHERE %3 = ?")
+                        .arg(tbl::Operator, OperatorTable::col::I_TingYong, OperatorTable::col::I_YuanGongID),
+                    {account});
+    else if (otherDesk == QLatin1String("remove"))
+        QCOMPARE(RT::remove(*deskB, id), 1);
+    int got = 0;
+    try {
+        got = int(RT::removeFor(*deskA, id, account));
+    } catch (const DbError &e) {
+        QVERIFY(e.isSignedRecord());
+        got = -1;
+    }
+    QCOMPARE(got, outcome);
+    bool found = false;
+    RT::byId(*deskB, id, &found);
+    QCOMPARE(found, outcome == -1 || outcome == int(RT::Deletion::Refused));
+    QCOMPARE(entries(*deskB, audit::Event::RecordDeleted),
+             otherDesk == QLatin1String("remove") || outcome == int(RT::Deletion::Deleted) ? 1 : 0);
+    QCOMPARE(entries(*deskB, audit::Event::AccessRefused), outcome == int(RT::Deletion::Refused) ? 1 : 0);
+    QCOMPARE(entries(*deskB, audit::Event::SignedWriteRefused), outcome == -1 ? 1 : 0);
 }
 
 void TstSigning::addendaGoUnderSignedRecordsOnly()
