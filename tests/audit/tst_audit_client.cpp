@@ -130,20 +130,20 @@ class TstAuditClient : public QObject
         m_db->installDataModule();
         Clock::setFixed(QDateTime(QDate(2017, 8, 18), QTime(14, 5, 9)));
         audit::setActor(QString(), QString());
-        OperatorTable::insert(db(), {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")},
-                                     {QStringLiteral("C_XingMing"), QStringLiteral("admin")},
-                                     {QStringLiteral("C_MiMa"), Passwords::hash(kPassword)},
-                                     {QStringLiteral("C_WeiXin"), Passwords::hash(kPhrase)}});
-        RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), kNumber},
-                                   {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                   {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                   {QStringLiteral("C_LieBie"), QStringLiteral("学业")},
-                                   {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
-                                   {QStringLiteral("C_XingMing"), QStringLiteral("李四")},
-                                   {QStringLiteral("C_ZiXunShi"), kCounsellor},
-                                   {QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页的记录。")},
-                                   {QStringLiteral("C_ZiXunJiLu2"), QStringLiteral("第二页的记录。")}});
-        m_recordId = RecordTable::byNumber(db(), kNumber, nullptr).integer(QStringLiteral("ID"));
+        OperatorTable::insert(db(), {{OperatorTable::col::I_YuanGongID, QStringLiteral("CZ001")},
+                                     {OperatorTable::col::C_XingMing, QStringLiteral("admin")},
+                                     {OperatorTable::col::C_MiMa, Passwords::hash(kPassword)},
+                                     {OperatorTable::col::C_WeiXin, Passwords::hash(kPhrase)}});
+        RecordTable::insert(db(), {{RecordTable::col::I_BianBho, kNumber},
+                                   {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
+                                   {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
+                                   {RecordTable::col::C_LieBie, QStringLiteral("学业")},
+                                   {RecordTable::col::I_LeibieID, QStringLiteral("1")},
+                                   {RecordTable::col::C_XingMing, QStringLiteral("李四")},
+                                   {RecordTable::col::C_ZiXunShi, kCounsellor},
+                                   {RecordTable::col::C_ZiXunJiLu1, QStringLiteral("第一页的记录。")},
+                                   {RecordTable::col::C_ZiXunJiLu2, QStringLiteral("第二页的记录。")}});
+        m_recordId = RecordTable::byNumber(db(), kNumber, nullptr).integer(RecordTable::col::ID);
         // The records are opened by the practice's administrator, "CZ001" above.
         velmo::loginIdentity().I_YuanGongID = QStringLiteral("CZ001");
         m_msgs = std::make_unique<ScriptedResponder>();

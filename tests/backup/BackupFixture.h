@@ -17,10 +17,10 @@ namespace velmo::test
 inline QStringList everyRow(Connection &c)
 {
     QStringList out;
-    const QList<QPair<QString, QString>> tables{{tbl::Company, QStringLiteral("RowKey")},
-                                                {tbl::Operator, QStringLiteral("RowKey")},
-                                                {tbl::Record, QStringLiteral("ID")},
-                                                {tbl::Dir, QStringLiteral("ID")}};
+    const QList<QPair<QString, QString>> tables{{tbl::Company, CompanyTable::col::RowKey},
+                                                {tbl::Operator, OperatorTable::col::RowKey},
+                                                {tbl::Record, RecordTable::col::ID},
+                                                {tbl::Dir, DirTable::col::ID}};
     for (const auto &[table, key] : tables) {
         const Rows rows = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
         for (const Row &r : rows) {
@@ -41,13 +41,13 @@ inline QStringList everyRow(Connection &c)
 inline Fields recordFields(const QString &number, int n, const QString &category = QStringLiteral("1"))
 {
     Fields f;
-    f.insert(QStringLiteral("I_BianBho"), number);
-    f.insert(QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：%1").arg(n, 6, 10, QLatin1Char('0')));
-    f.insert(QStringLiteral("I_LeibieID"), category);
-    f.insert(QStringLiteral("C_LieBie"), QStringLiteral("学业压力"));
-    f.insert(QStringLiteral("C_XingMing"), QStringLiteral("O'Brien 王%1").arg(n));
-    f.insert(QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页\n第二行 ‘引号’ %1").arg(n));
-    f.insert(QStringLiteral("D_RiQi"), QStringLiteral("2024-06-11"));
+    f.insert(RecordTable::col::I_BianBho, number);
+    f.insert(RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：%1").arg(n, 6, 10, QLatin1Char('0')));
+    f.insert(RecordTable::col::I_LeibieID, category);
+    f.insert(RecordTable::col::C_LieBie, QStringLiteral("学业压力"));
+    f.insert(RecordTable::col::C_XingMing, QStringLiteral("O'Brien 王%1").arg(n));
+    f.insert(RecordTable::col::C_ZiXunJiLu1, QStringLiteral("第一页\n第二行 ‘引号’ %1").arg(n));
+    f.insert(RecordTable::col::D_RiQi, QStringLiteral("2024-06-11"));
     return f;
 }
 
@@ -65,19 +65,19 @@ inline void fillPractice(Connection &c, int records)
     for (int i = 1; i <= records; ++i)
         addRecord(c, i);
     Fields op;
-    op.insert(QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001"));
-    op.insert(QStringLiteral("C_XingMing"), QStringLiteral("管理员"));
-    op.insert(QStringLiteral("C_MiMa"), QStringLiteral("hash"));
-    op.insert(QStringLiteral("V_XiangPian"), QByteArray("\xff\xd8\x00\x01 photo", 10));
+    op.insert(OperatorTable::col::I_YuanGongID, QStringLiteral("CZ001"));
+    op.insert(OperatorTable::col::C_XingMing, QStringLiteral("管理员"));
+    op.insert(OperatorTable::col::C_MiMa, QStringLiteral("hash"));
+    op.insert(OperatorTable::col::V_XiangPian, QByteArray("\xff\xd8\x00\x01 photo", 10));
     OperatorTable::insert(c, op);
-    op.insert(QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002"));
-    op.insert(QStringLiteral("C_XingMing"), QStringLiteral("李思远"));
-    op.remove(QStringLiteral("V_XiangPian"));
+    op.insert(OperatorTable::col::I_YuanGongID, QStringLiteral("CZ002"));
+    op.insert(OperatorTable::col::C_XingMing, QStringLiteral("李思远"));
+    op.remove(OperatorTable::col::V_XiangPian);
     OperatorTable::insert(c, op);
     Fields co;
-    co.insert(QStringLiteral("I_GongSiID"), QStringLiteral("001"));
-    co.insert(QStringLiteral("C_MingCheng"), QStringLiteral("心晴心理咨询中心"));
-    co.insert(QStringLiteral("C_JianJie"), QStringLiteral("多行\n简介"));
+    co.insert(CompanyTable::col::I_GongSiID, QStringLiteral("001"));
+    co.insert(CompanyTable::col::C_MingCheng, QStringLiteral("心晴心理咨询中心"));
+    co.insert(CompanyTable::col::C_JianJie, QStringLiteral("多行\n简介"));
     CompanyTable::insert(c, co);
     tx.commit();
 }

@@ -6,6 +6,7 @@
 #include "shared/backup/Backup.h"
 #include "shared/backup/BackupTexts.h"
 #include "shared/tables/GenerationTable.h"
+#include "shared/tables/RecordTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -533,7 +534,7 @@ void TstBackup::restoreLosesNoSaveOfAnotherDesk()
                     change ? ids.keys().at(i % ids.size()) : QStringLiteral("W%1").arg(i, 6, 10, QLatin1Char('0'));
                 Fields f = velmo::test::recordFields(number, i);
                 const QString name = QStringLiteral("第%1次保存").arg(i);
-                f.insert(QStringLiteral("C_XingMing"), name);
+                f.insert(RecordTable::col::C_XingMing, name);
                 try {
                     qint64 id = 0;
                     const RecordTable::NumberedWrite w =
@@ -594,7 +595,7 @@ void TstBackup::restoreLosesNoSaveOfAnotherDesk()
     QMap<QString, QString> inBackup;
     for (const Row &r :
          o->query(QStringLiteral("SELECT I_BianBho, C_XingMing FROM %1 WHERE I_BianBho LIKE 'W%'").arg(tbl::Record)))
-        inBackup.insert(r.text(QStringLiteral("I_BianBho")), r.text(QStringLiteral("C_XingMing")));
+        inBackup.insert(r.text(RecordTable::col::I_BianBho), r.text(RecordTable::col::C_XingMing));
     QCOMPARE(inBackup, confirmed);
     QCOMPARE(RecordTable::countAll(*o), 20 + confirmed.size());
     qInfo("confirmed saves %d, lost 0; refused while the restore held the database %d, refused after it %d", int(confirmedCount),

@@ -86,13 +86,13 @@ class TstDesks : public QObject
 
     void addRecord(const QString &number, const QString &name)
     {
-        velmo::RecordTable::insert(*TData->Adata(), {{QStringLiteral("I_BianBho"), number},
-                                                     {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                                     {QStringLiteral("C_XingMing"), name},
-                                                     {QStringLiteral("C_LieBie"), QStringLiteral("个体咨询")},
-                                                     {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                                                     {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                                     {QStringLiteral("C_ZiXunJiLu1"), name + QStringLiteral("的记录")}});
+        velmo::RecordTable::insert(*TData->Adata(), {{velmo::RecordTable::col::I_BianBho, number},
+                                                     {velmo::RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
+                                                     {velmo::RecordTable::col::C_XingMing, name},
+                                                     {velmo::RecordTable::col::C_LieBie, QStringLiteral("个体咨询")},
+                                                     {velmo::RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
+                                                     {velmo::RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
+                                                     {velmo::RecordTable::col::C_ZiXunJiLu1, name + QStringLiteral("的记录")}});
     }
 
     qint64 rowsIn008() { return velmo::TempRecordTable::all(*TData->Adata()).size(); }
@@ -197,7 +197,8 @@ class TstDesks : public QObject
         QCOMPARE(handoff::sendBatchExport(nullptr, {QStringLiteral("A1")}), handoff::Result::Started);
         const QString earlier = m_a->key(QStringLiteral("RenWuID"));
         velmo::Connection &c = *TData->Adata();
-        velmo::TempRecordTable::append(c, {{QStringLiteral("I_BianBho"), QStringLiteral("old")}}, QStringLiteral("gone-desk"));
+        velmo::TempRecordTable::append(c, {{velmo::TempRecordTable::col::I_BianBho, QStringLiteral("old")}},
+                                       QStringLiteral("gone-desk"));
         c.exec(QStringLiteral("UPDATE %1 SET T_ShiJian = '2000-01-01 00:00:00' WHERE I_BianBho = 'old'")
                    .arg(velmo::tbl::TempRecord));
 
@@ -317,7 +318,7 @@ class TstDesks : public QObject
         velmo::ProfileIni::write(kSection, QStringLiteral("GongNeng"), QStringLiteral("006"));
         velmo::ProfileIni::write(kSection, QStringLiteral("ShuJuID"), QStringLiteral("2017081809"));
         velmo::ProfileIni::write(kSection, QStringLiteral("RenWuID"), QStringLiteral("earlier"));
-        velmo::TempRecordTable::append(*TData->Adata(), {{QStringLiteral("I_BianBho"), QStringLiteral("B1")}},
+        velmo::TempRecordTable::append(*TData->Adata(), {{velmo::TempRecordTable::col::I_BianBho, QStringLiteral("B1")}},
                                        QStringLiteral("other-desk"));
         const QString path = how == QLatin1String("missing") ? m_a->bin.filePath(QStringLiteral("nothing-here"))
                                                              : m_a->bin.filePath(QStringLiteral("plain-file"));
@@ -351,7 +352,7 @@ class TstDesks : public QObject
         QCOMPARE(m_a->key(QStringLiteral("RenWuID")), QStringLiteral("earlier"));
         const velmo::Rows rows = velmo::TempRecordTable::all(*TData->Adata());
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().text(QStringLiteral("I_RenWuID")), QStringLiteral("other-desk"));
+        QCOMPARE(rows.first().text(velmo::TempRecordTable::col::I_RenWuID), QStringLiteral("other-desk"));
         QVERIFY(!handoff::generatorBusy());
     }
 };

@@ -93,7 +93,7 @@ void TstEndToEnd::initTestCase()
         m_jobKey = velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("RenWuID"));
         m_jobRows.clear();
         for (const velmo::Row &r : velmo::TempRecordTable::all(velmo::db()))
-            if (r.text(QStringLiteral("I_RenWuID")) == m_jobKey)
+            if (r.text(velmo::TempRecordTable::col::I_RenWuID) == m_jobKey)
                 m_jobRows << r;
         qint64 p = 0;
         const bool ok = QProcess::startDetached(m_exe, {}, QDir::currentPath(), &p);
@@ -148,15 +148,15 @@ void TstEndToEnd::cleanup()
 
 void TstEndToEnd::addRecord(const QString &number, const QString &name, const QString &page1, const QString &page2)
 {
-    velmo::RecordTable::insert(velmo::db(), {{QStringLiteral("I_BianBho"), number},
-                                             {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                             {QStringLiteral("C_XingMing"), name},
-                                             {QStringLiteral("C_LieBie"), QStringLiteral("个体咨询")},
-                                             {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
-                                             {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                                             {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                             {QStringLiteral("C_ZiXunJiLu1"), page1},
-                                             {QStringLiteral("C_ZiXunJiLu2"), page2}});
+    velmo::RecordTable::insert(velmo::db(), {{velmo::RecordTable::col::I_BianBho, number},
+                                             {velmo::RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
+                                             {velmo::RecordTable::col::C_XingMing, name},
+                                             {velmo::RecordTable::col::C_LieBie, QStringLiteral("个体咨询")},
+                                             {velmo::RecordTable::col::I_LeibieID, QStringLiteral("1")},
+                                             {velmo::RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
+                                             {velmo::RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
+                                             {velmo::RecordTable::col::C_ZiXunJiLu1, page1},
+                                             {velmo::RecordTable::col::C_ZiXunJiLu2, page2}});
 }
 
 void TstEndToEnd::showList()
@@ -254,7 +254,7 @@ void TstEndToEnd::printFromTheDetailView()
     QVERIFY(text.contains(QStringLiteral("第一页。第二页。")));
     QCOMPARE(m_jobKey.size(), 32);
     QCOMPARE(m_jobRows.size(), 1);
-    QCOMPARE(m_jobRows.first().text(QStringLiteral("C_ZiXunJiLu1")), QStringLiteral("第一页。第二页。"));
+    QCOMPARE(m_jobRows.first().text(velmo::TempRecordTable::col::C_ZiXunJiLu1), QStringLiteral("第一页。第二页。"));
     // The job's rows go when it ends.
     waitForGeneratorToEnd();
     QVERIFY(velmo::TempRecordTable::all(velmo::db()).isEmpty());
@@ -307,7 +307,7 @@ void TstEndToEnd::batchExportOfCheckedRows()
     QCOMPARE(velmo::ProfileIni::read(QStringLiteral("CanShu"), QStringLiteral("ShuJuID")), QStringLiteral("2017081801"));
     QStringList inTable;
     for (const velmo::Row &r : m_jobRows)
-        inTable << r.text(QStringLiteral("I_BianBho"));
+        inTable << r.text(velmo::TempRecordTable::col::I_BianBho);
     QCOMPARE(inTable, checked);
     waitForGeneratorToEnd();
     QVERIFY(velmo::TempRecordTable::all(velmo::db()).isEmpty());
@@ -330,7 +330,7 @@ void TstEndToEnd::batchWithARecordThatIsGone()
     // The record goes after the list was shown and checked.
     bool found = false;
     const qint64 id =
-        velmo::RecordTable::byNumber(velmo::db(), QStringLiteral("2017081809"), &found).integer(QStringLiteral("ID"));
+        velmo::RecordTable::byNumber(velmo::db(), QStringLiteral("2017081809"), &found).integer(velmo::RecordTable::col::ID);
     QVERIFY(found);
     velmo::RecordTable::remove(velmo::db(), id);
     m_window->findChild<QToolButton *>(QStringLiteral("ToolButton6"))->click();

@@ -100,17 +100,17 @@ class TstLogin : public QObject
                        const QString &number = QStringLiteral("CZ001"))
     {
         Fields f;
-        f.insert(QStringLiteral("I_YuanGongID"), number);
-        f.insert(QStringLiteral("C_XingMing"), user);
-        f.insert(QStringLiteral("C_MiMa"), miMa);
-        f.insert(QStringLiteral("C_WeiXin"), weiXin);
+        f.insert(OperatorTable::col::I_YuanGongID, number);
+        f.insert(OperatorTable::col::C_XingMing, user);
+        f.insert(OperatorTable::col::C_MiMa, miMa);
+        f.insert(OperatorTable::col::C_WeiXin, weiXin);
         return OperatorTable::insert(conn(), f);
     }
     Row operatorRow(qint64 key)
     {
         const Rows rows = OperatorTable::all(conn());
         for (const Row &r : rows)
-            if (r.integer(QStringLiteral("RowKey")) == key)
+            if (r.integer(OperatorTable::col::RowKey) == key)
                 return r;
         return Row();
     }
@@ -326,7 +326,8 @@ class TstLogin : public QObject
         QVERIFY(m_win->isVisible());
         QCOMPARE(YDengLu::ci_shu, 0);
         QCOMPARE(OperatorTable::all(conn()).size(), 1);
-        QVERIFY(Passwords::verify(OperatorTable::all(conn()).first().text(QStringLiteral("C_WeiXin")), QStringLiteral("phrase")));
+        QVERIFY(
+            Passwords::verify(OperatorTable::all(conn()).first().text(OperatorTable::col::C_WeiXin), QStringLiteral("phrase")));
 
         get<QPushButton>("DengLu")->click();
         QVERIFY(loggedIn());
@@ -475,10 +476,10 @@ class TstLogin : public QObject
         QVERIFY(!HVelmoClient->refusedSecondCopy());
         if (company) {
             Fields f;
-            f.insert(QStringLiteral("C_MingCheng"), QStringLiteral("安心咨询"));
-            f.insert(QStringLiteral("I_DianHua"), QStringLiteral("010-1234"));
-            f.insert(QStringLiteral("C_DiZhi"), QStringLiteral("北京路1号"));
-            f.insert(QStringLiteral("C_JianCheng"), QStringLiteral("安心"));
+            f.insert(CompanyTable::col::C_MingCheng, QStringLiteral("安心咨询"));
+            f.insert(CompanyTable::col::I_DianHua, QStringLiteral("010-1234"));
+            f.insert(CompanyTable::col::C_DiZhi, QStringLiteral("北京路1号"));
+            f.insert(CompanyTable::col::C_JianCheng, QStringLiteral("安心"));
             CompanyTable::insert(conn(), f);
         }
         addOperator(QStringLiteral("admin"), Passwords::hash(QStringLiteral("pw")), Passwords::hash(QStringLiteral("p")));
@@ -505,22 +506,22 @@ class TstLogin : public QObject
         openAtLoginPanel();
         login(QStringLiteral("admin"), QStringLiteral("old-pass1"));
         QCOMPARE(m_msgs->last(), QStringLiteral("您输入的用户名或密码不正确!"));
-        QCOMPARE(operatorRow(key).text(QStringLiteral("C_MiMa")), Enc(QStringLiteral("Old-pass1"), kKey));
+        QCOMPARE(operatorRow(key).text(OperatorTable::col::C_MiMa), Enc(QStringLiteral("Old-pass1"), kKey));
 
         login(QStringLiteral("admin"), QStringLiteral("Old-pass1"));
         QVERIFY(loggedIn());
         const Row r = operatorRow(key);
-        QVERIFY(Passwords::isHash(r.text(QStringLiteral("C_MiMa"))));
-        QVERIFY(Passwords::verify(r.text(QStringLiteral("C_MiMa")), QStringLiteral("Old-pass1")));
-        QVERIFY(Passwords::isHash(r.text(QStringLiteral("C_WeiXin"))));
-        QVERIFY(Passwords::verify(r.text(QStringLiteral("C_WeiXin")), QStringLiteral("old phrase")));
+        QVERIFY(Passwords::isHash(r.text(OperatorTable::col::C_MiMa)));
+        QVERIFY(Passwords::verify(r.text(OperatorTable::col::C_MiMa), QStringLiteral("Old-pass1")));
+        QVERIFY(Passwords::isHash(r.text(OperatorTable::col::C_WeiXin)));
+        QVERIFY(Passwords::verify(r.text(OperatorTable::col::C_WeiXin), QStringLiteral("old phrase")));
 
         // From now on the hash is what logs in.
         m_win.reset();
         openAtLoginPanel();
         login(QStringLiteral("admin"), QStringLiteral("Old-pass1"));
         QVERIFY(loggedIn());
-        QCOMPARE(operatorRow(key).text(QStringLiteral("C_MiMa")), r.text(QStringLiteral("C_MiMa")));
+        QCOMPARE(operatorRow(key).text(OperatorTable::col::C_MiMa), r.text(OperatorTable::col::C_MiMa));
     }
 
     // Two operators share one phrase: the first added is the one reset.
@@ -531,7 +532,7 @@ class TstLogin : public QObject
             addOperator(QStringLiteral("O'Brien"), Passwords::hash(QStringLiteral("forgotten")), Passwords::hash(phrase));
         const qint64 second = addOperator(QStringLiteral("other"), Passwords::hash(QStringLiteral("kept")),
                                           Passwords::hash(phrase), QStringLiteral("CZ002"));
-        const QString secondHash = operatorRow(second).text(QStringLiteral("C_MiMa"));
+        const QString secondHash = operatorRow(second).text(OperatorTable::col::C_MiMa);
         openAtLoginPanel();
         name()->clear();
         m_answers = {QStringLiteral("  it's mine "), QStringLiteral("new pw"), QStringLiteral("new pw")};
@@ -545,10 +546,10 @@ class TstLogin : public QObject
         QCOMPARE(m_msgs->calls().last().icon, MsgIcon::Information);
         QVERIFY(loggedIn());
         QCOMPARE(name()->text(), QStringLiteral("O'Brien"));
-        const QString stored = operatorRow(first).text(QStringLiteral("C_MiMa"));
+        const QString stored = operatorRow(first).text(OperatorTable::col::C_MiMa);
         QVERIFY(Passwords::verify(stored, QStringLiteral("new pw")));
         QVERIFY(!stored.contains(QStringLiteral("new pw")));
-        QCOMPARE(operatorRow(second).text(QStringLiteral("C_MiMa")), secondHash);
+        QCOMPARE(operatorRow(second).text(OperatorTable::col::C_MiMa), secondHash);
     }
 
     void recoveryRefusals_data()
@@ -575,7 +576,7 @@ class TstLogin : public QObject
         QFETCH(int, prompts);
         const qint64 key = addOperator(QStringLiteral("admin"), Passwords::hash(QStringLiteral("pw")),
                                        Passwords::hash(QStringLiteral("secret")));
-        const QString before = operatorRow(key).text(QStringLiteral("C_MiMa"));
+        const QString before = operatorRow(key).text(OperatorTable::col::C_MiMa);
         openAtLoginPanel();
         name()->setText(QStringLiteral("typed"));
         for (const QString &a : answers)
@@ -583,7 +584,7 @@ class TstLogin : public QObject
         get<QPushButton>("ZhaoHuiMiMa")->click();
         QCOMPARE(m_msgs->texts(), messages);
         QCOMPARE(m_prompts.size(), prompts);
-        QCOMPARE(operatorRow(key).text(QStringLiteral("C_MiMa")), before);
+        QCOMPARE(operatorRow(key).text(OperatorTable::col::C_MiMa), before);
         QCOMPARE(name()->text(), QStringLiteral("typed"));
         QVERIFY(m_win->isVisible());
     }
@@ -597,8 +598,8 @@ class TstLogin : public QObject
         get<QPushButton>("ZhaoHuiMiMa")->click();
         QVERIFY(loggedIn());
         const Row r = operatorRow(key);
-        QVERIFY(Passwords::verify(r.text(QStringLiteral("C_MiMa")), QStringLiteral("n3w")));
-        QVERIFY(Passwords::verify(r.text(QStringLiteral("C_WeiXin")), QStringLiteral("Blue Sky")));
+        QVERIFY(Passwords::verify(r.text(OperatorTable::col::C_MiMa), QStringLiteral("n3w")));
+        QVERIFY(Passwords::verify(r.text(OperatorTable::col::C_WeiXin), QStringLiteral("Blue Sky")));
     }
 
     void exitButton()

@@ -56,7 +56,7 @@ namespace
 
 Fields numbered(const QString &number, const QString &name = QStringLiteral("来访者"))
 {
-    return {{QStringLiteral("I_BianBho"), number}, {QStringLiteral("C_XingMing"), name}};
+    return {{RecordTable::col::I_BianBho, number}, {RecordTable::col::C_XingMing, name}};
 }
 
 qint64 holders(Connection &c, const QString &number)
@@ -84,16 +84,16 @@ void TstDatabase::schemaHasEveryTable()
     const QList<QPair<QString, QStringList>> tables = {
         {tbl::Company, CompanyTable::columns()},
         {tbl::Operator, OperatorTable::columns()},
-        {tbl::Record, QStringList(RecordTable::columns()) << QStringLiteral("ID")},
+        {tbl::Record, QStringList(RecordTable::columns()) << RecordTable::col::ID},
         {tbl::TempRecord, TempRecordTable::columns()},
-        {tbl::Dir, {QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption")}}};
+        {tbl::Dir, {DirTable::col::ID, DirTable::col::PID, DirTable::col::Caption}}};
     for (const auto &t : tables) {
         const Rows rows = c->query(QStringLiteral("SELECT %1 FROM %2").arg(t.second.join(QLatin1String(", ")), t.first));
         QVERIFY2(rows.isEmpty(), qPrintable(t.first));
     }
     // The record key is given by the database and grows.
-    const qint64 a = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")}});
-    const qint64 b = RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("2017081802")}});
+    const qint64 a = RecordTable::insert(*c, {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")}});
+    const qint64 b = RecordTable::insert(*c, {{RecordTable::col::I_BianBho, QStringLiteral("2017081802")}});
     QVERIFY(a >= 1);
     QCOMPARE(b, a + 1);
     QCOMPARE(RecordTable::maxId(*c), b);
@@ -127,7 +127,7 @@ void TstDatabase::sqliteFileIsUnreadableWithoutKey()
     VELMO_REQUIRE_DB(db);
     {
         auto c = db.connect();
-        RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("张秘密")}});
+        RecordTable::insert(*c, {{RecordTable::col::C_XingMing, QStringLiteral("张秘密")}});
     }
     QFile f(db.dbSettings().sqlitePath);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -217,7 +217,7 @@ void TstDatabase::othersLoseAccessToTheFiles()
     for (int i = 0; i < before.size(); ++i)
         QVERIFY(setMode(files[i], before[i]));
     auto c = db.connect();
-    QCOMPARE(DirTable::byId(*c, 1, nullptr).text(QStringLiteral("Caption")), QStringLiteral("个体咨询"));
+    QCOMPARE(DirTable::byId(*c, 1, nullptr).text(DirTable::col::Caption), QStringLiteral("个体咨询"));
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(QString::number(modeOf(files[i]), 8), QString::number(after[i], 8));
     QCOMPARE(takeFileModeWarning(), QString());
@@ -329,20 +329,20 @@ void TstDatabase::textRoundTripsThroughParameters()
     const QString longText = text + QStringLiteral("\n") + text;
     const qint64 id = RecordTable::insert(
         *c,
-        {{QStringLiteral("I_BianBho"), text}, {QStringLiteral("C_XingMing"), text}, {QStringLiteral("C_ZiXunJiLu1"), longText}});
+        {{RecordTable::col::I_BianBho, text}, {RecordTable::col::C_XingMing, text}, {RecordTable::col::C_ZiXunJiLu1, longText}});
     bool found = false;
     // Found by the text as typed: the lookup's parameter is stored the same way.
     Row r = RecordTable::byNumber(*c, text, &found);
     QVERIFY(found);
-    QCOMPARE(r.integer(QStringLiteral("ID")), id);
-    QCOMPARE(r.text(QStringLiteral("I_BianBho")), stored);
-    QCOMPARE(r.text(QStringLiteral("C_XingMing")), stored);
+    QCOMPARE(r.integer(RecordTable::col::ID), id);
+    QCOMPARE(r.text(RecordTable::col::I_BianBho), stored);
+    QCOMPARE(r.text(RecordTable::col::C_XingMing), stored);
     QCOMPARE(r.text(QStringLiteral("c_xingming")), stored);
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu1")), stored + QStringLiteral("\n") + stored);
+    QCOMPARE(r.text(RecordTable::col::C_ZiXunJiLu1), stored + QStringLiteral("\n") + stored);
     // Saving what was read back changes nothing more.
     r = RecordTable::byNumber(*c, stored, &found);
     QVERIFY(found);
-    QCOMPARE(r.integer(QStringLiteral("ID")), id);
+    QCOMPARE(r.integer(RecordTable::col::ID), id);
     // Nothing reads as the empty number.
     RecordTable::byNumber(*c, QString(), &found);
     QVERIFY(!found);
@@ -355,11 +355,11 @@ void TstDatabase::searchPatternsKeepTypedWildcards()
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
     for (const QString &name : {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王_五"), QStringLiteral("Anna")})
-        RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), name}});
-    RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QVariant()}});
+        RecordTable::insert(*c, {{RecordTable::col::C_XingMing, name}});
+    RecordTable::insert(*c, {{RecordTable::col::C_XingMing, QVariant()}});
     auto count = [&](const QString &text) {
         RecordTable::Filter f;
-        f.contains(QStringLiteral("C_XingMing"), text);
+        f.contains(RecordTable::col::C_XingMing, text);
         return RecordTable::count(*c, f);
     };
     QCOMPARE(count(QStringLiteral("三")), 1);
@@ -368,7 +368,7 @@ void TstDatabase::searchPatternsKeepTypedWildcards()
     QCOMPARE(count(QStringLiteral("anna")), 1); // Latin letters without regard to case
     QCOMPARE(count(QStringLiteral("'")), 0);
     RecordTable::Filter age;
-    age.equals(QStringLiteral("C_XingMing"), QStringLiteral("张"));
+    age.equals(RecordTable::col::C_XingMing, QStringLiteral("张"));
     QCOMPARE(RecordTable::count(*c, age), 0);
 }
 
@@ -377,10 +377,10 @@ void TstDatabase::failedTransactionLeavesRowAsItWas()
     TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("原名")}});
+    const qint64 id = RecordTable::insert(*c, {{RecordTable::col::C_XingMing, QStringLiteral("原名")}});
     try {
         Transaction tx(*c);
-        RecordTable::update(*c, id, {{QStringLiteral("C_XingMing"), QStringLiteral("新名")}});
+        RecordTable::update(*c, id, {{RecordTable::col::C_XingMing, QStringLiteral("新名")}});
         c->exec(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
         tx.commit();
         QFAIL("the statement should have failed");
@@ -389,12 +389,12 @@ void TstDatabase::failedTransactionLeavesRowAsItWas()
     }
     QVERIFY(!c->inTransaction());
     bool found = false;
-    QCOMPARE(RecordTable::byId(*c, id, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("原名"));
+    QCOMPARE(RecordTable::byId(*c, id, &found).text(RecordTable::col::C_XingMing), QStringLiteral("原名"));
     // The connection stays usable after the rollback.
     Transaction tx(*c);
-    RecordTable::update(*c, id, {{QStringLiteral("C_XingMing"), QStringLiteral("新名")}});
+    RecordTable::update(*c, id, {{RecordTable::col::C_XingMing, QStringLiteral("新名")}});
     tx.commit();
-    QCOMPARE(RecordTable::byId(*c, id, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("新名"));
+    QCOMPARE(RecordTable::byId(*c, id, &found).text(RecordTable::col::C_XingMing), QStringLiteral("新名"));
 }
 
 void TstDatabase::blobsAndNulls()
@@ -405,19 +405,19 @@ void TstDatabase::blobsAndNulls()
     QByteArray photo;
     for (int i = 0; i < 70000; ++i)
         photo.append(char(i % 256));
-    OperatorTable::insert(*c,
-                          {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ001")}, {QStringLiteral("V_XiangPian"), photo}});
     OperatorTable::insert(
-        *c, {{QStringLiteral("I_YuanGongID"), QStringLiteral("CZ002")}, {QStringLiteral("V_XiangPian"), QVariant()}});
+        *c, {{OperatorTable::col::I_YuanGongID, QStringLiteral("CZ001")}, {OperatorTable::col::V_XiangPian, photo}});
+    OperatorTable::insert(
+        *c, {{OperatorTable::col::I_YuanGongID, QStringLiteral("CZ002")}, {OperatorTable::col::V_XiangPian, QVariant()}});
     bool found = false;
-    QCOMPARE(OperatorTable::byNumber(*c, QStringLiteral("CZ001"), &found).blob(QStringLiteral("V_XiangPian")), photo);
+    QCOMPARE(OperatorTable::byNumber(*c, QStringLiteral("CZ001"), &found).blob(OperatorTable::col::V_XiangPian), photo);
     const Row second = OperatorTable::byNumber(*c, QStringLiteral("CZ002"), &found);
-    QVERIFY(second.isNull(QStringLiteral("V_XiangPian")));
+    QVERIFY(second.isNull(OperatorTable::col::V_XiangPian));
     // A page column never written reads as empty text.
-    const qint64 id = RecordTable::insert(*c, {{QStringLiteral("C_ZiXunJiLu1"), QStringLiteral("第一页")}});
+    const qint64 id = RecordTable::insert(*c, {{RecordTable::col::C_ZiXunJiLu1, QStringLiteral("第一页")}});
     const Row r = RecordTable::byId(*c, id, &found);
-    QVERIFY(r.isNull(QStringLiteral("C_ZiXunJiLu2")));
-    QCOMPARE(r.text(QStringLiteral("C_ZiXunJiLu2")), QString());
+    QVERIFY(r.isNull(RecordTable::col::C_ZiXunJiLu2));
+    QCOMPARE(r.text(RecordTable::col::C_ZiXunJiLu2), QString());
 }
 
 void TstDatabase::readingAColumnTheResultLacksIsCaught()
@@ -454,8 +454,8 @@ void TstDatabase::loginNameMatchesWithoutRegardToCase()
     TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    OperatorTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("Admin")}});
-    OperatorTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("d'Arc")}});
+    OperatorTable::insert(*c, {{OperatorTable::col::C_XingMing, QStringLiteral("Admin")}});
+    OperatorTable::insert(*c, {{OperatorTable::col::C_XingMing, QStringLiteral("d'Arc")}});
     QCOMPARE(OperatorTable::byName(*c, QStringLiteral("ADMIN")).size(), 1);
     QCOMPARE(OperatorTable::byName(*c, QStringLiteral("D'ARC")).size(), 1);
     QCOMPARE(OperatorTable::byName(*c, QStringLiteral("Adm")).size(), 0);
@@ -494,18 +494,18 @@ void TstDatabase::pageReturnsTheRanksOfTheList()
     std::rotate(shuffled.begin(), shuffled.begin() + shuffled.size() / 3, shuffled.end());
     Transaction tx(*c);
     for (const QString &n : shuffled)
-        RecordTable::insert(*c, {{QStringLiteral("I_BianBho"), n}, {QStringLiteral("C_XingMing"), QStringLiteral("客")}});
+        RecordTable::insert(*c, {{RecordTable::col::I_BianBho, n}, {RecordTable::col::C_XingMing, QStringLiteral("客")}});
     tx.commit();
     const Rows rows = RecordTable::page(*c, RecordTable::Filter::all(), total, rankHigh, pageSize);
     QCOMPARE(rows.size(), rankHigh - expectedLow + 1);
     for (int i = 0; i < rows.size(); ++i)
-        QCOMPARE(rows[i].text(QStringLiteral("I_BianBho")), numbers.at(rankHigh - 1 - i));
+        QCOMPARE(rows[i].text(RecordTable::col::I_BianBho), numbers.at(rankHigh - 1 - i));
     // The same ranks through a filter that every record meets.
     RecordTable::Filter f;
-    f.contains(QStringLiteral("C_XingMing"), QStringLiteral("客"));
+    f.contains(RecordTable::col::C_XingMing, QStringLiteral("客"));
     const Rows filtered = RecordTable::page(*c, f, total, rankHigh, pageSize);
     QCOMPARE(filtered.size(), rows.size());
-    QCOMPARE(filtered.first().text(QStringLiteral("I_BianBho")), rows.first().text(QStringLiteral("I_BianBho")));
+    QCOMPARE(filtered.first().text(RecordTable::col::I_BianBho), rows.first().text(RecordTable::col::I_BianBho));
 }
 
 void TstDatabase::tempTableKeepsAppendOrder()
@@ -513,17 +513,17 @@ void TstDatabase::tempTableKeepsAppendOrder()
     TestDb db;
     VELMO_REQUIRE_DB(db);
     auto c = db.connect();
-    TempRecordTable::append(*c, {{QStringLiteral("I_BianBho"), QStringLiteral("old")}});
+    TempRecordTable::append(*c, {{TempRecordTable::col::I_BianBho, QStringLiteral("old")}});
     TempRecordTable::clear(*c);
     const QStringList order = {QStringLiteral("2017081803 "), QStringLiteral("2017081801"), QStringLiteral("2017081802")};
     for (const QString &n : order)
-        TempRecordTable::append(*c, {{QStringLiteral("I_BianBho"), n}});
+        TempRecordTable::append(*c, {{TempRecordTable::col::I_BianBho, n}});
     QStringList got;
     for (const Row &r : TempRecordTable::all(*c))
-        got << r.text(QStringLiteral("I_BianBho"));
+        got << r.text(TempRecordTable::col::I_BianBho);
     QCOMPARE(got, order);
     bool found = false;
-    QCOMPARE(TempRecordTable::first(*c, QString(), &found).text(QStringLiteral("I_BianBho")), order.first());
+    QCOMPARE(TempRecordTable::first(*c, QString(), &found).text(TempRecordTable::col::I_BianBho), order.first());
 }
 
 void TstDatabase::recordNumbersAreUnique()
@@ -542,7 +542,7 @@ void TstDatabase::recordNumbersAreUnique()
     // Empty numbers are left alone.
     for (int i = 0; i < 2; ++i) {
         RecordTable::insert(*c, numbered(QString()));
-        RecordTable::insert(*c, {{QStringLiteral("C_XingMing"), QStringLiteral("无编号")}});
+        RecordTable::insert(*c, {{RecordTable::col::C_XingMing, QStringLiteral("无编号")}});
     }
     QCOMPARE(RecordTable::countAll(*c), 5);
 
@@ -556,7 +556,7 @@ void TstDatabase::recordNumbersAreUnique()
     QCOMPARE(RecordTable::updateNumbered(*c, id, numbered(QStringLiteral("2017081801"), QStringLiteral("改"))),
              RecordTable::NumberedWrite::NumberTaken);
     bool found = false;
-    QCOMPARE(RecordTable::byId(*c, id, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("来访者"));
+    QCOMPARE(RecordTable::byId(*c, id, &found).text(RecordTable::col::C_XingMing), QStringLiteral("来访者"));
     // Its own number is free for a record.
     QCOMPARE(RecordTable::updateNumbered(*c, id, numbered(QStringLiteral("2017081802"), QStringLiteral("改"))),
              RecordTable::NumberedWrite::Stored);
@@ -672,10 +672,10 @@ void TstDatabase::jobRowsBelongToTheirJob()
     QCOMPARE(TempRecordTable::numbers(*deskA, b), QStringList({QStringLiteral("B1"), QStringLiteral("B2")}));
     QCOMPARE(TempRecordTable::numbers(*deskA, QString()), QStringList{QStringLiteral("old")});
     bool found = false;
-    QCOMPARE(TempRecordTable::first(*deskA, a, &found).text(QStringLiteral("C_XingMing")), QStringLiteral("甲"));
+    QCOMPARE(TempRecordTable::first(*deskA, a, &found).text(TempRecordTable::col::C_XingMing), QStringLiteral("甲"));
     TempRecordTable::byNumber(*deskA, a, QStringLiteral("B1"), &found);
     QVERIFY(!found);
-    QCOMPARE(TempRecordTable::byNumber(*deskA, b, QStringLiteral("B1"), &found).text(QStringLiteral("C_XingMing")),
+    QCOMPARE(TempRecordTable::byNumber(*deskA, b, QStringLiteral("B1"), &found).text(TempRecordTable::col::C_XingMing),
              QStringLiteral("乙"));
 
     // A job's end removes its rows only; rows without a key are no job's to remove.
