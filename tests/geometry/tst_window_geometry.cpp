@@ -106,6 +106,11 @@ class TestWindowGeometry : public QObject
         velmo::test::useHomeOf(m_home);
         QLocale::setDefault(QLocale::c());
         Clock::setFixed(QDateTime(QDate(2017, 8, 18), QTime(14, 5, 9)));
+        // A backup folder of this run's own: the one beside the test programs
+        // is shared with every other test.
+        InstallSettings settings;
+        settings.backupFolder = m_home.filePath(QStringLiteral("Backup"));
+        InstallSettings::setCurrent(settings);
         m_db = std::make_unique<velmo::test::TestDb>();
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         m_db->installDataModule();
@@ -140,6 +145,7 @@ class TestWindowGeometry : public QObject
         HGongXiXinXi = nullptr;
         velmo::releaseSingleInstance();
         Clock::setFixed(QDateTime());
+        InstallSettings::setCurrent(InstallSettings());
         m_db.reset();
     }
 
