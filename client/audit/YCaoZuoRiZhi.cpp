@@ -1,4 +1,5 @@
 #include "audit/YCaoZuoRiZhi.h"
+#include "ui_YCaoZuoRiZhi.h"
 
 #include "audit/ClientAudit.h"
 #include "audit/LogPager.h"
@@ -16,15 +17,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <atomic>
 
 using velmo::Msg;
@@ -41,49 +39,36 @@ struct THCaoZuoRiZhi::VerifyRun {
     QList<velmo::signing::Mismatch> mismatches; // signed records that no longer match
 };
 
-namespace
+THCaoZuoRiZhi::THCaoZuoRiZhi(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::THCaoZuoRiZhi>())
 {
-QDateEdit *dateBox(const QString &name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-} // namespace
-
-THCaoZuoRiZhi::THCaoZuoRiZhi(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("HCaoZuoRiZhi"));
-    setWindowTitle(QStringLiteral("操作日志"));
+    // In CaoZuoYuan, the name as entries have it: entries written before they
+    // named the account's number are found by the operator's name only.
+    ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(6, 6, 6, 6);
-    root->setSpacing(4);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("Panel1"));
-    buildFilterBar(bar);
-    root->addWidget(bar);
-
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setHeaderLabels(logview::columnTitles());
+    connect(ui->AnRiQi, &QCheckBox::toggled, ui->RiQiCong, &QWidget::setEnabled);
+    connect(ui->AnRiQi, &QCheckBox::toggled, ui->RiQiZhi, &QWidget::setEnabled);
+    // The events and the column titles are the log's own lists, and a form
+    // has no section widths.
+    ui->ShiJian->addItem(QStringLiteral("全部"), 0);
+    for (audit::Event e : audit::allEvents())
+        ui->ShiJian->addItem(audit::eventText(e), int(e));
+    ui->ListView1->setHeaderLabels(logview::columnTitles());
     const int widths[] = {190, 90, 150, 110, 110};
     for (int i = 0; i < 5; ++i)
-        ListView1->header()->resizeSection(i, widths[i]);
-    ListView1->header()->setStretchLastSection(true);
-    root->addWidget(ListView1, 1);
+        ui->ListView1->header()->resizeSection(i, widths[i]);
 
-    // The record list's pager panel, behind a small interface: page wanted, count known.
+    connect(ui->ChaXun, &QPushButton::clicked, this, &THCaoZuoRiZhi::ChaXunClick);
+    connect(ui->ChongZhi, &QPushButton::clicked, this, &THCaoZuoRiZhi::ChongZhiClick);
+    connect(ui->YanZheng, &QPushButton::clicked, this, &THCaoZuoRiZhi::YanZhengClick);
+    // Enter in a box runs the query.
+    for (QLineEdit *e : {ui->CaoZuoYuan, ui->BianHao})
+        connect(e, &QLineEdit::returnPressed, this, &THCaoZuoRiZhi::ChaXunClick);
+
+    // The pager is the record list's panel, which builds itself and keeps
+    // the name it gives itself: it stays out of the form.
     Pager = new LogPager(this);
-    Pager->styleList(ListView1);
-    root->addWidget(Pager);
+    Pager->styleList(ui->ListView1);
+    ui->root->addWidget(Pager);
     connect(Pager, &LogPager::pageWanted, this, [this](qint64 p) { velmo::guarded(this, [&] { loadPage(p); }); });
     connect(Pager, &LogPager::pageSizeChanged, this, [this] { ChaXunClick(); });
 
@@ -95,80 +80,16 @@ THCaoZuoRiZhi::~THCaoZuoRiZhi()
     stopVerification();
 }
 
-void THCaoZuoRiZhi::buildFilterBar(QWidget *bar)
-{
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    m_byDate = new QCheckBox(QStringLiteral("日期"), bar);
-    m_byDate->setObjectName(QStringLiteral("AnRiQi"));
-    m_from = dateBox(QStringLiteral("RiQiCong"), bar);
-    m_to = dateBox(QStringLiteral("RiQiZhi"), bar);
-    connect(m_byDate, &QCheckBox::toggled, m_from, &QWidget::setEnabled);
-    connect(m_byDate, &QCheckBox::toggled, m_to, &QWidget::setEnabled);
-    h->addWidget(m_byDate);
-    h->addWidget(m_from);
-    h->addWidget(new QLabel(QStringLiteral("至"), bar));
-    h->addWidget(m_to);
-
-    h->addWidget(new QLabel(QStringLiteral("账户"), bar));
-    m_account = new QComboBox(bar);
-    m_account->setObjectName(QStringLiteral("ZhangHu"));
-    m_account->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    h->addWidget(m_account);
-    // The name as entries have it: entries written before they named the
-    // account's number are found by the operator's name only.
-    h->addWidget(new QLabel(QStringLiteral("操作员"), bar));
-    m_operator = new QLineEdit(bar);
-    m_operator->setObjectName(QStringLiteral("CaoZuoYuan"));
-    m_operator->setFixedWidth(90);
-    h->addWidget(m_operator);
-    h->addWidget(new QLabel(QStringLiteral("档案编号"), bar));
-    m_number = new QLineEdit(bar);
-    m_number->setObjectName(QStringLiteral("BianHao"));
-    m_number->setFixedWidth(110);
-    h->addWidget(m_number);
-    h->addWidget(new QLabel(QStringLiteral("事件"), bar));
-    m_event = new QComboBox(bar);
-    m_event->setObjectName(QStringLiteral("ShiJian"));
-    m_event->addItem(QStringLiteral("全部"), 0);
-    for (audit::Event e : audit::allEvents())
-        m_event->addItem(audit::eventText(e), int(e));
-    h->addWidget(m_event);
-
-    auto button = [bar, h](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text, bar);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        h->addWidget(b);
-        return b;
-    };
-    connect(button(QStringLiteral("ChaXun"), QStringLiteral("查询")), &QPushButton::clicked, this, &THCaoZuoRiZhi::ChaXunClick);
-    connect(button(QStringLiteral("ChongZhi"), QStringLiteral("重置")), &QPushButton::clicked, this,
-            &THCaoZuoRiZhi::ChongZhiClick);
-    h->addStretch(1);
-    m_progress = new QProgressBar(bar);
-    m_progress->setObjectName(QStringLiteral("JinDu"));
-    m_progress->setFixedWidth(160);
-    m_progress->hide();
-    h->addWidget(m_progress);
-    m_verify = button(QStringLiteral("YanZheng"), QStringLiteral("验证日志"));
-    connect(m_verify, &QPushButton::clicked, this, &THCaoZuoRiZhi::YanZhengClick);
-    // Enter in a box runs the query.
-    for (QLineEdit *e : {m_operator, m_number})
-        connect(e, &QLineEdit::returnPressed, this, &THCaoZuoRiZhi::ChaXunClick);
-}
-
 void THCaoZuoRiZhi::ChaXunClick()
 {
     logview::FilterInput in;
-    in.byDate = m_byDate->isChecked();
-    in.from = m_from->date();
-    in.to = m_to->date();
-    in.operatorName = m_operator->text();
-    in.accountNumber = m_account->currentData().toString();
-    in.recordNumber = m_number->text();
-    in.eventCode = m_event->currentData().toInt();
+    in.byDate = ui->AnRiQi->isChecked();
+    in.from = ui->RiQiCong->date();
+    in.to = ui->RiQiZhi->date();
+    in.operatorName = ui->CaoZuoYuan->text();
+    in.accountNumber = ui->ZhangHu->currentData().toString();
+    in.recordNumber = ui->BianHao->text();
+    in.eventCode = ui->ShiJian->currentData().toInt();
     QString problem;
     const std::optional<audit::Filter> f = logview::filterFrom(in, &problem);
     if (!f) {
@@ -185,39 +106,39 @@ void THCaoZuoRiZhi::ChaXunClick()
 void THCaoZuoRiZhi::ChongZhiClick()
 {
     const QDate today = velmo::Clock::today();
-    m_byDate->setChecked(false);
-    m_from->setEnabled(false);
-    m_to->setEnabled(false);
-    m_from->setDate(today.addDays(-30));
-    m_to->setDate(today);
+    ui->AnRiQi->setChecked(false);
+    ui->RiQiCong->setEnabled(false);
+    ui->RiQiZhi->setEnabled(false);
+    ui->RiQiCong->setDate(today.addDays(-30));
+    ui->RiQiZhi->setDate(today);
     fillAccounts();
-    m_account->setCurrentIndex(0);
-    m_operator->clear();
-    m_number->clear();
-    m_event->setCurrentIndex(0);
+    ui->ZhangHu->setCurrentIndex(0);
+    ui->CaoZuoYuan->clear();
+    ui->BianHao->clear();
+    ui->ShiJian->setCurrentIndex(0);
     ChaXunClick();
 }
 
 void THCaoZuoRiZhi::fillAccounts()
 {
     namespace OT = velmo::OperatorTable;
-    const QString chosen = m_account->currentData().toString();
+    const QString chosen = ui->ZhangHu->currentData().toString();
     velmo::Rows rows;
     velmo::guarded(this, [&] { rows = OT::all(velmo::db()); });
-    m_account->clear();
-    m_account->addItem(QStringLiteral("全部"), QString());
+    ui->ZhangHu->clear();
+    ui->ZhangHu->addItem(QStringLiteral("全部"), QString());
     // Disabled accounts stay: their entries are still in the log.
     for (const velmo::Row &r : rows) {
         const QString number = r.text(OT::col::I_YuanGongID).trimmed();
         if (!number.isEmpty())
-            m_account->addItem(logview::accountChoiceText(number, r.text(OT::col::C_XingMing), OT::isDisabled(r)), number);
+            ui->ZhangHu->addItem(logview::accountChoiceText(number, r.text(OT::col::C_XingMing), OT::isDisabled(r)), number);
     }
-    m_account->setCurrentIndex(qMax(0, m_account->findData(chosen)));
+    ui->ZhangHu->setCurrentIndex(qMax(0, ui->ZhangHu->findData(chosen)));
 }
 
 void THCaoZuoRiZhi::loadPage(qint64 page)
 {
-    ListView1->clear();
+    ui->ListView1->clear();
     if (Pager->total() > 0) {
         const QList<audit::Entry> entries =
             audit::page(velmo::db(), m_filter, (page - 1) * Pager->pageSize(), int(Pager->pageSize()));
@@ -229,7 +150,7 @@ void THCaoZuoRiZhi::loadPage(qint64 page)
             it->setToolTip(5, e.detail);
             items << it;
         }
-        ListView1->addTopLevelItems(items);
+        ui->ListView1->addTopLevelItems(items);
     }
     Pager->setPage(page);
 }
@@ -252,9 +173,9 @@ void THCaoZuoRiZhi::YanZhengClick()
         return;
     }
     m_run = run;
-    m_verify->setEnabled(false);
-    m_progress->setRange(0, 0);
-    m_progress->show();
+    ui->YanZheng->setEnabled(false);
+    ui->JinDu->setRange(0, 0);
+    ui->JinDu->show();
     m_verifier = QThread::create([this, run] {
         audit::Verification v;
         QString error;
@@ -283,8 +204,8 @@ void THCaoZuoRiZhi::verificationProgress(qint64 done, qint64 total)
     if (!m_verifier || total <= 0)
         return;
     // Percent, so a log of any length fits the bar's int range.
-    m_progress->setRange(0, 100);
-    m_progress->setValue(int(qBound<qint64>(qint64(0), done * 100 / total, qint64(100))));
+    ui->JinDu->setRange(0, 100);
+    ui->JinDu->setValue(int(qBound<qint64>(qint64(0), done * 100 / total, qint64(100))));
 }
 
 void THCaoZuoRiZhi::verificationDone(const audit::Verification &v, const QString &error)
@@ -296,8 +217,8 @@ void THCaoZuoRiZhi::verificationDone(const audit::Verification &v, const QString
     }
     const QList<velmo::signing::Mismatch> mismatches = m_run ? m_run->mismatches : QList<velmo::signing::Mismatch>();
     m_run.reset();
-    m_progress->hide();
-    m_verify->setEnabled(true);
+    ui->JinDu->hide();
+    ui->YanZheng->setEnabled(true);
     if (!error.isEmpty()) {
         Msg::error(this, error);
         return;

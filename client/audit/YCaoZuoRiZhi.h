@@ -10,14 +10,11 @@
 #include <memory>
 
 class LogPager;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QThread;
-class QTreeWidget;
+namespace Ui
+{
+class THCaoZuoRiZhi;
+}
 
 class THCaoZuoRiZhi : public QWidget
 {
@@ -34,15 +31,11 @@ class THCaoZuoRiZhi : public QWidget
     void YanZhengClick();
     bool isVerifying() const { return m_verifier != nullptr; }
 
-    QTreeWidget *ListView1 = nullptr;
-    LogPager *Pager = nullptr;
-
   protected:
     void closeEvent(QCloseEvent *e) override;
 
   private:
     struct VerifyRun;
-    void buildFilterBar(QWidget *bar);
     // The account drop-down: "全部" and every account of table 003, the
     // choice kept where that account is still there.
     void fillAccounts();
@@ -51,15 +44,12 @@ class THCaoZuoRiZhi : public QWidget
     void verificationDone(const velmo::audit::Verification &v, const QString &error);
     void stopVerification();
 
-    QCheckBox *m_byDate = nullptr;
-    QDateEdit *m_from = nullptr;
-    QDateEdit *m_to = nullptr;
-    QComboBox *m_account = nullptr;
-    QLineEdit *m_operator = nullptr;
-    QLineEdit *m_number = nullptr;
-    QComboBox *m_event = nullptr;
-    QPushButton *m_verify = nullptr;
-    QProgressBar *m_progress = nullptr;
+    // The controls, laid out in YCaoZuoRiZhi.ui: the filter bar Panel1 (AnRiQi
+    // with RiQiCong and RiQiZhi, ZhangHu, CaoZuoYuan, BianHao, ShiJian, ChaXun,
+    // ChongZhi, the progress bar JinDu, YanZheng) and the list ListView1.
+    std::unique_ptr<Ui::THCaoZuoRiZhi> ui;
+    // The record list's pager panel, behind a small interface: page wanted, count known.
+    LogPager *Pager = nullptr;
 
     velmo::audit::Filter m_filter;
     QThread *m_verifier = nullptr;

@@ -257,16 +257,29 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
     const bool modify = Var_GongNeng == QLatin1String("2");
     if (!modify && Var_GongNeng != QLatin1String("1"))
         return;
+    if (!secretsConfirmed(modify))
+        return;
+    SJ_ChaXun->trigger();
+    if (m_lookupFailed)
+        return;
+    if (modify)
+        saveChanges(typedFields());
+    else
+        saveNew(typedFields());
+}
+
+bool THCaoZuoYuanGongXiangXi::secretsConfirmed(bool modify)
+{
     // In modify mode an empty recovery box keeps the stored phrase.
     if (ui->ZhaoHui->text().trimmed().isEmpty() && !(modify && hasStoredPhrase())) {
         Msg::warn(this, QStringLiteral("请输入找回密码"));
         ui->ZhaoHui->setFocus();
-        return;
+        return false;
     }
     if (!modify && ui->GuanLiMiMa->text().isEmpty()) {
         Msg::warn(this, QStringLiteral("请输入管理密码"));
         ui->GuanLiMiMa->setFocus();
-        return;
+        return false;
     }
     // A secret typed once with a slip could never be typed again: the
     // password exactly as typed, the phrase as it is stored (trimmed), must
@@ -275,18 +288,19 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
         Msg::warn(this, QStringLiteral("两次输入的密码不一致，请重新输入"));
         ui->QueRenMiMa->clear();
         ui->QueRenMiMa->setFocus();
-        return;
+        return false;
     }
     if (ui->ZhaoHui->text().trimmed() != ui->QueRenZhaoHui->text().trimmed()) {
         Msg::warn(this, QStringLiteral("两次输入的找回信息不一致，请重新输入"));
         ui->QueRenZhaoHui->setFocus();
         ui->QueRenZhaoHui->selectAll();
-        return;
+        return false;
     }
-    SJ_ChaXun->trigger();
-    if (m_lookupFailed)
-        return;
+    return true;
+}
 
+Fields THCaoZuoYuanGongXiangXi::typedFields() const
+{
     Fields f;
     f.insert(velmo::OperatorTable::col::I_YuanGongID, ui->YongHuBianHao->text().trimmed());
     f.insert(velmo::OperatorTable::col::C_XingMing, ui->YongHuMing->text().trimmed());
@@ -298,44 +312,48 @@ void THCaoZuoYuanGongXiangXi::BaoCunClick()
     f.insert(velmo::OperatorTable::col::C_BeiZhu, ui->BeiZhu->toPlainText());
     f.insert(velmo::OperatorTable::col::D_RiQi, formatDate(ui->ChuangJianRiQi->date()));
     f.insert(velmo::OperatorTable::col::V_XiangPian, m_photo.isEmpty() ? QVariant() : QVariant(m_photo));
+    return f;
+}
 
-    if (!modify) {
-        if (m_found && !Var_GuanLi) {
-            Msg::warn(this, QStringLiteral("当前员工编号已存在"));
-            return;
-        }
-        if (Msg::show(this, QStringLiteral("是否添加当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)
-            return;
-        // The account list's add takes the next free number, decided where
-        // it is stored: another desk may have taken the one shown.
-        if (Var_GuanLi)
-            f.remove(velmo::OperatorTable::col::I_YuanGongID);
-        f.insert(velmo::OperatorTable::col::C_JueSe, ui->JueSe->currentText());
-        OperatorTable::Refusal refused = OperatorTable::Refusal::None;
-        QString number;
-        try {
-            // Hashing is slow on purpose: it is done before the transaction opens.
-            f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(ui->GuanLiMiMa->text()));
-            f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ui->ZhaoHui->text().trimmed()));
-            Connection &c = db();
-            Transaction tx(c);
-            refused = OperatorTable::create(c, f, nullptr, &number);
-            if (refused == OperatorTable::Refusal::None)
-                tx.commit();
-        } catch (const std::exception &e) {
-            Msg::info(this, velmo::failedBecause(QStringLiteral("操作员工添加失败"), e));
-            return;
-        }
-        if (refused != OperatorTable::Refusal::None) {
-            Msg::warn(this, OperatorTable::refusalText(refused));
-            return;
-        }
-        ui->YongHuBianHao->setText(number);
-        Msg::info(this, QStringLiteral("操作员工添加成功！"));
-        accept();
+void THCaoZuoYuanGongXiangXi::saveNew(Fields f)
+{
+    if (m_found && !Var_GuanLi) {
+        Msg::warn(this, QStringLiteral("当前员工编号已存在"));
         return;
     }
+    if (Msg::show(this, QStringLiteral("是否添加当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)
+        return;
+    // The account list's add takes the next free number, decided where
+    // it is stored: another desk may have taken the one shown.
+    if (Var_GuanLi)
+        f.remove(velmo::OperatorTable::col::I_YuanGongID);
+    f.insert(velmo::OperatorTable::col::C_JueSe, ui->JueSe->currentText());
+    OperatorTable::Refusal refused = OperatorTable::Refusal::None;
+    QString number;
+    try {
+        // Hashing is slow on purpose: it is done before the transaction opens.
+        f.insert(velmo::OperatorTable::col::C_MiMa, Passwords::hash(ui->GuanLiMiMa->text()));
+        f.insert(velmo::OperatorTable::col::C_WeiXin, Passwords::hash(ui->ZhaoHui->text().trimmed()));
+        Connection &c = db();
+        Transaction tx(c);
+        refused = OperatorTable::create(c, f, nullptr, &number);
+        if (refused == OperatorTable::Refusal::None)
+            tx.commit();
+    } catch (const std::exception &e) {
+        Msg::info(this, velmo::failedBecause(QStringLiteral("操作员工添加失败"), e));
+        return;
+    }
+    if (refused != OperatorTable::Refusal::None) {
+        Msg::warn(this, OperatorTable::refusalText(refused));
+        return;
+    }
+    ui->YongHuBianHao->setText(number);
+    Msg::info(this, QStringLiteral("操作员工添加成功！"));
+    accept();
+}
 
+void THCaoZuoYuanGongXiangXi::saveChanges(Fields f)
+{
     if (!m_found)
         return;
     if (Msg::show(this, QStringLiteral("是否修改当前操作员工信息"), MsgIcon::None, true) != MsgAnswer::Yes)

@@ -6,6 +6,7 @@
 // to modify the chosen one; by the main window on one's own account, where
 // number and role cannot be changed.
 #include "shared/Db.h"
+#include "shared/tables/RowWriter.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -54,6 +55,12 @@ class THCaoZuoYuanGongXiangXi : public QDialog
     void prepareAdd();
     void setPhoto(const QByteArray &jpeg);
     bool hasStoredPhrase() const;
+    // Save's steps: the password and the phrase typed as required and twice
+    // alike; the boxes as columns; the new account stored, or the changes.
+    bool secretsConfirmed(bool modify);
+    velmo::Fields typedFields() const;
+    void saveNew(velmo::Fields f);
+    void saveChanges(velmo::Fields f);
 
     QMenu *ShiWo = nullptr;
     QAction *SJ_ChaXun = nullptr;   // 查询员工

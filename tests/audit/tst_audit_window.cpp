@@ -124,21 +124,22 @@ class TstAuditWindow : public QObject
         THCaoZuoRiZhi w;
         w.show();
         QCOMPARE(status(&w), QStringLiteral("系统提示：当前共有操作日志 45 条，合计：2 页，每页 30 条。"));
-        QCOMPARE(w.ListView1->topLevelItemCount(), 30);
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(0),
-                 QStringLiteral("2017-08-09 09:04:00 ") + w.ListView1->topLevelItem(0)->text(0).section(QLatin1Char(' '), 2));
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(5), QStringLiteral("条目 45"));
-        QCOMPARE(w.ListView1->topLevelItem(28)->text(5), QStringLiteral("条目 17"));
-        QCOMPARE(w.ListView1->topLevelItem(29)->text(3), QStringLiteral("查看档案")); // entry 16
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(), 30);
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(0),
+                 QStringLiteral("2017-08-09 09:04:00 ") +
+                     get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(0).section(QLatin1Char(' '), 2));
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(5), QStringLiteral("条目 45"));
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(28)->text(5), QStringLiteral("条目 17"));
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(29)->text(3), QStringLiteral("查看档案")); // entry 16
 
         get<QPushButton>(&w, "BtnXiaYiYe")->click();
-        QCOMPARE(w.ListView1->topLevelItemCount(), 15);
-        QCOMPARE(w.ListView1->topLevelItem(14)->text(3), QStringLiteral("查看档案")); // entry 1
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(), 15);
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(14)->text(3), QStringLiteral("查看档案")); // entry 1
         QCOMPARE(get<QLineEdit>(&w, "Edit")->text(), QStringLiteral("2"));
         get<QPushButton>(&w, "BtnXiaYiYe")->click();
         QCOMPARE(m_msgs->last(), QStringLiteral("当前已到最后一页"));
         get<QPushButton>(&w, "BtnShouYe")->click();
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(5), QStringLiteral("条目 45"));
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(5), QStringLiteral("条目 45"));
         get<QLineEdit>(&w, "Edit")->setText(QStringLiteral("3"));
         get<QPushButton>(&w, "BtnTiaoZhuan")->click();
         QCOMPARE(m_msgs->last(), QStringLiteral("您输入的页数已大于最大页数"));
@@ -147,10 +148,10 @@ class TstAuditWindow : public QObject
         get<QLineEdit>(&w, "Edits")->setText(QStringLiteral("20"));
         QCOMPARE(status(&w), QStringLiteral("系统提示：当前共有操作日志 45 条，合计：3 页，每页 20 条。"));
         get<QPushButton>(&w, "BtnWeiYe")->click();
-        QCOMPARE(w.ListView1->topLevelItemCount(), 5);
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(), 5);
         // The record list's pager panel, with its text size box for this list.
         get<QSpinBox>(&w, "SpinEdit2")->setValue(20);
-        QCOMPARE(w.ListView1->font().pointSize(), 20);
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->font().pointSize(), 20);
     }
 
     void filters_data()
@@ -220,14 +221,14 @@ class TstAuditWindow : public QObject
         events->setCurrentIndex(events->findText(event));
         get<QPushButton>(&w, "ChaXun")->click();
         QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('/'))));
-        QCOMPARE(w.Pager->total(), count);
-        QCOMPARE(w.ListView1->topLevelItemCount(), qMin(count, 30));
+        QCOMPARE(get<LogPager>(&w, "LogPager")->total(), count);
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(), qMin(count, 30));
         if (count)
-            QCOMPARE(w.ListView1->topLevelItem(0)->text(5), newest);
+            QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(5), newest);
 
         // "重置" shows everything again.
         get<QPushButton>(&w, "ChongZhi")->click();
-        QCOMPARE(w.Pager->total(), 45);
+        QCOMPARE(get<LogPager>(&w, "LogPager")->total(), 45);
     }
 
     void accountFilter_data()
@@ -281,26 +282,26 @@ class TstAuditWindow : public QObject
         events->setCurrentIndex(events->findText(event));
         get<QPushButton>(&w, "ChaXun")->click();
         QVERIFY2(m_msgs->texts().isEmpty(), qPrintable(m_msgs->texts().join(QLatin1Char('/'))));
-        QCOMPARE(w.Pager->total(), count);
-        QCOMPARE(w.ListView1->topLevelItemCount(), qMin(count, 30));
+        QCOMPARE(get<LogPager>(&w, "LogPager")->total(), count);
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(), qMin(count, 30));
         if (count) {
-            QCOMPARE(w.ListView1->headerItem()->text(1), QStringLiteral("账户"));
-            QCOMPARE(w.ListView1->topLevelItem(0)->text(5), newest);
-            QCOMPARE(w.ListView1->topLevelItem(0)->text(1), shown);
+            QCOMPARE(get<QTreeWidget>(&w, "ListView1")->headerItem()->text(1), QStringLiteral("账户"));
+            QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(5), newest);
+            QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(1), shown);
         }
         // Every row shown is the chosen account's.
-        for (int i = 0; account != QStringLiteral("全部") && i < w.ListView1->topLevelItemCount(); ++i)
-            QVERIFY(w.ListView1->topLevelItem(i)->text(1).startsWith(account.left(5)));
+        for (int i = 0; account != QStringLiteral("全部") && i < get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(); ++i)
+            QVERIFY(get<QTreeWidget>(&w, "ListView1")->topLevelItem(i)->text(1).startsWith(account.left(5)));
         // The pages after the first keep the filter.
         if (count > 30) {
             get<QPushButton>(&w, "BtnXiaYiYe")->click();
-            QCOMPARE(w.ListView1->topLevelItemCount(), count - 30);
+            QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItemCount(), count - 30);
         }
 
         // "重置" shows every account's entries again.
         get<QPushButton>(&w, "ChongZhi")->click();
         QCOMPARE(accounts->currentText(), QStringLiteral("全部"));
-        QCOMPARE(w.Pager->total(), 45);
+        QCOMPARE(get<LogPager>(&w, "LogPager")->total(), 45);
     }
 
     void aDateRangeBackwardsIsRefused()
@@ -312,7 +313,7 @@ class TstAuditWindow : public QObject
         get<QDateEdit>(&w, "RiQiZhi")->setDate(QDate(2017, 8, 4));
         get<QPushButton>(&w, "ChaXun")->click();
         QCOMPARE(m_msgs->texts(), QStringList{QStringLiteral("开始日期不能晚于结束日期，请从新选择")});
-        QCOMPARE(w.Pager->total(), 45); // what was shown stays
+        QCOMPARE(get<LogPager>(&w, "LogPager")->total(), 45); // what was shown stays
     }
 
     void verification_data()
@@ -351,8 +352,8 @@ class TstAuditWindow : public QObject
         QVERIFY2(m_msgs->last().startsWith(message), qPrintable(m_msgs->last()));
         QCOMPARE(m_msgs->calls().first().icon, warning ? MsgIcon::Warning : MsgIcon::Information);
         // The check is kept in the log too, newest on the first page.
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("验证日志"));
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(5), m_msgs->last());
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(3), QStringLiteral("验证日志"));
+        QCOMPARE(get<QTreeWidget>(&w, "ListView1")->topLevelItem(0)->text(5), m_msgs->last());
     }
 
     // The check also hashes every signed record and addendum again: an

@@ -5,6 +5,7 @@
 #include "audit/YCaoZuoRiZhi.h"
 #include "audit/YFangWenJiLu.h"
 #include "backup/YShuJuBeiFen.h"
+#include "categories/TreeUtils.h"
 #include "categories/YDangAnLeiBie.h"
 #include "common/GeometryRecord.h"
 #include "common/TestSupport.h"
@@ -34,9 +35,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace velmo;
 namespace geo = velmo::test::geometry;
+
+namespace
+{
+// How long a window's own threads may take on a loaded machine.
+constexpr int kSettleMs = 60000;
+} // namespace
 
 class TestWindowGeometry : public QObject
 {
@@ -69,10 +77,23 @@ class TestWindowGeometry : public QObject
             diff += (diff.isEmpty() ? QString() : QStringLiteral("\n")) + focusDiff;
         return diff;
     }
+    // True once the work a window starts on threads of its own is done: its
+    // trees filled, the records window's count known.
+    static bool settled(const QWidget *window)
+    {
+        const auto trees = window->findChildren<QTreeWidget *>();
+        for (const QTreeWidget *t : trees)
+            if (TTreeFill::isPending(t))
+                return false;
+        const auto *records = qobject_cast<const THDangAnGuanLi *>(window);
+        return !records || !records->countPending();
+    }
     // Compares (or records) the look of `window` as `name` at this screen size.
     void check(const QWidget *window, const QString &name)
     {
         QVERIFY(window);
+        QVERIFY(QTest::qWaitFor([window] { return settled(window); }, kSettleMs));
+        QApplication::processEvents();
         const QString diff = compare(window, name);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
@@ -82,8 +103,9 @@ class TestWindowGeometry : public QObject
     {
         QString failure = QStringLiteral("no window was shown");
         velmo::test::whenModal([&](QWidget *m) {
+            const bool done = QTest::qWaitFor([m] { return settled(m); }, kSettleMs);
             QApplication::processEvents();
-            failure = compare(m, name);
+            failure = done ? compare(m, name) : QStringLiteral("the window's threads did not finish");
             static_cast<QDialog *>(m)->reject();
         });
         open();
@@ -108,6 +130,11 @@ class TestWindowGeometry : public QObject
         velmo::test::useHomeOf(m_home);
         QLocale::setDefault(QLocale::c());
         Clock::setFixed(QDateTime(QDate(2017, 8, 18), QTime(14, 5, 9)));
+        // A backup folder of this run's own: the one beside the test programs
+        // is shared with every other test.
+        InstallSettings settings;
+        settings.backupFolder = m_home.filePath(QStringLiteral("Backup"));
+        InstallSettings::setCurrent(settings);
         m_db = std::make_unique<velmo::test::TestDb>();
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         m_db->installDataModule();
@@ -142,6 +169,7 @@ class TestWindowGeometry : public QObject
         HGongXiXinXi = nullptr;
         velmo::releaseSingleInstance();
         Clock::setFixed(QDateTime());
+        InstallSettings::setCurrent(InstallSettings());
         m_db.reset();
     }
 
