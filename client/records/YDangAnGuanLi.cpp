@@ -52,6 +52,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 static void initRecordsArt()
 {
@@ -1226,8 +1227,8 @@ bool THDangAnGuanLi::mayLeave()
         return false;
     // An open editor leaves through its own "退出", with its questions; when
     // it stays open (a refused write, a failed check), so does the window.
-    for (TRecordEditorBase *editor :
-         {static_cast<TRecordEditorBase *>(PageControl3), static_cast<TRecordEditorBase *>(PageControl1)})
+    const std::array<TRecordEditorBase *, 2> editors{PageControl3, PageControl1};
+    for (TRecordEditorBase *editor : editors)
         if (!editor->isHidden())
             return editor->askToLeave();
     return true;

@@ -34,6 +34,7 @@ class TNewRecordEditor : public TRecordEditorBase
     void SpeedButton2Click();
     void SpeedButton6Click();
     void SpeedButton7Click();
+    // The editor's "退出" (TRecordEditorBase::askToLeave).
     bool askToLeave() override;
     // "保存", "增页", page buttons 1..4.
     void SpeedButton13Click();

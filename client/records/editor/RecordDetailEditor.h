@@ -21,6 +21,7 @@ class TRecordDetailEditor : public TRecordEditorBase
     bool openForView(const QString &number);
     // Toolbar "修改档案": modify mode; a signed record opens in view mode.
     bool openForEdit(const QString &number);
+    // The editor's "退出" (TRecordEditorBase::askToLeave).
     bool askToLeave() override;
     // The mode is the tab's caption: true while it reads "修改档案" and the
     // editor is shown.
