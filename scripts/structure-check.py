@@ -152,11 +152,22 @@ def main():
                 f.write(key + "\n")
         print(f"{len(findings)} findings written to {args.baseline}")
         return 0
-    new = [k for k in sorted(findings) if k not in known]
+    # A circle stays the one written down while it still holds two of its
+    # units together (a unit split in two or renamed changes its list).
+    def units(key):
+        return set(key.split(": ", 1)[1].split(" -> ")) if key.startswith("include circle: ") else set()
+
+    def same_circle(key, others):
+        return any(len(units(key) & units(o)) >= 2 for o in others if o.startswith("include circle: "))
+
+    new = [k for k in sorted(findings) if k not in known and not (units(k) and same_circle(k, known))]
     for key in sorted(findings):
         print(("NEW " if key in new else "") + findings[key])
     for key in sorted(known - set(findings)):
-        print(f"gone (take it out of the baseline): {key}")
+        if units(key) and same_circle(key, findings):
+            print(f"changed (write the baseline anew): {key}")
+        else:
+            print(f"gone (take it out of the baseline): {key}")
     print(f"{len(files)} files, {len(findings)} findings, {len(new)} new")
     return 1 if new and not args.report else 0
 

@@ -17,7 +17,6 @@
 #include "shared/tables/OperatorTable.h"
 #include "shell/RestoreWatch.h"
 #include "shell/StartUp.h"
-#include "shell/YVelmoClien.h"
 #include "shell/loginart/LoginArt.h"
 
 #include <QCloseEvent>
