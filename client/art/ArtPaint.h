@@ -1,12 +1,12 @@
 #pragma once
 // What the icons and the pictures share inside the art folder.
-#include "art/Art.h"
-
 #include <QColor>
 #include <QPixmap>
 
 namespace velmo::art
 {
+
+enum class Icon; // Art.h
 
 // A colour of the palette (0xRRGGBB) with the given opacity.
 QColor shade(unsigned rgb, int alpha = 255);
