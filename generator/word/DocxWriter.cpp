@@ -1,7 +1,7 @@
 #include "word/DocxWriter.h"
 
 #include "shared/SafeFile.h"
-#include "word/WordAutomation.h"
+#include "word/AutomationError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "word/WordAutomation.h"
 
-#include "shared/SafeFile.h"
 #include "word/DocxWriter.h"
 #include "word/WordEngine.h"
 
@@ -8,13 +7,6 @@
 
 namespace word
 {
-
-void writeFileAtomically(const QString &fileName, const QByteArray &data)
-{
-    QString error;
-    if (!velmo::writeFileAtomically(fileName, data, &error))
-        throw AutomationError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, error));
-}
 
 qint32 OleNumber::toLong() const
 {

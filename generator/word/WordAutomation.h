@@ -20,6 +20,7 @@
 // - typing into a selected cell replaces what the cell holds;
 // - EndKey by story (unit 6) puts the cursor at the end of the story's last
 //   paragraph (a document always ends with one, also after a table).
+#include "word/AutomationError.h"
 #include "word/WordModel.h"
 
 #include <QVariant>
@@ -29,22 +30,6 @@
 
 namespace word
 {
-
-// An error raised by an automation call; the text is shown to the user.
-class AutomationError : public std::runtime_error
-{
-  public:
-    explicit AutomationError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-  private:
-    QString m_message;
-};
-
-// Writes a file whole through velmo::writeFileAtomically (shared/SafeFile.h):
-// the name only ever holds a whole file. Throws AutomationError with the
-// reason when that fails; the name is then as it was.
-void writeFileAtomically(const QString &fileName, const QByteArray &data);
 
 // A currency-typed number: four decimal places, as automation passes 1.15.
 struct Currency {
@@ -88,17 +73,6 @@ template <typename T> class Property
 };
 
 class Engine;
-
-// Where a Range points.
-struct RangeRef {
-    enum Kind { Caret, Paragraph, Table, Cell } kind = Caret;
-    int doc = 0;
-    int story = 0; // 0 main text, 1 footer
-    int block = 0;
-    int row = -1, cell = -1; // Cell, or a Paragraph inside a cell
-    int para = 0;
-    std::shared_ptr<word::Table> table;
-};
 
 class TFont
 {

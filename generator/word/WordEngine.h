@@ -2,8 +2,10 @@
 // The engine behind the automation objects: the state of one "Word"
 // instance (its documents, the caret, the footer) and every edit of the model
 // that the objects of WordAutomation.h make. Only WordAutomation.cpp uses it.
-#include "word/WordAutomation.h"
+#include "word/AutomationError.h"
+#include "word/WordModel.h"
 
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>

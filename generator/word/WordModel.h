@@ -158,4 +158,15 @@ struct Document {
     }
 };
 
+// Where a Range of the automation layer points in the model.
+struct RangeRef {
+    enum Kind { Caret, Paragraph, Table, Cell } kind = Caret;
+    int doc = 0;
+    int story = 0; // 0 main text, 1 footer
+    int block = 0;
+    int row = -1, cell = -1; // Cell, or a Paragraph inside a cell
+    int para = 0;
+    std::shared_ptr<word::Table> table;
+};
+
 } // namespace word
