@@ -22,6 +22,7 @@
 #include "shared/tables/OperatorTable.h"
 #include "shared/tables/RecordTable.h"
 #include "shell/MainWindowDriver.h"
+#include "shell/SampleRecord.h"
 #include "shell/ShellFixture.h"
 #include "shell/StartUp.h"
 #include "shell/YDaoRu.h"
@@ -139,16 +140,7 @@ class TestWindowGeometry : public QObject
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         m_db->installDataModule();
         DirTable::insert(db(), 1, 0, QStringLiteral("学业"));
-        RecordTable::insert(db(), {{QStringLiteral("I_BianBho"), QStringLiteral("2017081801")},
-                                   {QStringLiteral("C_MingCheng"), QStringLiteral("咨询记录：000001")},
-                                   {QStringLiteral("D_RiQi"), QStringLiteral("2017-08-18")},
-                                   {QStringLiteral("C_LieBie"), QStringLiteral("学业")},
-                                   {QStringLiteral("I_LeibieID"), QStringLiteral("1")},
-                                   {QStringLiteral("C_ZiXunShi"), QStringLiteral("王老师")},
-                                   {QStringLiteral("C_JianYaoXuShu"), QStringLiteral("初次来访。")}});
-        bool found = false;
-        m_recordId = RecordTable::byNumber(db(), QStringLiteral("2017081801"), &found).value(QStringLiteral("ID")).toLongLong();
-        QVERIFY(found);
+        m_recordId = velmo::test::insertSampleRecord();
 
         // As main.cpp shows it.
         m_win = std::make_unique<THVelmoClient>();

@@ -1,6 +1,7 @@
 // The main window: date line, the records tab, the modal windows of the
 // navigation column, the help document and web page, and the way out.
 #include "MainWindowDriver.h"
+#include "SampleRecord.h"
 #include "ShellFixture.h"
 #include "audit/YCaoZuoRiZhi.h"
 #include "categories/TreeIcons.h"
@@ -106,13 +107,7 @@ class TestMainWindow : public QObject
     {
         // Records are opened and written by the practice's administrator.
         velmo::test::logInAsAdministrator();
-        RecordTable::insert(db(), {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")},
-                                   {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
-                                   {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
-                                   {RecordTable::col::C_LieBie, QStringLiteral("学业")},
-                                   {RecordTable::col::I_LeibieID, QStringLiteral("1")},
-                                   {RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
-                                   {RecordTable::col::C_JianYaoXuShu, QStringLiteral("初次来访。")}});
+        velmo::test::insertSampleRecord();
         m_win->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(m_win->hostedWindow(1));
         const RecordsWindowDriver records(rec);

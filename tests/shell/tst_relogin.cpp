@@ -2,6 +2,7 @@
 // login, and works on the restored database afterwards. The records window
 // reads its list again; an editor that was open keeps its text and can no
 // longer write the record it read before the restore.
+#include "SampleRecord.h"
 #include "ShellFixture.h"
 #include "common/TestSupport.h"
 #include "operators/Passwords.h"
@@ -73,13 +74,7 @@ class TstRelogin : public QObject
                   {OperatorTable::col::C_JueSe, QStringLiteral("管理员")},
                   {OperatorTable::col::C_WeiXin, Passwords::hash(QStringLiteral("p"))}};
         OperatorTable::insert(velmo::db(), op);
-        const qint64 id = RecordTable::insert(velmo::db(), {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")},
-                                                            {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
-                                                            {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
-                                                            {RecordTable::col::C_LieBie, QStringLiteral("学业")},
-                                                            {RecordTable::col::I_LeibieID, QStringLiteral("1")},
-                                                            {RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
-                                                            {RecordTable::col::C_JianYaoXuShu, QStringLiteral("初次来访。")}});
+        const qint64 id = velmo::test::insertSampleRecord();
         ScriptedResponder msgs;
         auto w = std::make_unique<THVelmoClient>();
         HVelmoClient = w.get();

@@ -4,6 +4,7 @@
 // session through the program's own way out, whose questions keep what is
 // typed when answered with "取消".
 #include "MainWindowDriver.h"
+#include "SampleRecord.h"
 #include "ShellFixture.h"
 #include "common/TestSupport.h"
 #include "operators/Passwords.h"
@@ -85,13 +86,7 @@ class TstScreenLock : public QObject
     // The records tab with an editor open and typed text not yet stored.
     TRecordEditorBase *editorWithTypedText(const QString &editor)
     {
-        RecordTable::insert(db(), {{RecordTable::col::I_BianBho, QStringLiteral("2017081801")},
-                                   {RecordTable::col::C_MingCheng, QStringLiteral("咨询记录：000001")},
-                                   {RecordTable::col::D_RiQi, QStringLiteral("2017-08-18")},
-                                   {RecordTable::col::C_LieBie, QStringLiteral("学业")},
-                                   {RecordTable::col::I_LeibieID, QStringLiteral("1")},
-                                   {RecordTable::col::C_ZiXunShi, QStringLiteral("王老师")},
-                                   {RecordTable::col::C_JianYaoXuShu, QStringLiteral("初次来访。")}});
+        velmo::test::insertSampleRecord();
         m_win->ZiXunDangAnClick();
         auto *rec = qobject_cast<THDangAnGuanLi *>(m_win->hostedWindow(1));
         const velmo::test::RecordsWindowDriver records(rec);

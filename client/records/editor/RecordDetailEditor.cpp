@@ -445,18 +445,23 @@ TRecordDetailEditor::Write TRecordDetailEditor::storeRecord(bool ask)
     }
 }
 
-void TRecordDetailEditor::SpeedButton4Click()
+TRecordDetailEditor::Write TRecordDetailEditor::checkAndWrite(bool ask)
 {
     if (!validate(CheckOrder::NumberFirst))
-        return;
+        return Write::Unchecked;
     unify();
     if (!capacity(recordtools::CheckOp::DetailWrite))
-        return;
-    const Write w = writeRecord(true);
+        return Write::Unchecked;
+    const Write w = writeRecord(ask);
     if (w == Write::Gone)
         Msg::warn(messageParent(), QStringLiteral("当前咨询档案不存在或已删除"));
+    return w;
+}
+
+void TRecordDetailEditor::SpeedButton4Click()
+{
     // A copy has said where it went.
-    else if (w == Write::Updated)
+    if (checkAndWrite(true) == Write::Updated)
         Msg::info(messageParent(), QStringLiteral("咨询档案修改成功"));
 }
 

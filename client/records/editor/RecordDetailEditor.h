@@ -85,12 +85,15 @@ class TRecordDetailEditor : public TRecordEditorBase
   private:
     static inline const QString kViewTitle = QStringLiteral("查看档案"); // the tab's title in view mode
     // Copied: the record was read before a restore and went in as a new one.
-    enum class Write { Updated, Gone, Taken, Declined, Failed, Copied };
+    // Unchecked: a check of what is typed stopped the write, and said why.
+    enum class Write { Updated, Gone, Taken, Declined, Failed, Copied, Unchecked };
 
     bool open(const QString &number, const QString &mode);
     velmo::Fields fields() const;
     // The save's steps: linked row, number check, question, transaction.
     Write writeRecord(bool ask);
+    // What is typed, checked and made uniform, then written; a record gone meanwhile is said so.
+    Write checkAndWrite(bool ask);
     // The write itself; throws what the database refused.
     Write storeRecord(bool ask);
     void loadPage(int page, int scrollExtra);

@@ -117,18 +117,8 @@ void TRecordDetailEditor::QianMingClick()
     if (!confirmPassword(QStringLiteral("未签名锁定")))
         return;
     // What is typed is saved first, so that the signature covers it.
-    if (isModifying()) {
-        if (!validate(CheckOrder::NumberFirst))
-            return;
-        unify();
-        if (!capacity(recordtools::CheckOp::DetailWrite))
-            return;
-        const Write w = writeRecord(false);
-        if (w == Write::Gone)
-            Msg::warn(p, QStringLiteral("当前咨询档案不存在或已删除"));
-        if (w != Write::Updated)
-            return;
-    }
+    if (isModifying() && checkAndWrite(false) != Write::Updated)
+        return;
     const qint64 id = ID.toLongLong();
     try {
         velmo::Connection &c = velmo::db();
